@@ -1,0 +1,48 @@
+// Running the viewer on the finished script through the command interpreter.
+//
+// The interpreter is the program that the environment's COMSPEC entry names,
+// else /bin/sh; it runs as INTERPRETER -c COMMAND with the tool's own
+// environment, standard input and output, and the tool waits for it. The
+// script's name reaches it as one quoted argument, never as shell code.
+#ifndef GLIDEBAR_LAUNCH_VIEWER_H_
+#define GLIDEBAR_LAUNCH_VIEWER_H_
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "runtime/run.h"
+
+namespace glidebar::launch {
+
+// The longest command, VIEWER, a blank and the script's name, that runs.
+inline constexpr std::size_t kCommandLimit = 124;
+inline constexpr std::string_view kDefaultInterpreter = "/bin/sh";
+
+// The interpreter named by the first entry that begins with exactly
+// "COMSPEC=", else /bin/sh.
+std::string Interpreter(const std::vector<std::string>& environment);
+
+// `text` quoted for the interpreter so that it is exactly one word.
+std::string ShellQuote(std::string_view text);
+
+// The program a VIEWER word names: the word itself when it names a program
+// as it stands (or names none at all), else the program of the same name
+// without regard to case, on PATH or, for a word with a slash, by its parts.
+std::string ResolveViewer(runtime::Run& run, std::string_view viewer);
+
+// The interpreter's command line for a viewer word and a script name.
+std::string CommandLine(runtime::Run& run, std::string_view viewer,
+                        std::string_view script_name);
+
+// Runs VIEWER on the script and waits until the interpreter has ended; its
+// exit status is not looked at. Errors: 5 "Illegal function call" for a
+// command over 124 characters or an interpreter that cannot be started,
+// 7 "Out of memory" when the host lacks memory or processes for it.
+void RUNCOMMAND(runtime::Run& run, std::string_view viewer,
+                std::string_view script_name,
+                const std::source_location& where = std::source_location::current());
+
+}  // namespace glidebar::launch
+
+#endif  // GLIDEBAR_LAUNCH_VIEWER_H_

@@ -1,0 +1,392 @@
+#include "runtime/channel.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "runtime/console.h"
+#include "runtime/fatal.h"
+#include "runtime/messages.h"
+#include "runtime/names.h"
+#include "runtime/text.h"
+
+namespace glidebar::runtime {
+namespace {
+
+using Where = std::source_location;
+
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+constexpr std::uint16_t kAdvancedFeatureUnavailable = 73;
+
+// What the host was asked to do when it failed.
+enum class Act { kOpenInput, kOpenOutput, kCreate, kOpenDevice, kRead, kWrite };
+
+// The one place where a host error becomes the tool's error number.
+std::uint16_t ToolError(Act act, int host_error, bool char_device) {
+  const bool refused = host_error == EACCES || host_error == EPERM ||
+                       host_error == EROFS || host_error == EISDIR;
+  const bool sharing = host_error == EBUSY || host_error == ETXTBSY;
+  switch (act) {
+    case Act::kOpenInput:
+    case Act::kOpenOutput:
+    case Act::kCreate:
+      if (host_error == ENOTDIR || host_error == ENOENT) return err::kPathNotFound;
+      if (sharing) return err::kPermissionDenied;
+      if (refused) return err::kPathFileAccessError;
+      if (host_error == EIO) return err::kDeviceIoError;
+      return act == Act::kOpenInput ? err::kFileNotFound : err::kTooManyFiles;
+    case Act::kOpenDevice:
+      if (host_error == ENOENT || host_error == ENXIO || host_error == ENODEV)
+        return err::kDeviceUnavailable;
+      if (sharing) return err::kPermissionDenied;
+      if (refused) return err::kPathFileAccessError;
+      return err::kDeviceIoError;
+    case Act::kRead:
+    case Act::kWrite:
+      if (char_device || host_error == EIO) return err::kDeviceIoError;
+      if (sharing) return err::kPermissionDenied;
+      if (act == Act::kWrite && (host_error == ENOSPC || host_error == EDQUOT ||
+                                 host_error == EFBIG))
+        return err::kDiskFull;
+      return err::kPathFileAccessError;
+  }
+  return err::kDeviceIoError;
+}
+
+bool IsOutput(const FILECHANNEL& ch) { return ch.mode == ChannelMode::kOutput; }
+
+bool IsConsoleDevice(std::int8_t code) {
+  return code == device::kScrn || code == device::kCons;
+}
+
+// Opened devices whose handle belongs to the process, not to the channel.
+bool OwnsHandle(const FILECHANNEL& ch) {
+  return ch.handle != kNoHandle && ch.device != device::kKybd;
+}
+
+bool InRange(long number) { return number >= 1 && number <= 255; }
+
+FILECHANNEL* Find(Run& run, long number) {
+  return InRange(number) ? run.channels[static_cast<std::size_t>(number)].get()
+                         : nullptr;
+}
+
+FILECHANNEL& OpenChannel(Run& run, long number, const Where& where) {
+  FILECHANNEL* ch = Find(run, number);
+  if (ch == nullptr) FATALERROR(run, err::kBadFileNameOrNumber, where);
+  return *ch;
+}
+
+// Frees a channel's record and closes its handle; the host's refusal to
+// close is returned, not raised, so callers decide when to report it.
+SysResult Release(Run& run, std::uint8_t number) {
+  std::unique_ptr<FILECHANNEL> ch = std::move(run.channels[number]);
+  if (!OwnsHandle(*ch)) return SysResult{};
+  return run.os.Close(ch->handle);
+}
+
+// A write or cut that failed: the channel is closed and freed first, so the
+// end steps find nothing left to flush and what reached the disk stays.
+[[noreturn]] void FailWrite(Run& run, FILECHANNEL& ch, std::uint16_t error,
+                            const Where& where) {
+  Release(run, ch.number);
+  FATALERROR(run, error, where);
+}
+
+void Flush(Run& run, FILECHANNEL& ch, const Where& where) {
+  if (ch.truncate_pending) {
+    ch.truncate_pending = false;
+    SysResult cut = run.os.TruncateHere(ch.handle);
+    if (!cut.ok())
+      FailWrite(run, ch, ToolError(Act::kWrite, cut.error, ch.char_device), where);
+  }
+  if (ch.position == 0) return;
+  SysResult put = run.os.Write(ch.handle, ch.buffer.data(), ch.position);
+  if (!put.ok())
+    FailWrite(run, ch, ToolError(Act::kWrite, put.error, ch.char_device), where);
+  if (put.value < ch.position)
+    FailWrite(run, ch, ch.char_device ? err::kDeviceIoError : err::kDiskFull,
+              where);
+  ch.position = 0;
+}
+
+// Puts bytes into the buffer, flushing each time it is full as a byte
+// arrives; moves whole runs at once, which is the same as byte by byte.
+void PutBytes(Run& run, FILECHANNEL& ch, std::string_view bytes,
+              const Where& where) {
+  const std::size_t size = ch.buffer.size();
+  while (!bytes.empty()) {
+    if (ch.position == size) Flush(run, ch, where);
+    std::size_t n = std::min(size - ch.position, bytes.size());
+    std::memcpy(ch.buffer.data() + ch.position, bytes.data(), n);
+    ch.position = static_cast<std::uint16_t>(ch.position + n);
+    bytes.remove_prefix(n);
+  }
+}
+
+// Takes the next byte of an input channel; false when there is none.
+bool TakeByte(Run& run, FILECHANNEL& ch, std::uint8_t& byte, const Where& where) {
+  if (!ch.more_data) return false;
+  if (ch.position == ch.count) {
+    SysResult got = run.os.Read(ch.handle, ch.buffer.data(), ch.buffer.size());
+    if (!got.ok())
+      FATALERROR(run, ToolError(Act::kRead, got.error, ch.char_device), where);
+    if (got.value == 0) {
+      ch.more_data = false;
+      return false;
+    }
+    ch.count = static_cast<std::uint16_t>(got.value);
+    ch.position = 0;
+  }
+  byte = ch.buffer[ch.position++];
+  if (!ch.char_device && byte == kCtrlZ) {
+    --ch.position;
+    ch.more_data = false;
+    return false;
+  }
+  return true;
+}
+
+void PutBack(FILECHANNEL& ch) { --ch.position; }
+
+std::string_view LineEnd(const FILECHANNEL& ch) {
+  bool cr_alone = ch.device == device::kScrn || ch.device == device::kCom1 ||
+                  ch.device == device::kCom2;
+  return cr_alone ? std::string_view("\r") : std::string_view("\r\n");
+}
+
+ChannelMode ParseMode(Run& run, std::string_view mode, const Where& where) {
+  char c = mode.empty() ? '\0' : mode[0];
+  switch (c) {
+    case 'I': case 'i': return ChannelMode::kInput;
+    case 'O': case 'o': return ChannelMode::kOutput;
+    case 'R': case 'r': return ChannelMode::kRandom;
+    case 'A': case 'a': return ChannelMode::kAppend;
+    case 'B': case 'b': return ChannelMode::kBinary;
+    default: FATALERROR(run, err::kBadFileMode, where);
+  }
+}
+
+std::unique_ptr<FILECHANNEL> NewRecord(Run& run, std::uint8_t number,
+                                       ChannelMode mode, std::size_t size,
+                                       const Where& where) {
+  try {
+    auto ch = std::make_unique<FILECHANNEL>();
+    ch->number = number;
+    ch->mode = mode;
+    ch->buffer.resize(size);
+    return ch;
+  } catch (const std::bad_alloc&) {
+    FATALERROR(run, err::kOutOfMemory, where);
+  }
+}
+
+// The direction a named device takes for a mode, or 54 / 68 when it
+// refuses it.
+std::uint16_t CheckDirection(std::int8_t code, ChannelMode& mode) {
+  if (code == device::kPipe) return err::kDeviceUnavailable;
+  if (code == device::kScrn && mode == ChannelMode::kRandom)
+    mode = ChannelMode::kOutput;
+  bool input = mode == ChannelMode::kInput;
+  bool output = mode == ChannelMode::kOutput;
+  switch (code) {
+    case device::kKybd: return input ? 0 : err::kBadFileMode;
+    case device::kCom1:
+    case device::kCom2: return (input || output) ? 0 : err::kBadFileMode;
+    default: return output ? 0 : err::kBadFileMode;
+  }
+}
+
+const char* HostDevice(std::int8_t code) {
+  switch (code) {
+    case device::kCom1: return "/dev/ttyS0";
+    case device::kCom2: return "/dev/ttyS1";
+    case device::kLpt1: return "/dev/lp0";
+    case device::kLpt2: return "/dev/lp1";
+    case device::kLpt3: return "/dev/lp2";
+    default: return nullptr;
+  }
+}
+
+// Step 11 of an open: a character device gets raw mode and a one-byte
+// buffer; an output disk file waits for its first flush to be cut.
+void SettleHandle(Run& run, FILECHANNEL& ch, const Where& where) {
+  if (run.os.IsCharDevice(ch.handle)) {
+    ch.char_device = true;
+    ch.buffer.resize(1);
+    if (IsOutput(ch)) {
+      SysResult raw = run.os.MakeRaw(ch.handle);
+      if (!raw.ok()) FailWrite(run, ch, err::kDeviceIoError, where);
+    }
+  } else if (IsOutput(ch)) {
+    ch.truncate_pending = true;
+  }
+}
+
+void OpenDevice(Run& run, std::unique_ptr<FILECHANNEL> ch, const Where& where) {
+  const std::uint8_t number = ch->number;
+  if (ch->device == device::kKybd) {
+    ch->handle = kStdIn;
+    ch->char_device = true;
+    ch->buffer.resize(1);
+  } else if (!IsConsoleDevice(ch->device)) {
+    const char* path = HostDevice(ch->device);
+    SysResult opened = IsOutput(*ch) ? run.os.OpenWrite(path) : run.os.OpenRead(path);
+    if (!opened.ok())
+      FATALERROR(run, ToolError(Act::kOpenDevice, opened.error, true), where);
+    ch->handle = static_cast<int>(opened.value);
+  }
+  FILECHANNEL& placed = *(run.channels[number] = std::move(ch));
+  if (OwnsHandle(placed)) SettleHandle(run, placed, where);
+}
+
+// Opens a disk file under its host path; returns the handle.
+int OpenDiskFile(Run& run, ChannelMode mode, const std::string& full_name,
+                 const Where& where) {
+  HostPath host = ToHostPath(run.os, full_name);
+  if (!host.mapped || host.directory_missing)
+    FATALERROR(run, err::kPathNotFound, where);
+  if (mode == ChannelMode::kInput) {
+    SysResult opened = run.os.OpenRead(host.path);
+    if (opened.ok()) return static_cast<int>(opened.value);
+    if (opened.error == ENOENT) FATALERROR(run, err::kFileNotFound, where);
+    FATALERROR(run, ToolError(Act::kOpenInput, opened.error, false), where);
+  }
+  SysResult opened = run.os.OpenWrite(host.path);
+  if (opened.ok()) return static_cast<int>(opened.value);
+  if (opened.error != ENOENT)
+    FATALERROR(run, ToolError(Act::kOpenOutput, opened.error, false), where);
+  SysResult created = run.os.Create(host.path);
+  if (created.ok()) return static_cast<int>(created.value);
+  if (created.error == ENOSPC) FATALERROR(run, err::kTooManyFiles, where);
+  FATALERROR(run, ToolError(Act::kCreate, created.error, false), where);
+}
+
+}  // namespace
+
+void OPENCHANNEL(Run& run, std::string_view mode_text, long number,
+                 std::string_view name, long record_length, const Where& where) {
+  ChannelMode mode = ParseMode(run, mode_text, where);
+  if (name.empty()) FATALERROR(run, err::kBadFileNameOrNumber, where);
+  std::optional<std::int8_t> code = DeviceCode(name);
+  std::string full_name;
+  if (!code) {
+    CanonicalResult canonical =
+        CanonicalName(name, DosDirectory(run.os.CurrentDirectory()));
+    if (canonical.error != 0) FATALERROR(run, canonical.error, where);
+    full_name = std::move(canonical.full_name);
+  }
+  if (!InRange(number)) FATALERROR(run, err::kBadFileNameOrNumber, where);
+  if (Find(run, number) != nullptr) FATALERROR(run, err::kFileAlreadyOpen, where);
+  if (record_length != kDefaultRecordLength &&
+      (record_length <= 0 || record_length > 0xFFFF))
+    FATALERROR(run, err::kIllegalFunctionCall, where);
+  const std::size_t size = record_length == kDefaultRecordLength
+                               ? kDefaultBufferSize
+                               : static_cast<std::size_t>(record_length);
+  const auto slot = static_cast<std::uint8_t>(number);
+
+  if (code) {
+    std::uint16_t refused = CheckDirection(*code, mode);
+    if (refused != 0) FATALERROR(run, refused, where);
+    auto ch = NewRecord(run, slot, mode, size, where);
+    ch->device = *code;
+    OpenDevice(run, std::move(ch), where);
+    return;
+  }
+  if (mode == ChannelMode::kOutput) {
+    for (const auto& other : run.channels) {
+      if (other && other->device == device::kDisk &&
+          SameFullName(other->full_name, full_name))
+        FATALERROR(run, err::kFileAlreadyOpen, where);
+    }
+  }
+  if (mode != ChannelMode::kInput && mode != ChannelMode::kOutput)
+    FATALERROR(run, kAdvancedFeatureUnavailable, where);
+  auto ch = NewRecord(run, slot, mode, size, where);
+  ch->handle = OpenDiskFile(run, mode, full_name, where);
+  ch->full_name = std::move(full_name);
+  FILECHANNEL& placed = *(run.channels[slot] = std::move(ch));
+  SettleHandle(run, placed, where);
+}
+
+void WRITELINE(Run& run, long number, std::string_view text, const Where& where) {
+  FILECHANNEL& ch = OpenChannel(run, number, where);
+  if (!IsOutput(ch)) FATALERROR(run, err::kBadFileMode, where);
+  if (IsConsoleDevice(ch.device)) {
+    ConsoleWrite(run, text);
+    ConsoleWrite(run, LineEnd(ch));
+    return;
+  }
+  if (ch.char_device) {
+    // A device takes no Ctrl-Z and gets each line at once.
+    for (char c : text) {
+      if (static_cast<std::uint8_t>(c) != kCtrlZ)
+        PutBytes(run, ch, std::string_view(&c, 1), where);
+    }
+    PutBytes(run, ch, LineEnd(ch), where);
+    Flush(run, ch, where);
+    return;
+  }
+  PutBytes(run, ch, text, where);
+  PutBytes(run, ch, LineEnd(ch), where);
+}
+
+std::string READLINE(Run& run, long number, const Where& where) {
+  FILECHANNEL& ch = OpenChannel(run, number, where);
+  if (ch.mode != ChannelMode::kInput) FATALERROR(run, err::kInputPastEnd, where);
+  std::uint8_t byte;
+  if (!TakeByte(run, ch, byte, where)) FATALERROR(run, err::kInputPastEnd, where);
+  std::string line;
+  auto append = [&](std::uint8_t b) {
+    if (b == 0) return;
+    char c = static_cast<char>(b);
+    JoinText(run, line, std::string_view(&c, 1), where);
+  };
+  for (;;) {
+    if (byte == kCr) {
+      if (ch.device == device::kDisk && TakeByte(run, ch, byte, where) &&
+          byte != kLf)
+        PutBack(ch);
+      return line;
+    }
+    append(byte);
+    if (byte == kLf) {
+      // After a line feed the first other byte, even a CR, is a character.
+      do {
+        if (!TakeByte(run, ch, byte, where)) return line;
+        append(byte);
+      } while (byte == kLf);
+    }
+    if (!TakeByte(run, ch, byte, where)) return line;
+  }
+}
+
+std::int16_t ATEND(Run& run, long number, const Where& where) {
+  FILECHANNEL& ch = OpenChannel(run, number, where);
+  if (ch.mode != ChannelMode::kInput) FATALERROR(run, err::kBadFileMode, where);
+  std::uint8_t byte;
+  if (!TakeByte(run, ch, byte, where)) return -1;
+  PutBack(ch);
+  return 0;
+}
+
+void CLOSECHANNEL(Run& run, long number, const Where& where) {
+  FILECHANNEL* ch = Find(run, number);
+  if (ch == nullptr) return;
+  if (IsOutput(*ch) && ch->device == device::kDisk && !ch->char_device)
+    Flush(run, *ch, where);
+  const bool char_device = ch->char_device;
+  SysResult closed = Release(run, ch->number);
+  if (!closed.ok())
+    FATALERROR(run, ToolError(Act::kWrite, closed.error, char_device), where);
+}
+
+void CLOSEALL(Run& run) {
+  for (long number = 1; number <= 255; ++number) CLOSECHANNEL(run, number);
+}
+
+}  // namespace glidebar::runtime

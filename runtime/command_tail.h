@@ -1,0 +1,25 @@
+// The command tail: the text typed after the program's name, cleaned.
+#ifndef GLIDEBAR_RUNTIME_COMMAND_TAIL_H_
+#define GLIDEBAR_RUNTIME_COMMAND_TAIL_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glidebar::runtime {
+
+// The tail area holds at most this many characters before its carriage
+// return.
+inline constexpr std::size_t kTailLimit = 126;
+
+// The tail area as this host rebuilds it: the arguments joined by single
+// blanks, cut at the area's limit.
+std::string TailArea(const std::vector<std::string>& arguments);
+
+// The cleaned tail: leading blanks dropped, a to z raised to upper case,
+// everything else kept, up to the first carriage return or NUL. Never fails.
+std::string COMMANDTAIL(std::string_view tail_area);
+
+}  // namespace glidebar::runtime
+
+#endif  // GLIDEBAR_RUNTIME_COMMAND_TAIL_H_

@@ -1,0 +1,45 @@
+// The fatal error report and the end of the run.
+//
+// FATALERROR and ENDRUN never return. Both finish by throwing RunEnded, which
+// only the program's entry point (and tests) catch: by then the report has
+// been written and the end steps have run, so nothing that unwinds may close
+// or flush a channel.
+#ifndef GLIDEBAR_RUNTIME_FATAL_H_
+#define GLIDEBAR_RUNTIME_FATAL_H_
+
+#include <cstdint>
+#include <source_location>
+
+#include "runtime/run.h"
+
+namespace glidebar::runtime {
+
+// Thrown once the run is over; `status` is the process's exit status.
+struct RunEnded {
+  int status;
+};
+
+// Two 16-bit values naming a place in the tool's code: a hash of the source
+// file's name and the line. The same in every run of one build.
+ErrorAddress ERRORADDRESS(const std::source_location& where);
+
+// Reports error `number` (1 to 255, or a message number of groups 0x90 to
+// 0x98) raised by the call at `where`, runs the end steps and ends the run
+// with exit status 0.
+[[noreturn]] void FATALERROR(
+    Run& run, std::uint16_t number,
+    const std::source_location& where = std::source_location::current());
+
+// The normal end: the end steps, then exit status 0.
+[[noreturn]] void ENDRUN(Run& run);
+
+// A low-level fault k: "run-time error " and the fault's two lines, no end
+// steps, exit status 255.
+[[noreturn]] void LOWLEVELFAULT(Run& run, std::uint8_t k);
+
+// Runs every slot of an end-step list, first to last.
+void RunEndSteps(Run& run, const std::vector<EndStep>& steps);
+
+}  // namespace glidebar::runtime
+
+#endif  // GLIDEBAR_RUNTIME_FATAL_H_

@@ -1,0 +1,63 @@
+// File names: named devices, the canonical full names of disk files, and
+// how a canonical name is found on this host.
+//
+// Inside the tool a disk file is known by its canonical full name, a drive,
+// a colon and a backslash path in upper case with eight-plus-three parts
+// ("C:\work\OUT.RIP"). Drive C is the host's root, its current directory the
+// process's working directory (with backslashes); other drives do not exist.
+#ifndef GLIDEBAR_RUNTIME_NAMES_H_
+#define GLIDEBAR_RUNTIME_NAMES_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/os.h"
+
+namespace glidebar::runtime {
+
+inline constexpr char kCurrentDrive = 'C';
+inline constexpr std::size_t kFullNameLimit = 129;
+
+// The device code of a named device ("KYBD:", "scrn:opts"), or nothing for a
+// disk name. The name needs five or more characters, the fifth a colon.
+std::optional<std::int8_t> DeviceCode(std::string_view name);
+
+// The working directory as the tool shows it: "/work/main" is "work\main",
+// the root is empty.
+std::string DosDirectory(std::string_view host_directory);
+
+// A canonical full name, or the error that refuses the name: 64 "Bad file
+// name" or 68 "Device unavailable" (a relative name on a drive other than C).
+struct CanonicalResult {
+  std::string full_name;
+  std::uint16_t error = 0;
+};
+CanonicalResult CanonicalName(std::string_view name,
+                              std::string_view dos_directory);
+
+// True when two canonical names name the same file; a slash and a backslash
+// separate parts alike.
+bool SameFullName(std::string_view a, std::string_view b);
+
+// The host path of a canonical name. Each part that names no entry as it
+// stands is matched without regard to case among its directory's entries
+// (an exact match wins); a part with no match keeps the tool's name.
+// `mapped` is false for a drive other than C; `directory_missing` tells that
+// a directory on the path does not exist.
+struct HostPath {
+  std::string path;
+  bool mapped = true;
+  bool directory_missing = false;
+};
+HostPath ToHostPath(Os& os, std::string_view full_name);
+
+// The host path of a path typed on this host (slashes, any case), each part
+// resolved as ToHostPath does; a relative path starts at `base`.
+std::string ResolveHostParts(Os& os, std::string_view path,
+                             std::string_view base);
+
+}  // namespace glidebar::runtime
+
+#endif  // GLIDEBAR_RUNTIME_NAMES_H_

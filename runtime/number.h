@@ -1,0 +1,36 @@
+// Turning a word into a number: the decimal form with sign, point and D or E
+// exponent, the base-prefixed form (&H, &O, &), and the type marks ! # % &.
+#ifndef GLIDEBAR_RUNTIME_NUMBER_H_
+#define GLIDEBAR_RUNTIME_NUMBER_H_
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+#include "runtime/run.h"
+
+namespace glidebar::runtime {
+
+// The outcome of reading a word: its value, or error 13 "Type mismatch" or
+// 6 "Overflow".
+struct NumberResult {
+  double value = 0;
+  std::uint16_t error = 0;
+};
+
+// Reads the number at the start of `text`; trailing characters are ignored
+// and a word without digits is 0. Pure: the same text gives the same result.
+NumberResult ReadNumber(std::string_view text);
+
+// ReadNumber, raising its error through FATALERROR.
+double WORDVALUE(Run& run, std::string_view text,
+                 const std::source_location& where = std::source_location::current());
+
+// The store of a value as a single-precision number (nearest, ties to even);
+// a magnitude of 2^128 - 2^103 or more raises 6 "Overflow".
+float StoreSingle(Run& run, double value,
+                  const std::source_location& where = std::source_location::current());
+
+}  // namespace glidebar::runtime
+
+#endif  // GLIDEBAR_RUNTIME_NUMBER_H_

@@ -1,0 +1,21 @@
+#include "runtime/text.h"
+
+#include <new>
+
+#include "runtime/fatal.h"
+#include "runtime/messages.h"
+
+namespace glidebar::runtime {
+
+void JoinText(Run& run, std::string& text, std::string_view tail,
+              const std::source_location& where) {
+  if (text.size() + tail.size() > kTextLimit)
+    FATALERROR(run, err::kIllegalFunctionCall, where);
+  try {
+    text.append(tail);
+  } catch (const std::bad_alloc&) {
+    FATALERROR(run, err::kOutOfStringSpace, where);
+  }
+}
+
+}  // namespace glidebar::runtime

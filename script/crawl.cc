@@ -1,0 +1,94 @@
+#include "script/crawl.h"
+
+#include "runtime/channel.h"
+#include "runtime/text.h"
+#include "script/pair.h"
+
+namespace glidebar::script {
+namespace {
+
+using runtime::Run;
+
+float Edge(double base, float charcount) {
+  return static_cast<float>(base - static_cast<double>(charcount) * 10.0);
+}
+
+// The lines of one run of groups; the grab and paste lines change only while
+// CHARCOUNT climbs, so they are made again only then.
+class GroupWriter {
+ public:
+  GroupWriter(Run& run, const Band& band, float speed, long channel)
+      : run_(run), band_(band), speed_(speed), channel_(channel),
+        text_line_(TextLine(band, ' ')),
+        char_at_(text_line_.size() - 5) {}
+
+  void Emit(char c) {
+    float raised = static_cast<float>(static_cast<double>(charcount_) + 1.0);
+    if (raised > kCharCountCap) raised = kCharCountCap;
+    if (raised != charcount_ || grab_.empty()) {
+      charcount_ = raised;
+      grab_ = GrabLine(band_, charcount_);
+      paste_ = PasteLine(band_, charcount_);
+    }
+    text_line_[char_at_] = c;
+    runtime::WRITELINE(run_, channel_, text_line_);
+    const float bound = speed_;
+    for (float j = 1; j <= bound; j = static_cast<float>(j + 1.0))
+      runtime::WRITELINE(run_, channel_, grab_);
+    runtime::WRITELINE(run_, channel_, paste_);
+  }
+
+ private:
+  Run& run_;
+  const Band& band_;
+  float speed_;
+  long channel_;
+  float charcount_ = 0;  // never reset, capped at 60
+  std::string text_line_;
+  std::size_t char_at_;
+  std::string grab_;
+  std::string paste_;
+};
+
+}  // namespace
+
+Band MakeBand(float texty, float bandtop, float bandbottom) {
+  return Band{PAIR(texty), PAIR(bandtop), PAIR(bandbottom)};
+}
+
+std::string OpeningLine(const Band& band) {
+  return "!|1K|*|w0010271610|c00|W00|S010F|BGY" + band.bandtop + "HS" +
+         band.bandbottom + "|Y00000100";
+}
+
+std::string TextLine(const Band& band, char c) {
+  return "!|@H8" + band.texty + std::string(1, c) + "|c00";
+}
+
+std::string GrabLine(const Band& band, float charcount) {
+  return "!|1C" + PAIR(Edge(630, charcount)) + band.bandtop + "HS" +
+         band.bandbottom + "0";
+}
+
+std::string PasteLine(const Band& band, float charcount) {
+  return "!|1P" + PAIR(Edge(620, charcount)) + band.bandtop + "000|BHI" +
+         band.bandtop + "HS" + band.bandbottom;
+}
+
+void LINELOOP(Run& run, const Band& band, float speed, long script_channel,
+              long text_channel) {
+  GroupWriter groups(run, band, speed, script_channel);
+  bool firstpass = true;
+  std::string line(BANNER);
+  while (runtime::ATEND(run, text_channel) == 0) {
+    if (!firstpass) {
+      line = runtime::READLINE(run, text_channel);
+      runtime::JoinText(run, line, " ");
+    }
+    const std::size_t length = line.size();
+    for (std::size_t i = 0; i < length; ++i) groups.Emit(line[i]);
+    firstpass = false;
+  }
+}
+
+}  // namespace glidebar::script

@@ -1,0 +1,58 @@
+// Test helpers: a temporary directory, files in it, and runs of the real
+// glidebar binary with its output and exit status.
+#ifndef GLIDEBAR_TESTS_TOOL_RUNNER_H_
+#define GLIDEBAR_TESTS_TOOL_RUNNER_H_
+
+#include <string>
+#include <vector>
+
+namespace glidebar::testing {
+
+// A new directory under the system's temporary directory, removed with all
+// it holds when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+bool FileExists(const std::string& path);
+// Writes an executable shell script.
+void WriteScript(const std::string& path, const std::string& body);
+
+struct ToolResult {
+  int status = -1;       // exit status, or -1 when killed by a signal
+  std::string out;       // standard output
+  std::string err;       // standard error
+  long max_rss_kib = 0;  // peak resident memory of the process
+};
+
+struct ToolOptions {
+  std::string cwd;
+  // The environment; empty means PATH (from the test's own) alone.
+  std::vector<std::string> env;
+  std::string stdin_bytes;
+};
+
+// Runs the glidebar binary with these words.
+ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& options);
+
+// Splits a script into its lines at CR LF; a missing final CR LF leaves the
+// rest as a last line marked with a "<partial>" prefix.
+std::vector<std::string> ScriptLines(const std::string& script);
+
+// The environment entry PATH=... of the test process.
+std::string PathEntry();
+
+}  // namespace glidebar::testing
+
+#endif  // GLIDEBAR_TESTS_TOOL_RUNNER_H_
