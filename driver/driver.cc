@@ -24,7 +24,7 @@ Words SplitWords(std::string_view tail) {
   return words;
 }
 
-void RunTool(Run& run) {
+void RunTool(RunState& run) {
   const Words words = SplitWords(COMMANDTAIL(TailArea(run.arguments)));
   const auto& ARGWORD = words.ARGWORD;
   if (words.WORDCOUNT < 5) {
@@ -55,7 +55,7 @@ void RunTool(Run& run) {
   ENDRUN(run);
 }
 
-int Main(Run& run) {
+int Main(RunState& run) {
   try {
     START(run);
     RunTool(run);

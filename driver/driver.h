@@ -27,11 +27,11 @@ Words SplitWords(std::string_view tail);
 
 // Runs the tool on `run` from the command tail to the end. Never returns:
 // the run ends through ENDRUN or FATALERROR.
-[[noreturn]] void RunTool(runtime::Run& run);
+[[noreturn]] void RunTool(runtime::RunState& run);
 
 // Starts the run-time services on the host, runs the tool and gives the
 // exit status.
-int Main(runtime::Run& run);
+int Main(runtime::RunState& run);
 
 }  // namespace glidebar::driver
 

@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
   for (char** e = environ; e != nullptr && *e != nullptr; ++e)
     environment.emplace_back(*e);
   glidebar::runtime::PosixOs os;
-  glidebar::runtime::Run run(os, std::move(arguments), std::move(environment));
+  glidebar::runtime::RunState run(os, std::move(arguments), std::move(environment));
   return glidebar::driver::Main(run);
 }

@@ -10,7 +10,7 @@
 namespace glidebar::launch {
 namespace {
 
-using runtime::Run;
+using runtime::RunState;
 
 constexpr std::string_view kComspec = "COMSPEC=";
 
@@ -34,7 +34,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::vector<std::string> PathDirectories(Run& run) {
+std::vector<std::string> PathDirectories(RunState& run) {
   std::vector<std::string> dirs;
   std::string path = EnvironmentValue(run.environment, "PATH=").value_or("");
   std::size_t start = 0;
@@ -49,7 +49,7 @@ std::vector<std::string> PathDirectories(Run& run) {
 }
 
 // The script as the host knows it: the host path of its canonical name.
-std::string ScriptHostPath(Run& run, std::string_view script_name) {
+std::string ScriptHostPath(RunState& run, std::string_view script_name) {
   if (runtime::DeviceCode(script_name)) return std::string(script_name);
   runtime::CanonicalResult canonical = runtime::CanonicalName(
       script_name, runtime::DosDirectory(run.os.CurrentDirectory()));
@@ -75,7 +75,7 @@ std::string ShellQuote(std::string_view text) {
   return quoted;
 }
 
-std::string ResolveViewer(Run& run, std::string_view viewer) {
+std::string ResolveViewer(RunState& run, std::string_view viewer) {
   if (viewer.empty()) return {};
   if (viewer.find('/') != std::string_view::npos) {
     std::string path = runtime::ResolveHostParts(run.os, viewer,
@@ -97,13 +97,13 @@ std::string ResolveViewer(Run& run, std::string_view viewer) {
   return std::string(viewer);
 }
 
-std::string CommandLine(Run& run, std::string_view viewer,
+std::string CommandLine(RunState& run, std::string_view viewer,
                         std::string_view script_name) {
   return ResolveViewer(run, viewer) + " " +
          ShellQuote(ScriptHostPath(run, script_name));
 }
 
-void RUNCOMMAND(Run& run, std::string_view viewer, std::string_view script_name,
+void RUNCOMMAND(RunState& run, std::string_view viewer, std::string_view script_name,
                 const std::source_location& where) {
   if (viewer.size() + 1 + script_name.size() > kCommandLimit)
     runtime::FATALERROR(run, runtime::err::kIllegalFunctionCall, where);

@@ -29,17 +29,17 @@ std::string ShellQuote(std::string_view text);
 // The program a VIEWER word names: the word itself when it names a program
 // as it stands (or names none at all), else the program of the same name
 // without regard to case, on PATH or, for a word with a slash, by its parts.
-std::string ResolveViewer(runtime::Run& run, std::string_view viewer);
+std::string ResolveViewer(runtime::RunState& run, std::string_view viewer);
 
 // The interpreter's command line for a viewer word and a script name.
-std::string CommandLine(runtime::Run& run, std::string_view viewer,
+std::string CommandLine(runtime::RunState& run, std::string_view viewer,
                         std::string_view script_name);
 
 // Runs VIEWER on the script and waits until the interpreter has ended; its
 // exit status is not looked at. Errors: 5 "Illegal function call" for a
 // command over 124 characters or an interpreter that cannot be started,
 // 7 "Out of memory" when the host lacks memory or processes for it.
-void RUNCOMMAND(runtime::Run& run, std::string_view viewer,
+void RUNCOMMAND(runtime::RunState& run, std::string_view viewer,
                 std::string_view script_name,
                 const std::source_location& where = std::source_location::current());
 

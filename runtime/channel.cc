@@ -69,12 +69,12 @@ bool OwnsHandle(const FILECHANNEL& ch) {
 
 bool InRange(long number) { return number >= 1 && number <= 255; }
 
-FILECHANNEL* Find(Run& run, long number) {
+FILECHANNEL* Find(RunState& run, long number) {
   return InRange(number) ? run.channels[static_cast<std::size_t>(number)].get()
                          : nullptr;
 }
 
-FILECHANNEL& OpenChannel(Run& run, long number, const Where& where) {
+FILECHANNEL& OpenChannel(RunState& run, long number, const Where& where) {
   FILECHANNEL* ch = Find(run, number);
   if (ch == nullptr) FATALERROR(run, err::kBadFileNameOrNumber, where);
   return *ch;
@@ -82,7 +82,7 @@ FILECHANNEL& OpenChannel(Run& run, long number, const Where& where) {
 
 // Frees a channel's record and closes its handle; the host's refusal to
 // close is returned, not raised, so callers decide when to report it.
-SysResult Release(Run& run, std::uint8_t number) {
+SysResult Release(RunState& run, std::uint8_t number) {
   std::unique_ptr<FILECHANNEL> ch = std::move(run.channels[number]);
   if (!OwnsHandle(*ch)) return SysResult{};
   return run.os.Close(ch->handle);
@@ -90,13 +90,13 @@ SysResult Release(Run& run, std::uint8_t number) {
 
 // A write or cut that failed: the channel is closed and freed first, so the
 // end steps find nothing left to flush and what reached the disk stays.
-[[noreturn]] void FailWrite(Run& run, FILECHANNEL& ch, std::uint16_t error,
+[[noreturn]] void FailWrite(RunState& run, FILECHANNEL& ch, std::uint16_t error,
                             const Where& where) {
   Release(run, ch.number);
   FATALERROR(run, error, where);
 }
 
-void Flush(Run& run, FILECHANNEL& ch, const Where& where) {
+void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
   if (ch.truncate_pending) {
     ch.truncate_pending = false;
     SysResult cut = run.os.TruncateHere(ch.handle);
@@ -115,7 +115,7 @@ void Flush(Run& run, FILECHANNEL& ch, const Where& where) {
 
 // Puts bytes into the buffer, flushing each time it is full as a byte
 // arrives; moves whole runs at once, which is the same as byte by byte.
-void PutBytes(Run& run, FILECHANNEL& ch, std::string_view bytes,
+void PutBytes(RunState& run, FILECHANNEL& ch, std::string_view bytes,
               const Where& where) {
   const std::size_t size = ch.buffer.size();
   while (!bytes.empty()) {
@@ -128,7 +128,7 @@ void PutBytes(Run& run, FILECHANNEL& ch, std::string_view bytes,
 }
 
 // Takes the next byte of an input channel; false when there is none.
-bool TakeByte(Run& run, FILECHANNEL& ch, std::uint8_t& byte, const Where& where) {
+bool TakeByte(RunState& run, FILECHANNEL& ch, std::uint8_t& byte, const Where& where) {
   if (!ch.more_data) return false;
   if (ch.position == ch.count) {
     SysResult got = run.os.Read(ch.handle, ch.buffer.data(), ch.buffer.size());
@@ -158,7 +158,7 @@ std::string_view LineEnd(const FILECHANNEL& ch) {
   return cr_alone ? std::string_view("\r") : std::string_view("\r\n");
 }
 
-ChannelMode ParseMode(Run& run, std::string_view mode, const Where& where) {
+ChannelMode ParseMode(RunState& run, std::string_view mode, const Where& where) {
   char c = mode.empty() ? '\0' : mode[0];
   switch (c) {
     case 'I': case 'i': return ChannelMode::kInput;
@@ -170,7 +170,7 @@ ChannelMode ParseMode(Run& run, std::string_view mode, const Where& where) {
   }
 }
 
-std::unique_ptr<FILECHANNEL> NewRecord(Run& run, std::uint8_t number,
+std::unique_ptr<FILECHANNEL> NewRecord(RunState& run, std::uint8_t number,
                                        ChannelMode mode, std::size_t size,
                                        const Where& where) {
   try {
@@ -213,7 +213,7 @@ const char* HostDevice(std::int8_t code) {
 
 // Step 11 of an open: a character device gets raw mode and a one-byte
 // buffer; an output disk file waits for its first flush to be cut.
-void SettleHandle(Run& run, FILECHANNEL& ch, const Where& where) {
+void SettleHandle(RunState& run, FILECHANNEL& ch, const Where& where) {
   if (run.os.IsCharDevice(ch.handle)) {
     ch.char_device = true;
     ch.buffer.resize(1);
@@ -226,7 +226,7 @@ void SettleHandle(Run& run, FILECHANNEL& ch, const Where& where) {
   }
 }
 
-void OpenDevice(Run& run, std::unique_ptr<FILECHANNEL> ch, const Where& where) {
+void OpenDevice(RunState& run, std::unique_ptr<FILECHANNEL> ch, const Where& where) {
   const std::uint8_t number = ch->number;
   if (ch->device == device::kKybd) {
     ch->handle = kStdIn;
@@ -244,7 +244,7 @@ void OpenDevice(Run& run, std::unique_ptr<FILECHANNEL> ch, const Where& where) {
 }
 
 // Opens a disk file under its host path; returns the handle.
-int OpenDiskFile(Run& run, ChannelMode mode, const std::string& full_name,
+int OpenDiskFile(RunState& run, ChannelMode mode, const std::string& full_name,
                  const Where& where) {
   HostPath host = ToHostPath(run.os, full_name);
   if (!host.mapped || host.directory_missing)
@@ -267,7 +267,7 @@ int OpenDiskFile(Run& run, ChannelMode mode, const std::string& full_name,
 
 }  // namespace
 
-void OPENCHANNEL(Run& run, std::string_view mode_text, long number,
+void OPENCHANNEL(RunState& run, std::string_view mode_text, long number,
                  std::string_view name, long record_length, const Where& where) {
   ChannelMode mode = ParseMode(run, mode_text, where);
   if (name.empty()) FATALERROR(run, err::kBadFileNameOrNumber, where);
@@ -313,7 +313,7 @@ void OPENCHANNEL(Run& run, std::string_view mode_text, long number,
   SettleHandle(run, placed, where);
 }
 
-void WRITELINE(Run& run, long number, std::string_view text, const Where& where) {
+void WRITELINE(RunState& run, long number, std::string_view text, const Where& where) {
   FILECHANNEL& ch = OpenChannel(run, number, where);
   if (!IsOutput(ch)) FATALERROR(run, err::kBadFileMode, where);
   if (IsConsoleDevice(ch.device)) {
@@ -335,7 +335,7 @@ void WRITELINE(Run& run, long number, std::string_view text, const Where& where)
   PutBytes(run, ch, LineEnd(ch), where);
 }
 
-std::string READLINE(Run& run, long number, const Where& where) {
+std::string READLINE(RunState& run, long number, const Where& where) {
   FILECHANNEL& ch = OpenChannel(run, number, where);
   if (ch.mode != ChannelMode::kInput) FATALERROR(run, err::kInputPastEnd, where);
   std::uint8_t byte;
@@ -365,7 +365,7 @@ std::string READLINE(Run& run, long number, const Where& where) {
   }
 }
 
-std::int16_t ATEND(Run& run, long number, const Where& where) {
+std::int16_t ATEND(RunState& run, long number, const Where& where) {
   FILECHANNEL& ch = OpenChannel(run, number, where);
   if (ch.mode != ChannelMode::kInput) FATALERROR(run, err::kBadFileMode, where);
   std::uint8_t byte;
@@ -374,7 +374,7 @@ std::int16_t ATEND(Run& run, long number, const Where& where) {
   return 0;
 }
 
-void CLOSECHANNEL(Run& run, long number, const Where& where) {
+void CLOSECHANNEL(RunState& run, long number, const Where& where) {
   FILECHANNEL* ch = Find(run, number);
   if (ch == nullptr) return;
   if (IsOutput(*ch) && ch->device == device::kDisk && !ch->char_device)
@@ -385,7 +385,7 @@ void CLOSECHANNEL(Run& run, long number, const Where& where) {
     FATALERROR(run, ToolError(Act::kWrite, closed.error, char_device), where);
 }
 
-void CLOSEALL(Run& run) {
+void CLOSEALL(RunState& run) {
   for (long number = 1; number <= 255; ++number) CLOSECHANNEL(run, number);
 }
 

@@ -27,33 +27,33 @@ inline constexpr std::uint16_t kDefaultBufferSize = 512;
 // on a disk they raise 73). Errors: 54 bad mode, 52 empty name or number
 // outside 1..255, 64/68 refused name, 55 number or output file already open,
 // 5 bad record length, and the host's refusals (53, 67, 70, 75, 76, 57).
-void OPENCHANNEL(Run& run, std::string_view mode, long number,
+void OPENCHANNEL(RunState& run, std::string_view mode, long number,
                  std::string_view name, long record_length,
                  const std::source_location& where = std::source_location::current());
 
 // Writes the text and the channel's line end. 52 for a number without an open
 // channel, 54 for an input channel; a failing flush raises 61, 70, 75 or 57.
-void WRITELINE(Run& run, long number, std::string_view text,
+void WRITELINE(RunState& run, long number, std::string_view text,
                const std::source_location& where = std::source_location::current());
 
 // The next line of an input channel, without its line end. 52 for a number
 // without an open channel; 62 for an output channel or when no byte is left;
 // 5 for a line longer than 32,767 characters.
-std::string READLINE(Run& run, long number,
+std::string READLINE(RunState& run, long number,
                      const std::source_location& where = std::source_location::current());
 
 // -1 when the input channel has no byte left, else 0. 52 for a number without
 // an open channel, 54 for an output channel.
-std::int16_t ATEND(Run& run, long number,
+std::int16_t ATEND(RunState& run, long number,
                    const std::source_location& where = std::source_location::current());
 
 // Flushes (output) and closes the channel; a number without one is passed
 // over.
-void CLOSECHANNEL(Run& run, long number,
+void CLOSECHANNEL(RunState& run, long number,
                   const std::source_location& where = std::source_location::current());
 
 // Closes every open channel, lowest number first.
-void CLOSEALL(Run& run);
+void CLOSEALL(RunState& run);
 
 }  // namespace glidebar::runtime
 

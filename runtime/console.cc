@@ -4,7 +4,7 @@
 
 namespace glidebar::runtime {
 
-void ConsoleWrite(Run& run, std::string_view bytes) {
+void ConsoleWrite(RunState& run, std::string_view bytes) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -23,9 +23,9 @@ void ConsoleWrite(Run& run, std::string_view bytes) {
   }
 }
 
-void ConsoleLineEnd(Run& run) { ConsoleWrite(run, "\r\n"); }
+void ConsoleLineEnd(RunState& run) { ConsoleWrite(run, "\r\n"); }
 
-void PRINTLINE(Run& run, std::string_view text) {
+void PRINTLINE(RunState& run, std::string_view text) {
   long room = run.row_width - run.console_column + 1;
   if (static_cast<long>(text.size()) > room && run.console_column > 1) {
     ConsoleLineEnd(run);
@@ -34,7 +34,7 @@ void PRINTLINE(Run& run, std::string_view text) {
   ConsoleLineEnd(run);
 }
 
-void KEYPROMPT(Run& run) {
+void KEYPROMPT(RunState& run) {
   if (run.error_number == 0) return;
   if (run.in_redirected || run.out_redirected) return;
   ConsoleLineEnd(run);

@@ -13,18 +13,18 @@
 namespace glidebar::runtime {
 
 // Writes bytes to standard output as they are and keeps CONSOLECOLUMN.
-void ConsoleWrite(Run& run, std::string_view bytes);
+void ConsoleWrite(RunState& run, std::string_view bytes);
 
 // Writes the console's line end ("\r\n") and puts CONSOLECOLUMN back to 1.
-void ConsoleLineEnd(Run& run);
+void ConsoleLineEnd(RunState& run);
 
 // Writes the text and a line end; a text longer than the room left in the
 // current row starts on a new row first (when the row is not empty).
-void PRINTLINE(Run& run, std::string_view text);
+void PRINTLINE(RunState& run, std::string_view text);
 
 // After a fatal report, when standard input and output are both the console:
 // "Hit any key to return to system", a short pause, then one key.
-void KEYPROMPT(Run& run);
+void KEYPROMPT(RunState& run);
 
 }  // namespace glidebar::runtime
 

@@ -17,7 +17,7 @@ void AppendHex4(std::string& out, std::uint16_t v) {
 }
 
 // Steps 3 and 4 of the normal end, shared by ENDRUN and FATALERROR.
-[[noreturn]] void FinishRun(Run& run) {
+[[noreturn]] void FinishRun(RunState& run) {
   if (run.error_number < msg::kStartupFirst) {
     RunEndSteps(run, run.close_steps);
     RunEndSteps(run, run.final_steps);
@@ -39,11 +39,11 @@ ErrorAddress ERRORADDRESS(const std::source_location& where) {
                       static_cast<std::uint16_t>(where.line())};
 }
 
-void RunEndSteps(Run& run, const std::vector<EndStep>& steps) {
+void RunEndSteps(RunState& run, const std::vector<EndStep>& steps) {
   for (EndStep step : steps) step(run);
 }
 
-void FATALERROR(Run& run, std::uint16_t number,
+void FATALERROR(RunState& run, std::uint16_t number,
                 const std::source_location& where) {
   run.error_number = number;
   run.error_address = ERRORADDRESS(where);
@@ -64,13 +64,13 @@ void FATALERROR(Run& run, std::uint16_t number,
   FinishRun(run);
 }
 
-void ENDRUN(Run& run) {
+void ENDRUN(RunState& run) {
   run.error_number = 0;
   RunEndSteps(run, run.close_steps);
   FinishRun(run);
 }
 
-void LOWLEVELFAULT(Run& run, std::uint8_t k) {
+void LOWLEVELFAULT(RunState& run, std::uint8_t k) {
   std::string report(MESSAGETEXT(msg::kLowLevelFaultPrefix));
   report += MESSAGETEXT(static_cast<std::uint16_t>(0x9A00 | k));
   ConsoleWrite(run, report);

@@ -27,18 +27,18 @@ ErrorAddress ERRORADDRESS(const std::source_location& where);
 // 0x98) raised by the call at `where`, runs the end steps and ends the run
 // with exit status 0.
 [[noreturn]] void FATALERROR(
-    Run& run, std::uint16_t number,
+    RunState& run, std::uint16_t number,
     const std::source_location& where = std::source_location::current());
 
 // The normal end: the end steps, then exit status 0.
-[[noreturn]] void ENDRUN(Run& run);
+[[noreturn]] void ENDRUN(RunState& run);
 
 // A low-level fault k: "run-time error " and the fault's two lines, no end
 // steps, exit status 255.
-[[noreturn]] void LOWLEVELFAULT(Run& run, std::uint8_t k);
+[[noreturn]] void LOWLEVELFAULT(RunState& run, std::uint8_t k);
 
 // Runs every slot of an end-step list, first to last.
-void RunEndSteps(Run& run, const std::vector<EndStep>& steps);
+void RunEndSteps(RunState& run, const std::vector<EndStep>& steps);
 
 }  // namespace glidebar::runtime
 

@@ -1,5 +1,6 @@
 #include "runtime/names.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -92,6 +93,31 @@ std::vector<Part> SplitParts(std::string_view path, bool appended) {
     i = end;
   }
   return parts;
+}
+
+// The eight-plus-three form of a host entry's name, or "" when the rules
+// would refuse it.
+std::string ShortForm(std::string_view entry) {
+  std::string part;
+  for (char c : entry) part += Upper(c);
+  if (!ShapePart(part)) return {};
+  return part;
+}
+
+// The entry that a part names: without regard to case, else the one whose
+// eight-plus-three form it is (so a long host name is found by the name the
+// tool made of it). Candidates are taken in name order.
+std::string MatchEntry(std::vector<std::string> entries, std::string_view part) {
+  std::sort(entries.begin(), entries.end());
+  for (const std::string& entry : entries) {
+    if (EqualNoCase(entry, part)) return entry;
+  }
+  std::string wanted;
+  for (char c : part) wanted += Upper(c);
+  for (const std::string& entry : entries) {
+    if (ShortForm(entry) == wanted) return entry;
+  }
+  return {};
 }
 
 }  // namespace
@@ -187,13 +213,7 @@ std::string ResolveHostParts(Os& os, std::string_view path,
     if (part.empty()) continue;
     std::string candidate = dir + "/" + std::string(part);
     if (part != "." && part != ".." && !os.Exists(candidate)) {
-      std::string match;
-      for (const std::string& entry : os.ListDirectory(dir.empty() ? "/" : dir)) {
-        if (EqualNoCase(entry, part)) {
-          match = entry;
-          break;
-        }
-      }
+      std::string match = MatchEntry(os.ListDirectory(dir.empty() ? "/" : dir), part);
       if (!match.empty()) candidate = dir + "/" + match;
     }
     dir = std::move(candidate);

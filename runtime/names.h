@@ -43,7 +43,8 @@ bool SameFullName(std::string_view a, std::string_view b);
 
 // The host path of a canonical name. Each part that names no entry as it
 // stands is matched without regard to case among its directory's entries
-// (an exact match wins); a part with no match keeps the tool's name.
+// (an exact match wins), then against their eight-plus-three forms; a part
+// with no match keeps the tool's name.
 // `mapped` is false for a drive other than C; `directory_missing` tells that
 // a directory on the path does not exist.
 struct HostPath {

@@ -23,12 +23,12 @@ struct NumberResult {
 NumberResult ReadNumber(std::string_view text);
 
 // ReadNumber, raising its error through FATALERROR.
-double WORDVALUE(Run& run, std::string_view text,
+double WORDVALUE(RunState& run, std::string_view text,
                  const std::source_location& where = std::source_location::current());
 
 // The store of a value as a single-precision number (nearest, ties to even);
 // a magnitude of 2^128 - 2^103 or more raises 6 "Overflow".
-float StoreSingle(Run& run, double value,
+float StoreSingle(RunState& run, double value,
                   const std::source_location& where = std::source_location::current());
 
 }  // namespace glidebar::runtime

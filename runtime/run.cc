@@ -12,7 +12,7 @@ constexpr std::string_view kNo87 = "NO87=";
 
 }  // namespace
 
-void START(Run& run) {
+void START(RunState& run) {
   for (const std::string& entry : run.environment) {
     if (entry.compare(0, kNo87.size(), kNo87) != 0) continue;
     if (entry.size() > kNo87.size()) {

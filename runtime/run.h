@@ -18,8 +18,8 @@
 
 namespace glidebar::runtime {
 
-struct Run;
-using EndStep = void (*)(Run&);
+struct RunState;
+using EndStep = void (*)(RunState&);
 
 // Where the failing call stands in the tool's code, as segment and offset.
 struct ErrorAddress {
@@ -27,11 +27,11 @@ struct ErrorAddress {
   std::uint16_t offset = 0;
 };
 
-struct Run {
-  Run(Os& host, std::vector<std::string> args, std::vector<std::string> env)
+struct RunState {
+  RunState(Os& host, std::vector<std::string> args, std::vector<std::string> env)
       : os(host), arguments(std::move(args)), environment(std::move(env)) {}
-  Run(const Run&) = delete;
-  Run& operator=(const Run&) = delete;
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
 
   Os& os;
   std::vector<std::string> arguments;    // the words after the program's name
@@ -57,7 +57,7 @@ struct Run {
 // it, fixes INREDIRECTED and OUTREDIRECTED and the console's row width, and
 // fills the end-step lists. Start-up checks of other platforms have no
 // counterpart here.
-void START(Run& run);
+void START(RunState& run);
 
 }  // namespace glidebar::runtime
 

@@ -7,7 +7,7 @@
 
 namespace glidebar::runtime {
 
-void JoinText(Run& run, std::string& text, std::string_view tail,
+void JoinText(RunState& run, std::string& text, std::string_view tail,
               const std::source_location& where) {
   if (text.size() + tail.size() > kTextLimit)
     FATALERROR(run, err::kIllegalFunctionCall, where);

@@ -16,7 +16,7 @@ inline constexpr std::size_t kTextLimit = 32767;
 // Appends `tail` to `text`; a result longer than the text limit raises 5
 // "Illegal function call", and running out of memory 14 "Out of string
 // space".
-void JoinText(Run& run, std::string& text, std::string_view tail,
+void JoinText(RunState& run, std::string& text, std::string_view tail,
               const std::source_location& where = std::source_location::current());
 
 }  // namespace glidebar::runtime

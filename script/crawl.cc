@@ -7,7 +7,7 @@
 namespace glidebar::script {
 namespace {
 
-using runtime::Run;
+using runtime::RunState;
 
 float Edge(double base, float charcount) {
   return static_cast<float>(base - static_cast<double>(charcount) * 10.0);
@@ -17,7 +17,7 @@ float Edge(double base, float charcount) {
 // CHARCOUNT climbs, so they are made again only then.
 class GroupWriter {
  public:
-  GroupWriter(Run& run, const Band& band, float speed, long channel)
+  GroupWriter(RunState& run, const Band& band, float speed, long channel)
       : run_(run), band_(band), speed_(speed), channel_(channel),
         text_line_(TextLine(band, ' ')),
         char_at_(text_line_.size() - 5) {}
@@ -39,7 +39,7 @@ class GroupWriter {
   }
 
  private:
-  Run& run_;
+  RunState& run_;
   const Band& band_;
   float speed_;
   long channel_;
@@ -75,7 +75,7 @@ std::string PasteLine(const Band& band, float charcount) {
          band.bandtop + "HS" + band.bandbottom;
 }
 
-void LINELOOP(Run& run, const Band& band, float speed, long script_channel,
+void LINELOOP(RunState& run, const Band& band, float speed, long script_channel,
               long text_channel) {
   GroupWriter groups(run, band, speed, script_channel);
   bool firstpass = true;

@@ -44,7 +44,7 @@ std::string PasteLine(const Band& band, float charcount);
 // on `text_channel` (each with one blank appended) to `script_channel`,
 // testing the text for its end before every pass. An empty text gives no
 // banner.
-void LINELOOP(runtime::Run& run, const Band& band, float speed,
+void LINELOOP(runtime::RunState& run, const Band& band, float speed,
               long script_channel, long text_channel);
 
 }  // namespace glidebar::script

@@ -1,0 +1,149 @@
+#include "launch/viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <regex>
+
+#include "tests/fake_run.h"
+
+namespace glidebar::launch {
+namespace {
+
+using testing::FakeTool;
+using testing::ReadFile;
+using testing::RunGlidebar;
+using testing::ScriptLines;
+using testing::TempDir;
+using testing::WriteFile;
+using testing::WriteScript;
+
+TEST(InterpreterTest, FirstExactComspecEntry) {
+  EXPECT_EQ(Interpreter({}), "/bin/sh");
+  EXPECT_EQ(Interpreter({"comspec=/x", "COMSPECX=/y"}), "/bin/sh");
+  EXPECT_EQ(Interpreter({"A=1", "COMSPEC=/bin/dash ", "COMSPEC=/z"}), "/bin/dash ");
+  EXPECT_EQ(Interpreter({"COMSPEC="}), "");
+}
+
+TEST(ShellQuoteTest, AnyNameIsOneWord) {
+  EXPECT_EQ(ShellQuote("a b"), "'a b'");
+  EXPECT_EQ(ShellQuote("it's"), "'it'\\''s'");
+  EXPECT_EQ(ShellQuote("$(X)`y`&\"\\"), "'$(X)`y`&\"\\'");
+}
+
+TEST(RunCommandTest, CommandLineAndViewerLookup) {
+  FakeTool tool;
+  tool.env = {"PATH=/usr/bin:/opt/bin"};
+  tool.os.AddDirectory("/usr/bin");
+  tool.os.AddDirectory("/opt/bin");
+  tool.os.AddExecutable("/opt/bin/ripplay");
+  tool.os.AddExecutable("/usr/bin/VIEW");
+  tool.os.AddFile("/work/IN.TXT", "");
+  struct Case {
+    const char* viewer;
+    const char* command;
+  };
+  const Case kCases[] = {
+      {"ripplay", "'/opt/bin/ripplay' '/work/OUT.RIP'"},
+      {"view", "VIEW '/work/OUT.RIP'"},
+      {"nothing", "NOTHING '/work/OUT.RIP'"},
+  };
+  for (const Case& c : kCases) {
+    tool.os.spawns.clear();
+    ASSERT_EQ(tool.Run({"in.txt", "out.rip", "20", "1", c.viewer}), 0);
+    ASSERT_EQ(tool.os.spawns.size(), 1u) << c.viewer;
+    const auto& call = tool.os.spawns[0];
+    EXPECT_EQ(call.program, "/bin/sh");
+    EXPECT_EQ(call.argv, (std::vector<std::string>{"/bin/sh", "-c", c.command}));
+    EXPECT_EQ(call.env, tool.env);
+  }
+  tool.os.spawns.clear();
+  ASSERT_EQ(tool.Run({"in.txt", "out.rip", "20", "1", ""}), 0);
+  EXPECT_EQ(tool.os.spawns[0].argv[2], " '/work/OUT.RIP'");
+}
+
+TEST(RunCommandTest, Failures) {
+  struct Case {
+    int spawn_error;
+    std::uint16_t error;
+  };
+  const Case kCases[] = {{0, 0},  {ENOENT, 5}, {EACCES, 5}, {ENOEXEC, 5},
+                         {ENOMEM, 7}, {EAGAIN, 7}};
+  for (const Case& c : kCases) {
+    FakeTool tool;
+    tool.os.AddFile("/work/IN.TXT", "A\r\n");
+    tool.os.spawn_error = c.spawn_error;
+    EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", "1", "v"}), 0);
+    EXPECT_EQ(tool.error, c.error) << strerror(c.spawn_error);
+    EXPECT_EQ(tool.Script().back(), "!|#|#|#");
+  }
+  runtime::FakeOs os;
+  runtime::RunState run(os, {}, {});
+  runtime::START(run);
+  EXPECT_EQ(testing::ErrorOf(run, [&] { RUNCOMMAND(run, std::string(62, 'v'), std::string(61, 's')); }), 0);
+  EXPECT_EQ(testing::ErrorOf(run, [&] { RUNCOMMAND(run, std::string(62, 'v'), std::string(62, 's')); }), 5);
+  EXPECT_EQ(os.spawns.size(), 1u);
+}
+
+// A viewer that records each run: its argument count, its argument, and
+// whether the script was complete when it ran.
+void WriteRecordingViewer(const TempDir& dir, int exit_status) {
+  WriteScript(dir / "rec",
+              "tail -c 9 \"$1\" | grep -q '#|#|#' && done=complete || done=partial\n"
+              "printf '%s\\n' \"$#:$1:$done\" >> '" + (dir / "LOG") + "'\n"
+              "exit " + std::to_string(exit_status) + "\n");
+}
+
+TEST(ViewerToolTest, RunsOnceOnTheCompleteScript) {
+  for (int exit_status : {0, 3}) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", "HELLO\r\n");
+    WriteRecordingViewer(dir, exit_status);
+    testing::ToolResult r = RunGlidebar({"in.txt", "out.rip", "20", "1", "./rec"}, {dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(dir / "LOG"), "1:" + (dir / "OUT.RIP") + ":complete\n");
+  }
+}
+
+TEST(ViewerToolTest, ViewerThatIsNotThereEndsTheRunNormally) {
+  TempDir dir;
+  WriteFile(dir / "in.txt", "HELLO\r\n");
+  testing::ToolResult r = RunGlidebar({"in.txt", "out.rip", "20", "1", "no-such-viewer-x"}, {dir.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ScriptLines(ReadFile(dir / "OUT.RIP")).back(), "!|#|#|#");
+  EXPECT_EQ(r.out.find("Illegal function call"), std::string::npos);
+}
+
+TEST(ViewerToolTest, ComspecNamingNoFileIsAnIllegalFunctionCall) {
+  TempDir dir;
+  WriteFile(dir / "in.txt", "HELLO\r\n");
+  WriteRecordingViewer(dir, 0);
+  testing::ToolResult r = RunGlidebar(
+      {"in.txt", "out.rip", "20", "1", "./rec"},
+      {dir.path(), {testing::PathEntry(), "COMSPEC=/no/such/shell", "comspec=/bin/sh"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("\r\nIllegal function call in module GLIDEBA2 "
+                                                 "at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << r.out;
+  EXPECT_EQ(ScriptLines(ReadFile(dir / "OUT.RIP")).back(), "!|#|#|#");
+  EXPECT_FALSE(testing::FileExists(dir / "LOG"));
+}
+
+TEST(ViewerToolTest, ScriptNameIsNeverShellCode) {
+  TempDir dir;
+  WriteFile(dir / "in.txt", "HELLO\r\n");
+  WriteRecordingViewer(dir, 0);
+  // A program X on PATH that leaves a mark when it runs.
+  WriteScript(dir / "X", "touch '" + (dir / "RAN") + "'\n");
+  testing::ToolResult r = RunGlidebar(
+      {"in.txt", "$(X)", "20", "1", "./rec"},
+      {dir.path(), {"PATH=" + dir.path() + ":/usr/bin:/bin"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(testing::FileExists(dir / "RAN"));
+  EXPECT_EQ(ReadFile(dir / "LOG"), "1:" + (dir / "$(X)") + ":complete\n");
+}
+
+}  // namespace
+}  // namespace glidebar::launch

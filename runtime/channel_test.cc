@@ -1,0 +1,453 @@
+#include "runtime/channel.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "tests/fake_run.h"
+
+namespace glidebar::runtime {
+namespace {
+
+using testing::ErrorOf;
+using testing::FakeTool;
+using testing::ReadFile;
+using testing::RunGlidebar;
+using testing::ScriptLines;
+using testing::TempDir;
+using testing::WriteFile;
+
+class ChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { START(run); }
+
+  // Every line of a file that holds `bytes`, read while ATEND says more.
+  static std::vector<std::string> LinesOf(const std::string& bytes) {
+    FakeOs host;
+    host.AddFile("/work/IN.TXT", bytes);
+    RunState r(host, {}, {});
+    START(r);
+    std::vector<std::string> lines;
+    std::uint16_t error = ErrorOf(r, [&] {
+      OPENCHANNEL(r, "I", 35, "IN.TXT", -1);
+      while (ATEND(r, 35) == 0) lines.push_back(READLINE(r, 35));
+      EXPECT_EQ(ATEND(r, 35), -1);
+    });
+    EXPECT_EQ(error, 0);
+    return lines;
+  }
+
+  FakeOs os;
+  RunState run{os, {}, {}};
+};
+
+TEST_F(ChannelTest, BytesBecomeLines) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    V lines;
+  };
+  const std::string k300(300, 'q');
+  const std::string k510(510, 'p');
+  const Case kCases[] = {
+      {"CR LF lines", "A\r\nB\r\n", {"A", "B"}},
+      {"last line without end", "A\r\nB", {"A", "B"}},
+      {"empty file", "", {}},
+      {"Ctrl-Z first", "\x1A" "A\r\n", {}},
+      {"CR LF then Ctrl-Z", "A\r\n\x1A", {"A"}},
+      {"nothing after Ctrl-Z", "AB\x1A" "CD\r\n", {"AB"}},
+      {"line feeds only", "A\nB\n", {"A\nB\n"}},
+      {"CR CR LF", "A\r\r\nB", {"A", "", "B"}},
+      {"CR after LF is a character", "A\n\rB\r\n", {"A\n\rB"}},
+      {"CR after LFs", "A\n\n\rB\r\n", {"A\n\n\rB"}},
+      {"NUL vanishes", std::string("A\0B\r\n", 5), {"AB"}},
+      {"NUL after LF", std::string("\n\0X\r\n", 5), {"\nX"}},
+      {"lone CR at the end", "A\r", {"A"}},
+      {"300 bytes", k300 + "\r\n", {k300}},
+      {"CR LF across the buffer's edge", k510 + "X\r\nY", {k510 + "X", "Y"}},
+      {"CR at the buffer's edge, then other", k510 + "X\rY\r\n", {k510 + "X", "Y"}},
+      {"tabs and high bytes", "\t\x80\xFF\r\n", {"\t\x80\xFF"}},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.name;
+}
+
+TEST_F(ChannelTest, LinesUpToTheTextLimit) {
+  EXPECT_EQ(LinesOf(std::string(32767, 'x') + "\r\n")[0].size(), 32767u);
+  os.AddFile("/work/LONG.TXT", std::string(32768, 'x'));
+  EXPECT_EQ(ErrorOf(run, [&] {
+              OPENCHANNEL(run, "I", 1, "LONG.TXT", -1);
+              READLINE(run, 1);
+            }),
+            5);
+}
+
+TEST_F(ChannelTest, ReadingPastTheEndRaises62) {
+  os.AddFile("/work/IN.TXT", "A\r\n");
+  EXPECT_EQ(ErrorOf(run, [&] {
+              OPENCHANNEL(run, "I", 1, "IN.TXT", -1);
+              EXPECT_EQ(READLINE(run, 1), "A");
+              READLINE(run, 1);
+            }),
+            62);
+}
+
+TEST_F(ChannelTest, InputReadsWholeBuffersAndAtEndCostsNoCall) {
+  os.AddFile("/work/IN.TXT", std::string(1000, 'a') + "\r\n");
+  ErrorOf(run, [&] {
+    OPENCHANNEL(run, "I", 1, "IN.TXT", -1);
+    EXPECT_EQ(ATEND(run, 1), 0);
+    EXPECT_EQ(ATEND(run, 1), 0);
+    EXPECT_EQ(os.read_sizes.size(), 1u);
+    READLINE(run, 1);
+    EXPECT_EQ(ATEND(run, 1), -1);
+  });
+  EXPECT_EQ(os.read_sizes, (std::vector<std::size_t>{512, 512, 512}));
+}
+
+TEST_F(ChannelTest, OutputIsWrittenIn512ByteBlocksAndTheRestAtClose) {
+  ErrorOf(run, [&] {
+    OPENCHANNEL(run, "O", 34, "OUT.RIP", -1);
+    for (int i = 0; i < 100; ++i) WRITELINE(run, 34, std::string(20, 'a' + i % 26));
+    EXPECT_EQ(os.write_sizes.size(), 4u);
+    CLOSECHANNEL(run, 34);
+  });
+  EXPECT_EQ(os.write_sizes, (std::vector<std::size_t>{512, 512, 512, 512, 152}));
+  EXPECT_EQ(os.FileContent("/work/OUT.RIP").size(), 2200u);
+}
+
+TEST_F(ChannelTest, EveryBytePassesThroughAndEachLineGetsCrLf) {
+  const std::string kBytes("\x1A\0\x80\xFF\t|!\\", 8);
+  ErrorOf(run, [&] {
+    OPENCHANNEL(run, "o", 1, "OUT.RIP", -1);
+    WRITELINE(run, 1, kBytes);
+    WRITELINE(run, 1, "");
+    CLOSECHANNEL(run, 1);
+  });
+  EXPECT_EQ(os.FileContent("/work/OUT.RIP"), kBytes + "\r\n\r\n");
+}
+
+TEST_F(ChannelTest, OldContentIsCutAtTheFirstFlush) {
+  os.AddFile("/work/LONG.RIP", std::string(5000, 'z'));
+  os.AddFile("/work/EMPTY.RIP", "old");
+  os.AddFile("/work/KEEP.RIP", "old line\r\n");
+  ErrorOf(run, [&] {
+    OPENCHANNEL(run, "O", 1, "LONG.RIP", -1);
+    WRITELINE(run, 1, "NEW");
+    CLOSECHANNEL(run, 1);
+    OPENCHANNEL(run, "O", 2, "EMPTY.RIP", -1);
+    CLOSECHANNEL(run, 2);
+    // Until its first flush an output file keeps its content for readers.
+    OPENCHANNEL(run, "O", 3, "KEEP.RIP", -1);
+    WRITELINE(run, 3, "buffered");
+    OPENCHANNEL(run, "I", 4, "KEEP.RIP", -1);
+    EXPECT_EQ(READLINE(run, 4), "old line");
+    CLOSEALL(run);
+  });
+  EXPECT_EQ(os.FileContent("/work/LONG.RIP"), "NEW\r\n");
+  EXPECT_EQ(os.FileContent("/work/EMPTY.RIP"), "");
+  EXPECT_EQ(os.FileContent("/work/KEEP.RIP"), "buffered\r\n");
+}
+
+TEST_F(ChannelTest, OpenChecksInTheirOrder) {
+  struct Case {
+    const char* mode;
+    long number;
+    const char* name;
+    long record_length;
+    std::uint16_t error;
+  };
+  const Case kCases[] = {
+      {"", 1, "A", -1, 54},        {"X", 1, "A", -1, 54},
+      {"O", 0, "", -1, 52},        {"O", 1, "", -1, 52},
+      {"O", 0, "A", -1, 52},       {"O", 256, "A", -1, 52},
+      {"O", -1, "A", -1, 52},      {"O", 1, "A", 0, 5},
+      {"O", 1, "A", -2, 5},        {"I", 1, "MISSING.TXT", -1, 53},
+      {"I", 1, "NODIR\\X", -1, 76}, {"O", 1, "NODIR\\X", -1, 76},
+      {"O", 0, "A*", -1, 64},      {"R", 1, "A", -1, 73},
+      {"o", 1, "NEW.RIP", 128, 0}, {"Output", 1, "NEW.RIP", -1, 0},
+  };
+  for (const Case& c : kCases) {
+    FakeOs host;
+    RunState r(host, {}, {});
+    START(r);
+    EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, c.mode, c.number, c.name, c.record_length); }),
+              c.error)
+        << '"' << c.mode << "\" " << c.number << " \"" << c.name << "\" " << c.record_length;
+  }
+}
+
+TEST_F(ChannelTest, AlreadyOpenChecks) {
+  os.AddFile("/work/IN.TXT", "A\r\n");
+  EXPECT_EQ(ErrorOf(run, [&] {
+              OPENCHANNEL(run, "I", 1, "IN.TXT", -1);
+              OPENCHANNEL(run, "I", 2, "IN.TXT", -1);  // input may share a file
+              OPENCHANNEL(run, "O", 3, "OUT.RIP", -1);
+              OPENCHANNEL(run, "I", 4, "OUT.RIP", -1);  // and read an output file
+              OPENCHANNEL(run, "I", 1, "OTHER.TXT", -1);
+            }),
+            55);
+  FakeOs host;
+  RunState r(host, {}, {});
+  START(r);
+  EXPECT_EQ(ErrorOf(r, [&] {
+              OPENCHANNEL(r, "O", 1, "OUT.RIP", -1);
+              OPENCHANNEL(r, "O", 2, "out.rip", -1);
+            }),
+            55);
+}
+
+TEST_F(ChannelTest, OperationsOnTheWrongChannel) {
+  struct Case {
+    const char* name;
+    std::function<void(RunState&)> call;
+    std::uint16_t error;
+  };
+  const Case kCases[] = {
+      {"write to input", [](RunState& r) { WRITELINE(r, 1, "x"); }, 54},
+      {"read from output", [](RunState& r) { READLINE(r, 2); }, 62},
+      {"end test of output", [](RunState& r) { ATEND(r, 2); }, 54},
+      {"write to a closed number", [](RunState& r) { WRITELINE(r, 9, "x"); }, 52},
+      {"read from a closed number", [](RunState& r) { READLINE(r, 9); }, 52},
+      {"end test of a closed number", [](RunState& r) { ATEND(r, 9); }, 52},
+      {"write to number 0", [](RunState& r) { WRITELINE(r, 0, "x"); }, 52},
+      {"close a closed number", [](RunState& r) { CLOSECHANNEL(r, 9); }, 0},
+  };
+  for (const Case& c : kCases) {
+    FakeOs host;
+    host.AddFile("/work/IN.TXT", "A\r\n");
+    RunState r(host, {}, {});
+    START(r);
+    EXPECT_EQ(ErrorOf(r, [&] {
+                OPENCHANNEL(r, "I", 1, "IN.TXT", -1);
+                OPENCHANNEL(r, "O", 2, "OUT.RIP", -1);
+                c.call(r);
+              }),
+              c.error)
+        << c.name;
+  }
+}
+
+TEST_F(ChannelTest, HostRefusalsBecomeErrorNumbers) {
+  struct Case {
+    int host_error;
+    std::uint16_t input, output;
+  };
+  const Case kCases[] = {
+      {EACCES, 75, 75}, {EPERM, 75, 75},  {EROFS, 75, 75},  {EBUSY, 70, 70},
+      {ETXTBSY, 70, 70}, {EMFILE, 53, 67}, {ENFILE, 53, 67}, {ENOTDIR, 76, 76},
+      {EIO, 57, 57},     {ELOOP, 53, 67},
+  };
+  for (const Case& c : kCases) {
+    for (bool output : {false, true}) {
+      FakeOs host;
+      host.AddFile("/work/F.TXT", "x");
+      host.open_errors["/work/F.TXT"] = c.host_error;
+      RunState r(host, {}, {});
+      START(r);
+      EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, output ? "O" : "I", 1, "F.TXT", -1); }),
+                output ? c.output : c.input)
+          << std::strerror(c.host_error) << (output ? " output" : " input");
+    }
+  }
+  const std::pair<int, std::uint16_t> kCreate[] = {
+      {ENOSPC, 67}, {EACCES, 75}, {EROFS, 75}, {EDQUOT, 67}, {EIO, 57}};
+  for (auto [host_error, error] : kCreate) {
+    FakeOs host;
+    host.create_error = host_error;
+    RunState r(host, {}, {});
+    START(r);
+    EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, "O", 1, "NEW.RIP", -1); }), error)
+        << std::strerror(host_error);
+  }
+  FakeOs host;
+  host.max_handles = 0;
+  host.AddFile("/work/F.TXT", "x");
+  RunState r(host, {}, {});
+  START(r);
+  EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, "I", 1, "F.TXT", -1); }), 53);
+}
+
+// A failing flush frees the channel before the report, and the file keeps
+// exactly what reached the disk.
+TEST_F(ChannelTest, WriteFailures) {
+  struct Case {
+    const char* name;
+    long disk_room;
+    int fail_at;
+    int host_error;
+    std::uint16_t error;
+    std::size_t kept;
+  };
+  const Case kCases[] = {
+      {"disk full at the first flush", 0, 0, 0, 61, 0},
+      {"short write at a later flush", 700, 0, 0, 61, 700},
+      {"ENOSPC at the third write", -1, 3, ENOSPC, 61, 1024},
+      {"EDQUOT", -1, 2, EDQUOT, 61, 512},
+      {"EFBIG", -1, 1, EFBIG, 61, 0},
+      {"refused write", -1, 2, EACCES, 75, 512},
+      {"locked", -1, 2, EBUSY, 70, 512},
+      {"I/O error", -1, 1, EIO, 57, 0},
+  };
+  for (const Case& c : kCases) {
+    FakeOs host;
+    host.disk_room = c.disk_room;
+    host.fail_write_at = c.fail_at;
+    host.fail_write_error = c.host_error;
+    RunState r(host, {}, {});
+    START(r);
+    EXPECT_EQ(ErrorOf(r, [&] {
+                OPENCHANNEL(r, "O", 1, "OUT.RIP", -1);
+                for (int i = 0; i < 200; ++i) WRITELINE(r, 1, std::string(30, 'w'));
+                CLOSECHANNEL(r, 1);
+              }),
+              c.error)
+        << c.name;
+    EXPECT_EQ(host.FileContent("/work/OUT.RIP").size(), c.kept) << c.name;
+    EXPECT_EQ(host.OpenHandles(), 0) << c.name;
+  }
+}
+
+TEST_F(ChannelTest, ReadFailures) {
+  const std::pair<int, std::uint16_t> kCases[] = {{EACCES, 75}, {EBUSY, 70}, {EIO, 57}, {EISDIR, 75}};
+  for (auto [host_error, error] : kCases) {
+    FakeOs host;
+    host.AddFile("/work/IN.TXT", "A\r\n");
+    host.fail_read_at = 1;
+    host.fail_read_error = host_error;
+    RunState r(host, {}, {});
+    START(r);
+    EXPECT_EQ(ErrorOf(r, [&] {
+                OPENCHANNEL(r, "I", 1, "IN.TXT", -1);
+                ATEND(r, 1);
+              }),
+              error)
+        << std::strerror(host_error);
+  }
+}
+
+TEST_F(ChannelTest, CharacterDevicesGetEachLineAtOnceWithoutCtrlZ) {
+  os.AddCharDevice("/dev/tty9", true);
+  ErrorOf(run, [&] {
+    OPENCHANNEL(run, "O", 1, "\\DEV\\NULL", -1);
+    WRITELINE(run, 1, "A\x1A" "B");
+    EXPECT_EQ(os.write_sizes.size(), 4u);  // A, B, CR, LF one byte at a time
+    OPENCHANNEL(run, "O", 2, "\\dev\\tty9", -1);
+    EXPECT_EQ(os.raw_paths, std::vector<std::string>{"/dev/tty9"});
+    CLOSECHANNEL(run, 2);
+    EXPECT_EQ(os.restored_paths, std::vector<std::string>{"/dev/tty9"});
+  });
+  EXPECT_EQ(os.write_sizes, std::vector<std::size_t>(4, 1));
+  FakeOs host;
+  host.AddCharDevice("/dev/tty9", true);
+  host.raw_error = EIO;
+  RunState r(host, {}, {});
+  START(r);
+  EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, "O", 1, "\\DEV\\TTY9", -1); }), 57);
+  EXPECT_EQ(host.OpenHandles(), 0);
+}
+
+TEST(ChannelToolTest, DiskFullThroughTheToolKeepsTheFlushedBytes) {
+  FakeTool full, whole;
+  full.os.AddFile("/work/IN.TXT", "HELLO\r\n");
+  whole.os.AddFile("/work/IN.TXT", "HELLO\r\n");
+  full.os.disk_room = 2000;
+  EXPECT_EQ(full.Run({"in.txt", "out.rip", "20", "3", "view"}), 0);
+  EXPECT_EQ(full.error, 61);
+  EXPECT_TRUE(full.os.spawns.empty());
+  whole.Run({"in.txt", "out.rip", "20", "3", "view"});
+  EXPECT_EQ(full.os.FileContent("/work/OUT.RIP"),
+            whole.os.FileContent("/work/OUT.RIP").substr(0, 2000));
+}
+
+// The characters of the text's groups (after the banner) in a script.
+std::string ShownText(const std::vector<std::string>& lines) {
+  std::string shown;
+  int groups = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("!|@H8", 0) == 0 && ++groups > 54) shown += line[7];
+  }
+  return shown;
+}
+
+TEST(ChannelToolTest, TextBytesThroughTheRealTool) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string shown;  // each line with its appended blank
+  };
+  const Case kCases[] = {
+      {"CR LF", "A\r\nB\r\n", "A B "},
+      {"no final line end", "A\r\nB", "A B "},
+      {"Ctrl-Z ends the text", "AB\x1A" "CD\r\n", "AB "},
+      {"lone LF stays", "A\nB\n", "A\nB\n "},
+      {"CR CR LF", "A\r\r\nB", "A  B "},
+      {"NUL vanishes", std::string("A\0B\r\n", 5), "AB "},
+      {"high bytes", "\x80\xFF|\r\n", "\x80\xFF| "},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", c.bytes);
+    testing::ToolResult r = RunGlidebar({"in.txt", "out.rip", "20", "1", "true"}, {dir.path()});
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(ShownText(ScriptLines(ReadFile(dir / "OUT.RIP"))), c.shown) << c.name;
+  }
+}
+
+TEST(ChannelToolTest, OneWriteCallPer512BytesOfScript) {
+  if (::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  TempDir dir;
+  WriteFile(dir / "in.txt", "HELLO\r\nWORLD\r\n");
+  std::string cmd = "cd '" + dir.path() + "' && strace -f -qq -e trace=write -o trace.log '" +
+                    GLIDEBAR_BINARY + "' in.txt out.rip 20 3 true >/dev/null 2>&1";
+  ASSERT_EQ(::system(cmd.c_str()), 0);
+  std::size_t size = ReadFile(dir / "OUT.RIP").size();
+  std::ifstream trace(dir / "trace.log");
+  std::vector<long> sizes;
+  for (std::string line; std::getline(trace, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, std::regex(R"(write\(\d+, .*\) = (\d+))")))
+      sizes.push_back(std::stol(m[1]));
+  }
+  ASSERT_EQ(sizes.size(), (size + 511) / 512);
+  for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 512) << i;
+  EXPECT_EQ(static_cast<std::size_t>(sizes.back()), size - 512 * (sizes.size() - 1));
+}
+
+// A real full disk: a tmpfs of 16 KiB receives the script.
+TEST(ChannelToolTest, RealDiskFull) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs";
+  TempDir dir, mnt;
+  if (::mount("tmpfs", mnt.path().c_str(), "tmpfs", 0, "size=16k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "THE QUICK BROWN FOX\r\n";
+  WriteFile(dir / "in.txt", text);
+  testing::WriteScript(dir / "viewer", "touch '" + (dir / "VIEWED") + "'\n");
+  testing::ToolResult r = RunGlidebar(
+      {dir / "in.txt", mnt / "out.rip", "20", "3", dir / "viewer"}, {dir.path()});
+  testing::ToolResult whole = RunGlidebar(
+      {dir / "in.txt", dir / "whole.rip", "20", "3", "true"}, {dir.path()});
+  std::string kept = ReadFile(mnt / "OUT.RIP");
+  ::umount(mnt.path().c_str());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("\r\nDisk full in module GLIDEBA2 at address "
+                                                 "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << r.out;
+  EXPECT_FALSE(testing::FileExists(dir / "VIEWED"));
+  std::string full = ReadFile(dir / "WHOLE.RIP");
+  ASSERT_GT(full.size(), 16384u);
+  EXPECT_GE(kept.size(), 8192u);
+  EXPECT_EQ(kept, full.substr(0, kept.size()));
+}
+
+}  // namespace
+}  // namespace glidebar::runtime

@@ -1,0 +1,168 @@
+#include "runtime/console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "runtime/fatal.h"
+#include "tests/fake_run.h"
+
+namespace glidebar::runtime {
+namespace {
+
+using testing::TempDir;
+
+TEST(PrintLineTest, StartsANewRowOnlyWhenTheTextDoesNotFit) {
+  struct Case {
+    const char* name;
+    std::string before;  // written first, without a line end
+    std::size_t length;  // of the printed text
+    bool terminal;
+    std::string expected_prefix;
+  };
+  const Case kCases[] = {
+      {"fits after 10 columns", "0123456789", 70, false, "0123456789x"},
+      {"71 after 10 columns", "0123456789", 71, false, "0123456789\r\nx"},
+      {"long text at column 1", "", 200, false, "xx"},
+      {"terminal width 40", "ab", 39, true, "ab\r\nx"},
+  };
+  for (const Case& c : kCases) {
+    FakeOs os;
+    os.stdout_terminal = os.stdin_terminal = c.terminal;
+    os.terminal_width = 40;
+    RunState run(os, {}, {});
+    START(run);
+    ConsoleWrite(run, c.before);
+    PRINTLINE(run, std::string(c.length, 'x'));
+    EXPECT_EQ(os.stdout_bytes.substr(0, c.expected_prefix.size()), c.expected_prefix) << c.name;
+    EXPECT_TRUE(os.stdout_bytes.ends_with(std::string(c.length, 'x') + "\r\n")) << c.name;
+    EXPECT_EQ(run.console_column, 1) << c.name;
+  }
+}
+
+TEST(StartTest, No87ValueIsWrittenFirst) {
+  struct Case {
+    std::vector<std::string> env;
+    const char* out;
+  };
+  const Case kCases[] = {
+      {{"NO87=Coprocessor off"}, "Coprocessor off\r\n"},
+      {{"NO87="}, ""},
+      {{"no87=x"}, ""},
+      {{"PATH=/bin", "NO87=1", "NO87=2"}, "1\r\n"},
+  };
+  for (const Case& c : kCases) {
+    FakeOs os;
+    RunState run(os, {}, c.env);
+    START(run);
+    EXPECT_EQ(os.stdout_bytes, c.out) << c.env.back();
+  }
+}
+
+TEST(StartTest, RedirectionAndRowWidthAreFixedAtStart) {
+  FakeOs os;
+  os.stdout_terminal = true;
+  os.terminal_width = 132;
+  RunState run(os, {}, {});
+  START(run);
+  EXPECT_TRUE(run.in_redirected);
+  EXPECT_FALSE(run.out_redirected);
+  EXPECT_EQ(run.row_width, 132);
+}
+
+std::string ReadUntil(int fd, const std::string& wanted, int timeout_ms) {
+  std::string seen;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (seen.find(wanted) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buf[512];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<std::size_t>(n));
+  }
+  return seen;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The whole tool on a pseudo-terminal: a missing text file gives the report,
+// the prompt, a wait that an early key does not end, and the end after one
+// key, with the terminal's settings as they were.
+TEST(KeyPromptTest, WaitsForOneKeyOnARealTerminal) {
+  TempDir dir;
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::execl(GLIDEBAR_BINARY, GLIDEBAR_BINARY, "missing.txt", "out.rip", "20", "2", "true",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  termios before;
+  ASSERT_EQ(::tcgetattr(master, &before), 0);
+  ASSERT_EQ(::write(master, "x", 1), 1);  // typed before the prompt shows
+  std::string shown = ReadUntil(master, "Hit any key to return to system", 10000);
+  EXPECT_NE(shown.find("File not found in module GLIDEBA2 at address "), std::string::npos)
+      << shown;
+  ASSERT_NE(shown.find("Hit any key to return to system"), std::string::npos) << shown;
+  ::usleep(300 * 1000);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the early key ended the wait";
+  termios during;
+  ASSERT_EQ(::tcgetattr(master, &during), 0);
+  EXPECT_EQ(during.c_lflag & ECHO, 0u) << "the key is not echoed";
+  ASSERT_EQ(::write(master, "k", 1), 1);
+  ReadUntil(master, "\n", 2000);
+  pid_t ended = 0;
+  for (int i = 0; i < 100 && ended == 0; ++i) {
+    ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == 0) ::usleep(20 * 1000);
+  }
+  ASSERT_EQ(ended, pid) << "still waiting after the key";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  termios after;
+  ASSERT_EQ(::tcgetattr(master, &after), 0);
+  EXPECT_TRUE(SameSettings(before, after));
+  ::close(master);
+}
+
+// Standard output that nobody reads is passed over: the run still ends
+// normally and the script is whole.
+TEST(ConsoleTest, ClosedPipeOnStandardOutputIsPassedOver) {
+  TempDir dir;
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ::close(out[0]);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::execl(GLIDEBAR_BINARY, GLIDEBAR_BINARY, "missing.txt", "out.rip", "20", "2", "true",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing::ScriptLines(testing::ReadFile(dir / "OUT.RIP")).size(), 2u);
+}
+
+}  // namespace
+}  // namespace glidebar::runtime
