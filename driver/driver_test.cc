@@ -188,7 +188,14 @@ TEST(ToolTest, StreamsInConstantMemory) {
   long big_rss = run("big.txt", &big_bytes);
   const long kGroup = 14 + 20 * 15 + 23;  // text, 20 grab and paste lines
   EXPECT_EQ(big_bytes, 3 + 54 + 9 + (54 + 10000000L) * kGroup);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed memory in quarantine; memory is measured in
+  // the plain build.
+  (void)small_rss;
+  (void)big_rss;
+#else
   EXPECT_LT(big_rss - small_rss, 512) << "KiB more for the 10 MB text";
+#endif
 }
 
 }  // namespace
