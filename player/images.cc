@@ -1,0 +1,166 @@
+#include "player/images.h"
+
+#include <gif_lib.h>
+#include <png.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace glidebar::player {
+namespace {
+
+ColorMapObject* MakeMap(const std::array<std::uint8_t, 16>& palette) {
+  GifColorType colors[16];
+  for (int i = 0; i < 16; ++i) {
+    Rgb c = MasterColor(palette[i]);
+    colors[i] = GifColorType{c.r, c.g, c.b};
+  }
+  return GifMakeMapObject(16, colors);
+}
+
+}  // namespace
+
+GifWriter::GifWriter(const std::string& path, int scale) : scale_(scale) {
+  int code = 0;
+  gif_ = EGifOpenFileName(path.c_str(), false, &code);
+  if (gif_ == nullptr) {
+    error_ = path + ": " + (code == E_GIF_ERR_OPEN_FAILED ? std::strerror(errno) : GifErrorString(code));
+    return;
+  }
+  EGifSetGifVersion(gif_, true);
+  ColorMapObject* map = MakeMap(kDefaultPalette);
+  if (EGifPutScreenDesc(gif_, kWidth * scale_, kHeight * scale_, 4, 0, map) == GIF_ERROR)
+    Fail("screen", gif_->Error);
+  GifFreeMapObject(map);
+  // Loop for ever.
+  static const GifByteType kLoop[] = {1, 0, 0};
+  if (error_.empty() &&
+      (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+       EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
+       EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_ERROR ||
+       EGifPutExtensionTrailer(gif_) == GIF_ERROR))
+    Fail("loop", gif_->Error);
+}
+
+GifWriter::~GifWriter() {
+  if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+}
+
+void GifWriter::Fail(const char* what, int code) {
+  if (error_.empty()) error_ = std::string("GIF ") + what + ": " + GifErrorString(code);
+}
+
+void GifWriter::Frame(const Screen& screen, double time) {
+  if (!error_.empty() || gif_ == nullptr) return;
+  const long cs = std::lround(time * 100);
+  if (pending_.present) Write(pending_, static_cast<int>(std::max(1L, cs - pending_.centiseconds)));
+  // The part of the screen that changed since the frame before, whole when
+  // the palette changed (every pixel may show another colour then).
+  const std::vector<std::uint8_t>& now = screen.pixels();
+  int x0 = 0, y0 = 0, x1 = kWidth - 1, y1 = kHeight - 1;
+  if (!first_ && screen.palette() == shown_palette_) {
+    x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        std::size_t i = static_cast<std::size_t>(y) * kWidth + x;
+        if (now[i] == shown_[i]) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+    if (x1 < 0) x0 = y0 = x1 = y1 = 0;  // nothing changed: one pixel keeps the time
+  }
+  pending_.present = true;
+  pending_.x0 = x0, pending_.y0 = y0, pending_.w = x1 - x0 + 1, pending_.h = y1 - y0 + 1;
+  pending_.pixels.resize(static_cast<std::size_t>(pending_.w) * pending_.h);
+  for (int y = 0; y < pending_.h; ++y)
+    std::memcpy(&pending_.pixels[static_cast<std::size_t>(y) * pending_.w],
+                &now[static_cast<std::size_t>(y0 + y) * kWidth + x0], static_cast<std::size_t>(pending_.w));
+  pending_.palette = screen.palette();
+  pending_.centiseconds = cs;
+  shown_ = now;
+  shown_palette_ = screen.palette();
+  first_ = false;
+}
+
+void GifWriter::Write(const Pending& frame, int delay_cs) {
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_DO_NOT;
+  gcb.DelayTime = std::min(delay_cs, 65535);
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType ext[4];
+  EGifGCBToExtension(&gcb, ext);
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_ERROR)
+    return Fail("frame", gif_->Error);
+  ColorMapObject* map = frame.palette == kDefaultPalette ? nullptr : MakeMap(frame.palette);
+  int rc = EGifPutImageDesc(gif_, frame.x0 * scale_, frame.y0 * scale_, frame.w * scale_,
+                            frame.h * scale_, false, map);
+  if (map != nullptr) GifFreeMapObject(map);
+  if (rc == GIF_ERROR) return Fail("frame", gif_->Error);
+  std::vector<GifPixelType> row(static_cast<std::size_t>(frame.w) * scale_);
+  for (int y = 0; y < frame.h; ++y) {
+    for (int x = 0; x < frame.w; ++x)
+      for (int k = 0; k < scale_; ++k)
+        row[static_cast<std::size_t>(x) * scale_ + k] = frame.pixels[static_cast<std::size_t>(y) * frame.w + x];
+    for (int k = 0; k < scale_; ++k) {
+      if (EGifPutLine(gif_, row.data(), static_cast<int>(row.size())) == GIF_ERROR)
+        return Fail("pixels", gif_->Error);
+    }
+  }
+}
+
+void GifWriter::Finish(double) {
+  if (gif_ == nullptr) return;
+  if (error_.empty() && pending_.present) Write(pending_, kFinalDelayCs);
+  pending_.present = false;
+  int code = 0;
+  if (EGifCloseFile(gif_, &code) == GIF_ERROR && error_.empty())
+    error_ = std::string("GIF close: ") + GifErrorString(code);
+  gif_ = nullptr;
+}
+
+bool WritePng(const std::string& path, const Screen& screen, int scale, std::string* error) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    *error = "PNG: out of memory";
+    return false;
+  }
+  std::vector<png_byte> row(static_cast<std::size_t>(kWidth) * scale * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    *error = path + ": cannot write the PNG";
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, kWidth * scale, kHeight * scale, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      Rgb c = MasterColor(screen.palette()[screen.At(x, y)]);
+      for (int k = 0; k < scale; ++k) {
+        std::size_t at = (static_cast<std::size_t>(x) * scale + k) * 3;
+        row[at] = c.r, row[at + 1] = c.g, row[at + 2] = c.b;
+      }
+    }
+    for (int k = 0; k < scale; ++k) png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.get()) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace glidebar::player
