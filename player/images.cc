@@ -1,6 +1,8 @@
 #include "player/images.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 #include <png.h>
 
 #include <cerrno>
@@ -24,10 +26,18 @@ ColorMapObject* MakeMap(const std::array<std::uint8_t, 16>& palette) {
 }  // namespace
 
 GifWriter::GifWriter(const std::string& path, int scale) : scale_(scale) {
+  // Opened here rather than by giflib, so the file gets the usual
+  // permissions (giflib would make it readable by its owner only).
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error_ = path + ": " + std::strerror(errno);
+    return;
+  }
   int code = 0;
-  gif_ = EGifOpenFileName(path.c_str(), false, &code);
+  gif_ = EGifOpenFileHandle(fd, &code);
   if (gif_ == nullptr) {
-    error_ = path + ": " + (code == E_GIF_ERR_OPEN_FAILED ? std::strerror(errno) : GifErrorString(code));
+    ::close(fd);
+    error_ = path + ": " + GifErrorString(code);
     return;
   }
   EGifSetGifVersion(gif_, true);
