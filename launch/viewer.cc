@@ -104,7 +104,7 @@ std::string CommandLine(RunState& run, std::string_view viewer,
 }
 
 void RUNCOMMAND(RunState& run, std::string_view viewer, std::string_view script_name,
-                const std::source_location& where) {
+                const runtime::CallSite& where) {
   if (viewer.size() + 1 + script_name.size() > kCommandLimit)
     runtime::FATALERROR(run, runtime::err::kIllegalFunctionCall, where);
   std::string interpreter = Interpreter(run.environment);

@@ -7,10 +7,10 @@
 #ifndef GLIDEBAR_LAUNCH_VIEWER_H_
 #define GLIDEBAR_LAUNCH_VIEWER_H_
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "runtime/call_site.h"
 #include "runtime/run.h"
 
 namespace glidebar::launch {
@@ -41,7 +41,7 @@ std::string CommandLine(runtime::RunState& run, std::string_view viewer,
 // 7 "Out of memory" when the host lacks memory or processes for it.
 void RUNCOMMAND(runtime::RunState& run, std::string_view viewer,
                 std::string_view script_name,
-                const std::source_location& where = std::source_location::current());
+                const runtime::CallSite& where = runtime::CallSite::current());
 
 }  // namespace glidebar::launch
 

@@ -14,7 +14,7 @@
 namespace glidebar::runtime {
 namespace {
 
-using Where = std::source_location;
+using Where = CallSite;
 
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;

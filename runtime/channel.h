@@ -11,10 +11,10 @@
 #define GLIDEBAR_RUNTIME_CHANNEL_H_
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "runtime/call_site.h"
 #include "runtime/run.h"
 
 namespace glidebar::runtime {
@@ -29,28 +29,28 @@ inline constexpr std::uint16_t kDefaultBufferSize = 512;
 // 5 bad record length, and the host's refusals (53, 67, 70, 75, 76, 57).
 void OPENCHANNEL(RunState& run, std::string_view mode, long number,
                  std::string_view name, long record_length,
-                 const std::source_location& where = std::source_location::current());
+                 const CallSite& where = CallSite::current());
 
 // Writes the text and the channel's line end. 52 for a number without an open
 // channel, 54 for an input channel; a failing flush raises 61, 70, 75 or 57.
 void WRITELINE(RunState& run, long number, std::string_view text,
-               const std::source_location& where = std::source_location::current());
+               const CallSite& where = CallSite::current());
 
 // The next line of an input channel, without its line end. 52 for a number
 // without an open channel; 62 for an output channel or when no byte is left;
 // 5 for a line longer than 32,767 characters.
 std::string READLINE(RunState& run, long number,
-                     const std::source_location& where = std::source_location::current());
+                     const CallSite& where = CallSite::current());
 
 // -1 when the input channel has no byte left, else 0. 52 for a number without
 // an open channel, 54 for an output channel.
 std::int16_t ATEND(RunState& run, long number,
-                   const std::source_location& where = std::source_location::current());
+                   const CallSite& where = CallSite::current());
 
 // Flushes (output) and closes the channel; a number without one is passed
 // over.
 void CLOSECHANNEL(RunState& run, long number,
-                  const std::source_location& where = std::source_location::current());
+                  const CallSite& where = CallSite::current());
 
 // Closes every open channel, lowest number first.
 void CLOSEALL(RunState& run);

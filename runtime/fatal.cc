@@ -27,7 +27,7 @@ void AppendHex4(std::string& out, std::uint16_t v) {
 
 }  // namespace
 
-ErrorAddress ERRORADDRESS(const std::source_location& where) {
+ErrorAddress ERRORADDRESS(const CallSite& where) {
   // Only the base name counts, so the value does not depend on where the
   // tree was built.
   std::string_view file = where.file_name();
@@ -44,7 +44,7 @@ void RunEndSteps(RunState& run, const std::vector<EndStep>& steps) {
 }
 
 void FATALERROR(RunState& run, std::uint16_t number,
-                const std::source_location& where) {
+                const CallSite& where) {
   run.error_number = number;
   run.error_address = ERRORADDRESS(where);
   std::string report = "\r\n";

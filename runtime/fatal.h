@@ -8,8 +8,8 @@
 #define GLIDEBAR_RUNTIME_FATAL_H_
 
 #include <cstdint>
-#include <source_location>
 
+#include "runtime/call_site.h"
 #include "runtime/run.h"
 
 namespace glidebar::runtime {
@@ -21,14 +21,14 @@ struct RunEnded {
 
 // Two 16-bit values naming a place in the tool's code: a hash of the source
 // file's name and the line. The same in every run of one build.
-ErrorAddress ERRORADDRESS(const std::source_location& where);
+ErrorAddress ERRORADDRESS(const CallSite& where);
 
 // Reports error `number` (1 to 255, or a message number of groups 0x90 to
 // 0x98) raised by the call at `where`, runs the end steps and ends the run
 // with exit status 0.
 [[noreturn]] void FATALERROR(
     RunState& run, std::uint16_t number,
-    const std::source_location& where = std::source_location::current());
+    const CallSite& where = CallSite::current());
 
 // The normal end: the end steps, then exit status 0.
 [[noreturn]] void ENDRUN(RunState& run);

@@ -123,12 +123,12 @@ TEST_F(FatalTest, FailureInsideTheEndStepsIsReportedAndTheRestStillCloses) {
 }
 
 TEST(ErrorAddressTest, NamesTheCallSiteTheSameWayEveryTime) {
-  auto here = [](std::source_location w = std::source_location::current()) {
+  auto here = [](CallSite w = CallSite::current()) {
     return ERRORADDRESS(w);
   };
   ErrorAddress a = here();
   ErrorAddress b = here();
-  ErrorAddress a_again = ERRORADDRESS(std::source_location::current());
+  ErrorAddress a_again = ERRORADDRESS(CallSite::current());
   EXPECT_NE(a.offset, b.offset);
   EXPECT_EQ(a.segment, b.segment);
   EXPECT_EQ(a_again.segment, a.segment);

@@ -189,13 +189,13 @@ NumberResult ReadNumber(std::string_view text) {
   return {s.value, 0};
 }
 
-double WORDVALUE(RunState& run, std::string_view text, const std::source_location& where) {
+double WORDVALUE(RunState& run, std::string_view text, const CallSite& where) {
   NumberResult r = ReadNumber(text);
   if (r.error != 0) FATALERROR(run, r.error, where);
   return r.value;
 }
 
-float StoreSingle(RunState& run, double value, const std::source_location& where) {
+float StoreSingle(RunState& run, double value, const CallSite& where) {
   // 2^128 - 2^103: from here on the nearest single would be infinite.
   constexpr double kSingleOverflow = 340282356779733661637539395458142568448.0;
   if (std::fabs(value) >= kSingleOverflow || std::isnan(value))

@@ -4,9 +4,9 @@
 #define GLIDEBAR_RUNTIME_NUMBER_H_
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
+#include "runtime/call_site.h"
 #include "runtime/run.h"
 
 namespace glidebar::runtime {
@@ -24,12 +24,12 @@ NumberResult ReadNumber(std::string_view text);
 
 // ReadNumber, raising its error through FATALERROR.
 double WORDVALUE(RunState& run, std::string_view text,
-                 const std::source_location& where = std::source_location::current());
+                 const CallSite& where = CallSite::current());
 
 // The store of a value as a single-precision number (nearest, ties to even);
 // a magnitude of 2^128 - 2^103 or more raises 6 "Overflow".
 float StoreSingle(RunState& run, double value,
-                  const std::source_location& where = std::source_location::current());
+                  const CallSite& where = CallSite::current());
 
 }  // namespace glidebar::runtime
 

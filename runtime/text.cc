@@ -8,7 +8,7 @@
 namespace glidebar::runtime {
 
 void JoinText(RunState& run, std::string& text, std::string_view tail,
-              const std::source_location& where) {
+              const CallSite& where) {
   if (text.size() + tail.size() > kTextLimit)
     FATALERROR(run, err::kIllegalFunctionCall, where);
   try {

@@ -3,10 +3,10 @@
 #define GLIDEBAR_RUNTIME_TEXT_H_
 
 #include <cstddef>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "runtime/call_site.h"
 #include "runtime/run.h"
 
 namespace glidebar::runtime {
@@ -17,7 +17,7 @@ inline constexpr std::size_t kTextLimit = 32767;
 // "Illegal function call", and running out of memory 14 "Out of string
 // space".
 void JoinText(RunState& run, std::string& text, std::string_view tail,
-              const std::source_location& where = std::source_location::current());
+              const CallSite& where = CallSite::current());
 
 }  // namespace glidebar::runtime
 
