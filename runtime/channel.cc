@@ -331,8 +331,47 @@ void WRITELINE(RunState& run, long number, std::string_view text, const Where& w
     Flush(run, ch, where);
     return;
   }
+  const std::string_view end = LineEnd(ch);
+  const std::size_t need = text.size() + end.size();
+  if (ch.position + need <= ch.buffer.size()) {
+    // The whole line fits before the buffer is full: no flush can fall in it.
+    std::uint8_t* at = ch.buffer.data() + ch.position;
+    std::memcpy(at, text.data(), text.size());
+    std::memcpy(at + text.size(), end.data(), end.size());
+    ch.position = static_cast<std::uint16_t>(ch.position + need);
+    return;
+  }
   PutBytes(run, ch, text, where);
-  PutBytes(run, ch, LineEnd(ch), where);
+  PutBytes(run, ch, end, where);
+}
+
+void LineBlock::Clear() {
+  bytes_.clear();
+  ends_.clear();
+}
+
+void LineBlock::Add(std::string_view line) {
+  bytes_.append(line);
+  ends_.push_back(bytes_.size());
+  bytes_.append("\r\n");
+}
+
+void LineBlock::Set(std::size_t line, std::size_t pos, char c) {
+  bytes_[(line == 0 ? 0 : ends_[line - 1] + 2) + pos] = c;
+}
+
+std::string_view LineBlock::Line(std::size_t i) const {
+  std::size_t start = i == 0 ? 0 : ends_[i - 1] + 2;
+  return std::string_view(bytes_).substr(start, ends_[i] - start);
+}
+
+void WRITELINES(RunState& run, long number, const LineBlock& block, const Where& where) {
+  FILECHANNEL& ch = OpenChannel(run, number, where);
+  if (IsOutput(ch) && ch.device == device::kDisk && !ch.char_device) {
+    PutBytes(run, ch, block.bytes(), where);
+    return;
+  }
+  for (std::size_t i = 0; i < block.size(); ++i) WRITELINE(run, number, block.Line(i), where);
 }
 
 std::string READLINE(RunState& run, long number, const Where& where) {

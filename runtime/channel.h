@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/call_site.h"
 #include "runtime/run.h"
@@ -35,6 +36,28 @@ void OPENCHANNEL(RunState& run, std::string_view mode, long number,
 // channel, 54 for an input channel; a failing flush raises 61, 70, 75 or 57.
 void WRITELINE(RunState& run, long number, std::string_view text,
                const CallSite& where = CallSite::current());
+
+// Lines to be written together, held both one by one and as their bytes
+// with CR LF after each, so that a disk channel takes them in one copy.
+class LineBlock {
+ public:
+  void Clear();
+  void Add(std::string_view line);
+  // Changes one character of line `line` in place.
+  void Set(std::size_t line, std::size_t pos, char c);
+  std::size_t size() const { return ends_.size(); }
+  std::string_view Line(std::size_t i) const;
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;  // where each line's text ends in bytes_
+};
+
+// The same as WRITELINE of each line of the block in order, byte for byte
+// and flush for flush.
+void WRITELINES(RunState& run, long number, const LineBlock& block,
+                const CallSite& where = CallSite::current());
 
 // The next line of an input channel, without its line end. 52 for a number
 // without an open channel; 62 for an output channel or when no byte is left;

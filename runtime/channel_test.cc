@@ -134,6 +134,36 @@ TEST_F(ChannelTest, EveryBytePassesThroughAndEachLineGetsCrLf) {
   EXPECT_EQ(os.FileContent("/work/OUT.RIP"), kBytes + "\r\n\r\n");
 }
 
+// A block of lines is written exactly as its lines one by one would be: the
+// same bytes, the same writes, on a disk file, a device and the screen.
+TEST_F(ChannelTest, LineBlocksWriteAsTheirLines) {
+  LineBlock block;
+  for (int i = 0; i < 40; ++i) block.Add(std::string(static_cast<std::size_t>(i), 'a' + i % 26) + "\x1A");
+  block.Set(3, 1, '|');
+  EXPECT_EQ(block.Line(3), "d|d\x1A");
+  for (const char* name : {"OUT.RIP", "\\DEV\\NULL", "SCRN:"}) {
+    FakeOs one, many;
+    RunState r1(one, {}, {}), r2(many, {}, {});
+    START(r1);
+    START(r2);
+    ErrorOf(r1, [&] {
+      OPENCHANNEL(r1, "O", 1, name, -1);
+      for (int k = 0; k < 3; ++k) WRITELINES(r1, 1, block);
+      CLOSEALL(r1);
+    });
+    ErrorOf(r2, [&] {
+      OPENCHANNEL(r2, "O", 1, name, -1);
+      for (int k = 0; k < 3; ++k)
+        for (std::size_t i = 0; i < block.size(); ++i) WRITELINE(r2, 1, block.Line(i));
+      CLOSEALL(r2);
+    });
+    EXPECT_EQ(one.write_sizes, many.write_sizes) << name;
+    EXPECT_EQ(one.FileContent("/work/OUT.RIP"), many.FileContent("/work/OUT.RIP")) << name;
+    EXPECT_EQ(one.stdout_bytes, many.stdout_bytes) << name;
+    EXPECT_EQ(r1.error_number, 0) << name;
+  }
+}
+
 TEST_F(ChannelTest, OldContentIsCutAtTheFirstFlush) {
   os.AddFile("/work/LONG.RIP", std::string(5000, 'z'));
   os.AddFile("/work/EMPTY.RIP", "old");

@@ -13,41 +13,44 @@ float Edge(double base, float charcount) {
   return static_cast<float>(base - static_cast<double>(charcount) * 10.0);
 }
 
-// The lines of one run of groups; the grab and paste lines change only while
-// CHARCOUNT climbs, so they are made again only then.
+// The lines of the character groups. A group's lines change only while
+// CHARCOUNT climbs, so they are made again only then; in between only the
+// character of the text line changes.
 class GroupWriter {
  public:
   GroupWriter(RunState& run, const Band& band, float speed, long channel)
-      : run_(run), band_(band), speed_(speed), channel_(channel),
-        text_line_(TextLine(band, ' ')),
-        char_at_(text_line_.size() - 5) {}
+      : run_(run), band_(band), speed_(speed), channel_(channel) {}
 
   void Emit(char c) {
     float raised = static_cast<float>(static_cast<double>(charcount_) + 1.0);
     if (raised > kCharCountCap) raised = kCharCountCap;
-    if (raised != charcount_ || grab_.empty()) {
+    if (raised != charcount_) {
       charcount_ = raised;
-      grab_ = GrabLine(band_, charcount_);
-      paste_ = PasteLine(band_, charcount_);
+      Build();
     }
-    text_line_[char_at_] = c;
-    runtime::WRITELINE(run_, channel_, text_line_);
-    const float bound = speed_;
-    for (float j = 1; j <= bound; j = static_cast<float>(j + 1.0))
-      runtime::WRITELINE(run_, channel_, grab_);
-    runtime::WRITELINE(run_, channel_, paste_);
+    group_.Set(0, kCharAt, c);
+    runtime::WRITELINES(run_, channel_, group_);
   }
 
  private:
+  // "!|@H8", the pair of TEXTY, then the character.
+  static constexpr std::size_t kCharAt = 7;
+
+  void Build() {
+    group_.Clear();
+    group_.Add(TextLine(band_, ' '));
+    const std::string grab = GrabLine(band_, charcount_);
+    const float bound = speed_;
+    for (float j = 1; j <= bound; j = static_cast<float>(j + 1.0)) group_.Add(grab);
+    group_.Add(PasteLine(band_, charcount_));
+  }
+
   RunState& run_;
   const Band& band_;
   float speed_;
   long channel_;
   float charcount_ = 0;  // never reset, capped at 60
-  std::string text_line_;
-  std::size_t char_at_;
-  std::string grab_;
-  std::string paste_;
+  runtime::LineBlock group_;
 };
 
 }  // namespace

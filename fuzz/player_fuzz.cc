@@ -1,0 +1,25 @@
+// Any bytes as a RIPscrip script: the player never crashes, hangs or draws
+// out of bounds, whatever commands and coordinates it meets.
+#include <cstdint>
+#include <string_view>
+
+#include "player/rip.h"
+#include "player/screen.h"
+
+using namespace glidebar::player;
+
+namespace {
+struct Discard : FrameSink {
+  void Frame(const Screen&, double) override {}
+  void Finish(double) override {}
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Screen screen;
+  Discard sink;
+  Player player(screen, sink);
+  player.Feed(std::string_view(reinterpret_cast<const char*>(data), size));
+  player.Finish();
+  return 0;
+}
