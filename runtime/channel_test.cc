@@ -228,8 +228,8 @@ TEST_F(ChannelTest, AlreadyOpenChecks) {
   RunState r(host, {}, {});
   START(r);
   EXPECT_EQ(ErrorOf(r, [&] {
-              OPENCHANNEL(r, "O", 1, "OUT.RIP", -1);
-              OPENCHANNEL(r, "O", 2, "out.rip", -1);
+              OPENCHANNEL(r, "O", 1, "out.rip", -1);
+              OPENCHANNEL(r, "O", 2, ".\\OUT.RIP", -1);
             }),
             55);
 }

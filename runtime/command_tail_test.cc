@@ -70,5 +70,40 @@ TEST(CommandTailToolTest, NumberWordsThroughTheTool) {
   }
 }
 
+// Every word of the number table as SPEED: the whole part of the clamped
+// value is the number of grab lines, or the run stops with the error.
+TEST(CommandTailToolTest, EveryNumberWordAsSpeed) {
+  struct Case {
+    std::string word;
+    std::size_t grabs;  // 0 when the run stops
+    std::uint16_t error;
+  };
+  const Case kCases[] = {
+      {"20", 20, 0}, {"-3", 1, 0}, {"+7", 7, 0}, {"4.5", 4, 0}, {".5", 1, 0}, {"5.", 5, 0},
+      {"2.55", 2, 0}, {"1E1", 10, 0}, {"2D1", 20, 0}, {"25E-1", 2, 0}, {"1E", 1, 0},
+      {"1E+", 1, 0}, {"12ABC", 12, 0}, {"7-2", 7, 0}, {"1,5", 1, 0}, {"1.2.3", 1, 0},
+      {"--5", 1, 0}, {"-0", 1, 0}, {"", 1, 0}, {"ABC", 1, 0}, {"2\t0", 20, 0},
+      {"123456789012345678901", 20, 0}, {"&H14", 20, 0}, {"&O24", 20, 0}, {"&24", 20, 0},
+      {"&8", 1, 0}, {"&H1G", 1, 0}, {"&H-14", 1, 0}, {"&HFFFF", 1, 0}, {"&HFFFF&", 20, 0},
+      {"&HFFFF%", 1, 0}, {"&H10000", 20, 0}, {"&HFFFFFFFF", 1, 0}, {"&H", 1, 0},
+      {"&O", 1, 0}, {"&", 1, 0}, {"20%", 20, 0}, {"20!", 20, 0}, {"20#", 20, 0},
+      {"20&", 20, 0}, {"32767%", 20, 0}, {"32768%", 0, 13}, {"2.5%", 0, 13},
+      {"2.5&", 0, 13}, {"1E2%", 0, 13}, {"%", 0, 13}, {"1E400", 0, 6}, {"-1E400", 0, 6},
+      {"1E-400", 1, 0}, {"3.4E38", 20, 0}, {"3.5E38", 0, 6}, {"1E39", 0, 6},
+  };
+  for (const Case& c : kCases) {
+    testing::FakeTool tool;
+    tool.os.AddFile("/work/IN.TXT", "\r\n");
+    EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", c.word, "view"}), 0);
+    EXPECT_EQ(tool.error, c.error) << '"' << c.word << '"';
+    if (c.error != 0) {
+      EXPECT_FALSE(tool.os.HasFile("/work/OUT.RIP")) << c.word;
+      EXPECT_TRUE(tool.os.spawns.empty()) << c.word;
+      continue;
+    }
+    EXPECT_EQ(tool.Script().size(), 3 + 55 * (2 + c.grabs)) << '"' << c.word << '"';
+  }
+}
+
 }  // namespace
 }  // namespace glidebar::runtime

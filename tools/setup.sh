@@ -3,7 +3,7 @@
 # Sourced by run-example and run-tests; safe to run again.
 set -euo pipefail
 
-glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace)
+glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time)
 
 glidebar_missing=()
 for pkg in "${glidebar_packages[@]}"; do
