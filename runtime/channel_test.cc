@@ -436,17 +436,23 @@ TEST(ChannelToolTest, OneWriteCallPer512BytesOfScript) {
   if (::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
   TempDir dir;
   WriteFile(dir / "in.txt", "HELLO\r\nWORLD\r\n");
-  std::string cmd = "cd '" + dir.path() + "' && strace -f -qq -e trace=write -o trace.log '" +
-                    GLIDEBAR_BINARY + "' in.txt out.rip 20 3 true >/dev/null 2>&1";
+  // The leak checker of a sanitizer build cannot run under ptrace.
+  std::string cmd = "cd '" + dir.path() +
+                    "' && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,creat,open,write "
+                    "-o trace.log '" + GLIDEBAR_BINARY + "' in.txt out.rip 20 3 true >/dev/null 2>&1";
   ASSERT_EQ(::system(cmd.c_str()), 0);
   std::size_t size = ReadFile(dir / "OUT.RIP").size();
   std::ifstream trace(dir / "trace.log");
+  std::string fd;  // the script's handle, from its open
   std::vector<long> sizes;
   for (std::string line; std::getline(trace, line);) {
     std::smatch m;
-    if (std::regex_search(line, m, std::regex(R"(write\(\d+, .*\) = (\d+))")))
-      sizes.push_back(std::stol(m[1]));
+    if (fd.empty() && std::regex_search(line, m, std::regex(R"(OUT\.RIP".*\) = (\d+))"))) fd = m[1];
+    if (!fd.empty() && std::regex_search(line, m, std::regex(R"(write\((\d+), .*\) = (\d+))")) &&
+        m[1] == fd)
+      sizes.push_back(std::stol(m[2]));
   }
+  ASSERT_FALSE(fd.empty());
   ASSERT_EQ(sizes.size(), (size + 511) / 512);
   for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 512) << i;
   EXPECT_EQ(static_cast<std::size_t>(sizes.back()), size - 512 * (sizes.size() - 1));
