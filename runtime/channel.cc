@@ -382,12 +382,8 @@ std::string READLINE(RunState& run, long number, const Where& where) {
   std::string line;
   auto append = [&](std::uint8_t b) {
     if (b == 0) return;
-    if (line.size() == kTextLimit) FATALERROR(run, err::kIllegalFunctionCall, where);
-    try {
-      line.push_back(static_cast<char>(b));
-    } catch (const std::bad_alloc&) {
-      FATALERROR(run, err::kOutOfStringSpace, where);
-    }
+    char c = static_cast<char>(b);
+    JoinText(run, line, std::string_view(&c, 1), where);
   };
   for (;;) {
     if (byte == kCr) {

@@ -3,6 +3,7 @@
 #define GLIDEBAR_RUNTIME_TEXT_H_
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -13,11 +14,22 @@ namespace glidebar::runtime {
 
 inline constexpr std::size_t kTextLimit = 32767;
 
-// Appends `tail` to `text`; a result longer than the text limit raises 5
-// "Illegal function call", and running out of memory 14 "Out of string
-// space".
-void JoinText(RunState& run, std::string& text, std::string_view tail,
-              const CallSite& where = CallSite::current());
+// The two ways a join fails: 5 "Illegal function call" for a text past the
+// limit, 14 "Out of string space" when memory runs out.
+[[noreturn]] void TextTooLong(RunState& run, const CallSite& where);
+[[noreturn]] void OutOfStringSpace(RunState& run, const CallSite& where);
+
+// Appends `tail` to `text`, raising TextTooLong or OutOfStringSpace. Inline,
+// since line reading joins every byte this way.
+inline void JoinText(RunState& run, std::string& text, std::string_view tail,
+                     const CallSite& where = CallSite::current()) {
+  if (text.size() + tail.size() > kTextLimit) TextTooLong(run, where);
+  try {
+    text.append(tail);
+  } catch (const std::bad_alloc&) {
+    OutOfStringSpace(run, where);
+  }
+}
 
 }  // namespace glidebar::runtime
 
