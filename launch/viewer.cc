@@ -25,15 +25,6 @@ std::optional<std::string> EnvironmentValue(
   return std::nullopt;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::vector<std::string> PathDirectories(RunState& run) {
   std::vector<std::string> dirs;
   std::string path = EnvironmentValue(run.environment, "PATH=").value_or("");
@@ -90,7 +81,7 @@ std::string ResolveViewer(RunState& run, std::string_view viewer) {
   }
   for (const std::string& dir : dirs) {
     for (const std::string& entry : run.os.ListDirectory(dir)) {
-      if (EqualNoCase(entry, viewer) && run.os.IsExecutable(dir + "/" + entry))
+      if (runtime::EqualNoCase(entry, viewer) && run.os.IsExecutable(dir + "/" + entry))
         return ShellQuote(dir + "/" + entry);
     }
   }

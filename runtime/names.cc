@@ -14,14 +14,6 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) :
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 // One part of a path and the separator typed before it.
 struct Part {
   char separator;
@@ -121,6 +113,14 @@ std::string MatchEntry(std::vector<std::string> entries, std::string_view part) 
 }
 
 }  // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
 
 std::optional<std::int8_t> DeviceCode(std::string_view name) {
   static constexpr std::array<std::pair<std::string_view, std::int8_t>, 9>

@@ -24,6 +24,9 @@ inline constexpr std::size_t kFullNameLimit = 129;
 // disk name. The name needs five or more characters, the fifth a colon.
 std::optional<std::int8_t> DeviceCode(std::string_view name);
 
+// True when two names are equal without regard to the case of A to Z.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 // The working directory as the tool shows it: "/work/main" is "work\main",
 // the root is empty.
 std::string DosDirectory(std::string_view host_directory);
