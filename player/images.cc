@@ -67,21 +67,12 @@ void GifWriter::Frame(const Screen& screen, double time) {
   if (!error_.empty() || gif_ == nullptr) return;
   const long cs = std::lround(time * 100);
   if (pending_.present) Write(pending_, static_cast<int>(std::max(1L, cs - pending_.centiseconds)));
-  // The part of the screen that changed since the frame before, whole when
-  // the palette changed (every pixel may show another colour then).
+  // The part of the screen that changed since the frame before.
   const std::vector<std::uint8_t>& now = screen.pixels();
-  int x0 = 0, y0 = 0, x1 = kWidth - 1, y1 = kHeight - 1;
-  if (!first_ && screen.palette() == shown_palette_) {
-    x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        std::size_t i = static_cast<std::size_t>(y) * kWidth + x;
-        if (now[i] == shown_[i]) continue;
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-      }
-    }
-    if (x1 < 0) x0 = y0 = x1 = y1 = 0;  // nothing changed: one pixel keeps the time
-  }
+  Rect r = screen.dirty();
+  if (first_) r = Rect{};
+  if (r.x1 < r.x0) r = Rect{0, 0, 0, 0};  // nothing changed: one pixel keeps the time
+  const int x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1;
   pending_.present = true;
   pending_.x0 = x0, pending_.y0 = y0, pending_.w = x1 - x0 + 1, pending_.h = y1 - y0 + 1;
   pending_.pixels.resize(static_cast<std::size_t>(pending_.w) * pending_.h);
@@ -90,8 +81,6 @@ void GifWriter::Frame(const Screen& screen, double time) {
                 &now[static_cast<std::size_t>(y0 + y) * kWidth + x0], static_cast<std::size_t>(pending_.w));
   pending_.palette = screen.palette();
   pending_.centiseconds = cs;
-  shown_ = now;
-  shown_palette_ = screen.palette();
   first_ = false;
 }
 

@@ -45,8 +45,6 @@ class GifWriter : public FrameSink {
   GifFileType* gif_ = nullptr;
   int scale_;
   std::string error_;
-  std::vector<std::uint8_t> shown_;
-  std::array<std::uint8_t, 16> shown_palette_{};
   bool first_ = true;
   Pending pending_;
 };

@@ -209,6 +209,81 @@ TEST(PlayerTest, HostileInputNeverCrashes) {
   EXPECT_TRUE(long_line->frames.finished);
 }
 
+// Both frame sinks at once.
+struct Tee : FrameSink {
+  FrameSink& a;
+  FrameSink& b;
+  Tee(FrameSink& x, FrameSink& y) : a(x), b(y) {}
+  void Frame(const Screen& s, double t) override {
+    a.Frame(s, t);
+    b.Frame(s, t);
+  }
+  void Finish(double t) override {
+    a.Finish(t);
+    b.Finish(t);
+  }
+};
+
+// Each GIF frame, drawn over the ones before, shows exactly the screen the
+// play showed at that frame, palette changes included.
+TEST(GifTest, FramesComposeToThePlayedScreens) {
+  TempDir dir;
+  const std::string script = ToolScript("AB|\r\n", "2") + "!|a0F04\r\n!|1K\r\n!|S0102|B0000HS0A\r\n";
+  Screen screen;
+  Collect collect;
+  {
+    GifWriter gif(dir / "t.gif", 1);
+    Tee tee(collect, gif);
+    Player player(screen, tee);
+    player.Feed(script);
+    player.Finish();
+    ASSERT_EQ(gif.error(), "");
+  }
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName((dir / "t.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  ASSERT_EQ(static_cast<std::size_t>(gif->ImageCount), collect.frames.size());
+  std::vector<Rgb> canvas(static_cast<std::size_t>(kWidth) * kHeight, Rgb{0, 0, 0});
+  for (int k = 0; k < gif->ImageCount; ++k) {
+    const SavedImage& img = gif->SavedImages[k];
+    const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
+    for (int y = 0; y < img.ImageDesc.Height; ++y) {
+      for (int x = 0; x < img.ImageDesc.Width; ++x) {
+        GifColorType c = map->Colors[img.RasterBits[y * img.ImageDesc.Width + x]];
+        canvas[static_cast<std::size_t>(img.ImageDesc.Top + y) * kWidth + img.ImageDesc.Left + x] =
+            Rgb{c.Red, c.Green, c.Blue};
+      }
+    }
+    // The palette of frame k is the one in force when it was taken; the
+    // last frame's is the screen's.
+    if (k + 1 < gif->ImageCount) continue;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        Rgb want = MasterColor(screen.palette()[collect.frames[k][static_cast<std::size_t>(y) * kWidth + x]]);
+        Rgb got = canvas[static_cast<std::size_t>(y) * kWidth + x];
+        ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b) << "frame " << k << " at " << x << "," << y;
+      }
+    }
+  }
+  // A middle frame, in the default palette, matches its screen too.
+  std::vector<Rgb> mid(static_cast<std::size_t>(kWidth) * kHeight, Rgb{0, 0, 0});
+  const int k_mid = gif->ImageCount / 2;
+  for (int k = 0; k <= k_mid; ++k) {
+    const SavedImage& img = gif->SavedImages[k];
+    for (int y = 0; y < img.ImageDesc.Height; ++y)
+      for (int x = 0; x < img.ImageDesc.Width; ++x) {
+        GifColorType c = gif->SColorMap->Colors[img.RasterBits[y * img.ImageDesc.Width + x]];
+        mid[static_cast<std::size_t>(img.ImageDesc.Top + y) * kWidth + img.ImageDesc.Left + x] = Rgb{c.Red, c.Green, c.Blue};
+      }
+  }
+  for (std::size_t i = 0; i < mid.size(); ++i) {
+    Rgb want = MasterColor(kDefaultPalette[collect.frames[static_cast<std::size_t>(k_mid)][i]]);
+    ASSERT_TRUE(mid[i].r == want.r && mid[i].g == want.g && mid[i].b == want.b) << "pixel " << i;
+  }
+  DGifCloseFile(gif, &error);
+}
+
 // The program itself.
 struct Ran {
   int status;

@@ -182,6 +182,7 @@ void Player::RipLine(std::string_view line) {
 
 void Player::EmitFrame() {
   sink_.Frame(screen_, clock_);
+  screen_.ClearDirty();
   changes_at_frame_ = screen_.changes();
   last_frame_time_ = clock_;
   ++frames_;

@@ -36,7 +36,8 @@ std::vector<RipCommand> SplitCommands(std::string_view line);
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
-  // The screen as it is shown from `time` (seconds into the play) on.
+  // The screen as it is shown from `time` (seconds into the play) on;
+  // screen.dirty() holds what changed since the frame before.
   virtual void Frame(const Screen& screen, double time) = 0;
   // The play ends at `time`.
   virtual void Finish(double time) = 0;

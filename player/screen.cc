@@ -87,11 +87,13 @@ void Screen::ResetWindows() {
     if (p != 0) {
       p = 0;
       ++changes_;
+      MarkDirty(0, 0, kWidth - 1, kHeight - 1);
     }
   }
   if (palette_ != kDefaultPalette) {
     palette_ = kDefaultPalette;
     ++changes_;
+    MarkDirty(0, 0, kWidth - 1, kHeight - 1);
   }
   clipboard_ = Clipboard{};
 }
@@ -101,6 +103,7 @@ void Screen::SetPalette(int slot, int master) {
   if (palette_[slot & 15] != m) {
     palette_[slot & 15] = m;
     ++changes_;
+    MarkDirty(0, 0, kWidth - 1, kHeight - 1);
   }
 }
 
@@ -137,12 +140,20 @@ void Screen::SetViewport(int x0, int y0, int x1, int y1) {
   viewport_on_ = true;
 }
 
+void Screen::MarkDirty(int x0, int y0, int x1, int y1) {
+  dirty_.x0 = std::min(dirty_.x0, x0);
+  dirty_.y0 = std::min(dirty_.y0, y0);
+  dirty_.x1 = std::max(dirty_.x1, x1);
+  dirty_.y1 = std::max(dirty_.y1, y1);
+}
+
 void Screen::Set(int x, int y, std::uint8_t c) {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
   std::uint8_t& p = pixels_[static_cast<std::size_t>(y) * kWidth + x];
   if (p != c) {
     p = c;
     ++changes_;
+    MarkDirty(x, y, x, y);
   }
 }
 
@@ -461,24 +472,33 @@ void Screen::GetImage(int x0, int y0, int x1, int y1) {
   clipboard_.h = y1 - y0 + 1;
   clipboard_.pixels.resize(static_cast<std::size_t>(clipboard_.w) * clipboard_.h);
   for (int y = 0; y < clipboard_.h; ++y)
-    for (int x = 0; x < clipboard_.w; ++x)
-      clipboard_.pixels[static_cast<std::size_t>(y) * clipboard_.w + x] = At(x0 + x, y0 + y);
+    std::copy_n(&pixels_[static_cast<std::size_t>(y0 + y) * kWidth + x0], clipboard_.w,
+                &clipboard_.pixels[static_cast<std::size_t>(y) * clipboard_.w]);
 }
 
 void Screen::PutImage(int x, int y, PasteMode mode) {
   if (clipboard_.w == 0 || x < 0 || y < 0 || x + clipboard_.w > kWidth) return;
+  const int w = clipboard_.w;
   for (int r = 0; r < clipboard_.h && y + r < kHeight; ++r) {
-    for (int c = 0; c < clipboard_.w; ++c) {
-      std::uint8_t src = clipboard_.pixels[static_cast<std::size_t>(r) * clipboard_.w + c];
-      std::uint8_t dst = At(x + c, y + r);
+    const std::uint8_t* src = &clipboard_.pixels[static_cast<std::size_t>(r) * w];
+    std::uint8_t* dst = &pixels_[static_cast<std::size_t>(y + r) * kWidth + x];
+    if (mode == PasteMode::kCopy) {
+      // A row at a time: the crawl moves its whole band with every character.
+      if (std::equal(src, src + w, dst)) continue;
+      for (int c = 0; c < w; ++c) changes_ += dst[c] != src[c];
+      std::copy_n(src, w, dst);
+      MarkDirty(x, y + r, x + w - 1, y + r);
+      continue;
+    }
+    for (int c = 0; c < w; ++c) {
+      std::uint8_t out = dst[c];
       switch (mode) {
-        case PasteMode::kCopy: dst = src; break;
-        case PasteMode::kXor: dst ^= src; break;
-        case PasteMode::kOr: dst |= src; break;
-        case PasteMode::kAnd: dst &= src; break;
-        case PasteMode::kNot: dst = static_cast<std::uint8_t>(~src & 15); break;
+        case PasteMode::kXor: out ^= src[c]; break;
+        case PasteMode::kOr: out |= src[c]; break;
+        case PasteMode::kAnd: out &= src[c]; break;
+        default: out = static_cast<std::uint8_t>(~src[c] & 15); break;
       }
-      Set(x + c, y + r, dst);
+      Set(x + c, y + r, out);
     }
   }
 }

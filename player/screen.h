@@ -49,6 +49,11 @@ class Screen {
   // Counts every pixel or palette change, so callers can tell that a
   // command changed what is shown.
   std::uint64_t changes() const { return changes_; }
+  // The smallest rectangle that holds every pixel changed since the last
+  // ClearDirty (empty, x1 < x0, when none); the whole screen after a
+  // palette change.
+  const Rect& dirty() const { return dirty_; }
+  void ClearDirty() { dirty_ = Rect{kWidth, kHeight, -1, -1}; }
   const std::array<std::uint8_t, 16>& palette() const { return palette_; }
 
   // Settings.
@@ -95,6 +100,7 @@ class Screen {
 
  private:
   void Set(int x, int y, std::uint8_t c);        // screen coordinates, clipped
+  void MarkDirty(int x0, int y0, int x1, int y1);
   void Plot(int x, int y);                       // viewport, draw colour, write mode
   void PlotFill(int x, int y);                   // viewport, fill pattern
   void FillSpan(int y, int x0, int x1);          // viewport, fill pattern
@@ -107,6 +113,7 @@ class Screen {
 
   std::vector<std::uint8_t> pixels_;
   std::uint64_t changes_ = 0;
+  Rect dirty_{kWidth, kHeight, -1, -1};
   std::array<std::uint8_t, 16> palette_;
   int color_ = 15;
   WriteMode write_mode_ = WriteMode::kCopy;
