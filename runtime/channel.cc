@@ -58,6 +58,12 @@ std::uint16_t ToolError(Act act, int host_error, bool char_device) {
 
 bool IsOutput(const FILECHANNEL& ch) { return ch.mode == ChannelMode::kOutput; }
 
+// An output channel whose bytes wait in its buffer until it is full: a disk
+// file that is not a character device.
+bool BuffersOutput(const FILECHANNEL& ch) {
+  return IsOutput(ch) && ch.device == device::kDisk && !ch.char_device;
+}
+
 bool IsConsoleDevice(std::int8_t code) {
   return code == device::kScrn || code == device::kCons;
 }
@@ -367,7 +373,7 @@ std::string_view LineBlock::Line(std::size_t i) const {
 
 void WRITELINES(RunState& run, long number, const LineBlock& block, const Where& where) {
   FILECHANNEL& ch = OpenChannel(run, number, where);
-  if (IsOutput(ch) && ch.device == device::kDisk && !ch.char_device) {
+  if (BuffersOutput(ch)) {
     PutBytes(run, ch, block.bytes(), where);
     return;
   }
@@ -416,7 +422,7 @@ std::int16_t ATEND(RunState& run, long number, const Where& where) {
 void CLOSECHANNEL(RunState& run, long number, const Where& where) {
   FILECHANNEL* ch = Find(run, number);
   if (ch == nullptr) return;
-  if (IsOutput(*ch) && ch->device == device::kDisk && !ch->char_device)
+  if (BuffersOutput(*ch))
     Flush(run, *ch, where);
   const bool char_device = ch->char_device;
   SysResult closed = Release(run, ch->number);
