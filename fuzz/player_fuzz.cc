@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "player/rip.h"
-#include "player/screen.h"
+#include "player/player.h"
+#include "player/terminal.h"
 
 using namespace glidebar::player;
 
@@ -16,9 +16,9 @@ struct Discard : FrameSink {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Screen screen;
+  Terminal terminal;
   Discard sink;
-  Player player(screen, sink);
+  Player player(terminal, sink);
   player.Feed(std::string_view(reinterpret_cast<const char*>(data), size));
   player.Finish();
   return 0;

@@ -14,9 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "player/images.h"
-#include "player/rip.h"
-#include "player/screen.h"
+#include "player/gif_writer.h"
+#include "player/player.h"
+#include "player/png_writer.h"
+#include "player/terminal.h"
 
 namespace {
 
@@ -143,9 +144,9 @@ int main(int argc, char** argv) {
     gif = std::make_unique<GifWriter>(gif_path, scale);
     if (!gif->error().empty()) return Fail("cannot write " + gif->error());
   }
-  Screen screen;
+  Terminal terminal;
   Frames frames(gif.get());
-  Player player(screen, frames);
+  Player player(terminal, frames);
   Progress progress(static_cast<long>(st.st_size));
   std::string chunk(1 << 16, '\0');
   long done = 0;
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
   progress.Done();
   if (gif && !gif->error().empty()) return Fail("cannot write " + gif_path + ": " + gif->error());
   std::string error;
-  if (!WritePng(png_path, screen, scale, &error)) return Fail("cannot write " + error);
+  if (!WritePng(png_path, terminal.screen(), scale, &error)) return Fail("cannot write " + error);
   if (gif)
     std::printf("ripplay: %d frames in %s, last frame in %s\n", player.frames(), gif_path.c_str(), png_path.c_str());
   else

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "player/images.h"
-#include "player/rip.h"
-#include "player/screen.h"
+#include "player/gif_writer.h"
+#include "player/player.h"
+#include "player/terminal.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player {
@@ -31,13 +31,14 @@ struct Collect : FrameSink {
 };
 
 struct Played {
-  Screen screen;
+  Terminal terminal;
+  const Screen& screen = terminal.screen();
   Collect frames;
 };
 
 std::unique_ptr<Played> Play(const std::string& script) {
   auto played = std::make_unique<Played>();
-  Player player(played->screen, played->frames);
+  Player player(played->terminal, played->frames);
   // Fed in small pieces, as a modem delivers it.
   for (std::size_t i = 0; i < script.size(); i += 7) player.Feed(std::string_view(script).substr(i, 7));
   player.Finish();
@@ -229,12 +230,13 @@ struct Tee : FrameSink {
 TEST(GifTest, FramesComposeToThePlayedScreens) {
   TempDir dir;
   const std::string script = ToolScript("AB|\r\n", "2") + "!|a0F04\r\n!|1K\r\n!|S0102|B0000HS0A\r\n";
-  Screen screen;
+  Terminal terminal;
+  const Screen& screen = terminal.screen();
   Collect collect;
   {
     GifWriter gif(dir / "t.gif", 1);
     Tee tee(collect, gif);
-    Player player(screen, tee);
+    Player player(terminal, tee);
     player.Feed(script);
     player.Finish();
     ASSERT_EQ(gif.error(), "");

@@ -1,14 +1,15 @@
-// Pictures of a play: an animated GIF written frame by frame (each frame is
-// held until the next one tells how long it shows), and a PNG of the screen.
-#ifndef GLIDEBAR_PLAYER_IMAGES_H_
-#define GLIDEBAR_PLAYER_IMAGES_H_
+// The play as an animated GIF, written frame by frame: each frame is the
+// screen's changed rectangle, held until the next one tells how long it
+// shows.
+#ifndef GLIDEBAR_PLAYER_GIF_WRITER_H_
+#define GLIDEBAR_PLAYER_GIF_WRITER_H_
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "player/rip.h"
+#include "player/player.h"
 #include "player/screen.h"
 
 struct GifFileType;
@@ -49,10 +50,6 @@ class GifWriter : public FrameSink {
   Pending pending_;
 };
 
-// Writes the screen as an RGB PNG, each pixel `scale` times larger; false
-// (with the reason) when the file cannot be written.
-bool WritePng(const std::string& path, const Screen& screen, int scale, std::string* error);
-
 }  // namespace glidebar::player
 
-#endif  // GLIDEBAR_PLAYER_IMAGES_H_
+#endif  // GLIDEBAR_PLAYER_GIF_WRITER_H_

@@ -1,0 +1,84 @@
+// Reading a RIPscrip script: bytes into lines, lines into commands, and
+// command arguments in MegaNums.
+//
+// A line that begins with "!" (or holds a Ctrl-A or Ctrl-B) carries commands,
+// each after a "|", with optional level digits before the command letter; a
+// backslash at the end of a line joins the next one, and "\|", "\!" and "\\"
+// stand for the characters themselves. Other lines are text for the text
+// window.
+#ifndef GLIDEBAR_PLAYER_PARSE_H_
+#define GLIDEBAR_PLAYER_PARSE_H_
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace glidebar::player {
+
+// The value of base-36 digits ("0"-"9", "A"-"Z", either case); -1 when a
+// character is not a digit or there are none.
+long MegaNum(std::string_view digits);
+
+struct RipCommand {
+  std::string level;  // "" for level 0, else the level digits ("1", "15")
+  char type = 0;
+  std::string args;   // with its escapes resolved
+};
+
+// The commands of one RIP line (the text after the "!" or Ctrl-A/B).
+std::vector<RipCommand> SplitCommands(std::string_view line);
+
+// Reads fixed-width MegaNums from the front of a command's arguments.
+class Args {
+ public:
+  explicit Args(std::string_view text) : text_(text) {}
+  // Reads `n` values of `width` digits; false when they are short or bad.
+  template <std::size_t N>
+  bool Read(std::array<long, N>& out, int width = 2) {
+    for (long& v : out) {
+      if (!Next(width, v)) return false;
+    }
+    return true;
+  }
+  // Reads one value of `width` digits; false when it is short or bad.
+  bool Next(int width, long& v);
+  // Reads a count of points, then that many x, y pairs; empty when the
+  // count is below 2, above `limit`, or a point is short.
+  std::vector<std::pair<int, int>> Points(std::size_t limit);
+  // What is left after the values read.
+  std::string_view rest() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+// Cuts bytes, as they arrive, into logical lines: a final CR is dropped, a
+// final unescaped backslash joins the next physical line, and a line longer
+// than kLineLimit is cut there (the rest is passed over). Each logical line
+// goes to the callback with the number of bytes of the script it took.
+class LineSplitter {
+ public:
+  static constexpr std::size_t kLineLimit = 1 << 20;
+  using LineFn = std::function<void(std::string_view line, std::size_t bytes)>;
+
+  explicit LineSplitter(LineFn on_line) : on_line_(std::move(on_line)) {}
+  void Feed(std::string_view bytes);
+  // Passes on a last line that has no line end.
+  void Finish();
+
+ private:
+  void PhysicalLine(std::string_view line);
+
+  LineFn on_line_;
+  std::string partial_;    // bytes of a line not yet ended
+  std::string continued_;  // lines joined by a final backslash
+  std::size_t bytes_ = 0;  // script bytes of the logical line so far
+};
+
+}  // namespace glidebar::player
+
+#endif  // GLIDEBAR_PLAYER_PARSE_H_

@@ -1,0 +1,186 @@
+#include "player/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace glidebar::player {
+namespace {
+
+// The predefined fill patterns, top row first, most significant bit left.
+constexpr std::uint8_t kFillPatterns[12][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+    {0xE0, 0xC1, 0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70},
+    {0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1},
+    {0xA5, 0xD2, 0x69, 0xB4, 0x5A, 0x2D, 0x96, 0x4B},
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},
+    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},
+    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},
+};
+
+constexpr std::uint16_t kLinePatterns[4] = {0xFFFF, 0x3333, 0x1E3F, 0x1F1F};
+
+}  // namespace
+
+int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+
+Raster::Raster(Screen& screen) : screen_(screen) { Reset(); }
+
+void Raster::Reset() {
+  color_ = 15;
+  write_mode_ = WriteMode::kCopy;
+  line_pattern_ = 0xFFFF;
+  thickness_ = 1;
+  SetFillStyle(1, 15);
+  viewport_ = Rect{};
+  viewport_on_ = true;
+  cur_x_ = cur_y_ = 0;
+}
+
+void Raster::SetLineStyle(int style, unsigned user_pattern, int thickness) {
+  line_pattern_ = style == 4 ? static_cast<std::uint16_t>(user_pattern) : kLinePatterns[Clamp(style, 0, 3)];
+  thickness_ = thickness >= 3 ? 3 : 1;
+}
+
+void Raster::SetFillStyle(int pattern, int color) {
+  std::copy_n(kFillPatterns[Clamp(pattern, 0, 11)], 8, fill_rows_.begin());
+  fill_color_ = color & 15;
+}
+
+void Raster::SetFillPattern(const std::array<std::uint8_t, 8>& rows, int color) {
+  fill_rows_ = rows;
+  fill_color_ = color & 15;
+}
+
+void Raster::SetViewport(int x0, int y0, int x1, int y1) {
+  if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) {
+    viewport_on_ = false;
+    return;
+  }
+  if (x0 >= x1 || y0 >= y1) return;
+  viewport_ = Rect{Clamp(x0, 0, kWidth - 1), Clamp(y0, 0, kHeight - 1), Clamp(x1, 0, kWidth - 1),
+                   Clamp(y1, 0, kHeight - 1)};
+  viewport_on_ = true;
+}
+
+void Raster::Plot(int x, int y) {
+  int sx = x + viewport_.x0, sy = y + viewport_.y0;
+  if (!viewport_on_ || !viewport_.Contains(sx, sy)) return;
+  auto c = static_cast<std::uint8_t>(color_);
+  if (write_mode_ == WriteMode::kXor) c = static_cast<std::uint8_t>(screen_.At(sx, sy) ^ c);
+  screen_.Set(sx, sy, c);
+}
+
+void Raster::PlotFill(int x, int y) {
+  int sx = x + viewport_.x0, sy = y + viewport_.y0;
+  if (!viewport_on_ || !viewport_.Contains(sx, sy)) return;
+  bool on = (fill_rows_[sy & 7] >> (7 - (sx & 7))) & 1;
+  screen_.Set(sx, sy, on ? static_cast<std::uint8_t>(fill_color_) : 0);
+}
+
+void Raster::FillSpan(int y, int x0, int x1) {
+  if (x0 > x1) std::swap(x0, x1);
+  const int sy = Tame(y) + viewport_.y0;
+  if (!viewport_on_ || sy < viewport_.y0 || sy > viewport_.y1) return;
+  const int sx0 = std::max(Tame(x0) + viewport_.x0, viewport_.x0);
+  const int sx1 = std::min(Tame(x1) + viewport_.x0, viewport_.x1);
+  if (sx0 > sx1) return;
+  const std::uint8_t bits = fill_rows_[sy & 7];
+  if (bits == 0 || bits == 0xFF) {
+    screen_.FillRow(sy, sx0, sx1, bits ? static_cast<std::uint8_t>(fill_color_) : 0);
+    return;
+  }
+  std::uint8_t row[kWidth];
+  for (int x = sx0; x <= sx1; ++x)
+    row[x - sx0] = ((bits >> (7 - (x & 7))) & 1) ? static_cast<std::uint8_t>(fill_color_) : 0;
+  screen_.SetRow(sy, sx0, sx1, row);
+}
+
+void Raster::ThickPlot(int x, int y, bool steep) {
+  Plot(x, y);
+  if (thickness_ < 3) return;
+  if (steep) {
+    Plot(x - 1, y);
+    Plot(x + 1, y);
+  } else {
+    Plot(x, y - 1);
+    Plot(x, y + 1);
+  }
+}
+
+void Raster::Pixel(int x, int y) {
+  WriteMode saved = write_mode_;
+  write_mode_ = WriteMode::kCopy;
+  Plot(x, y);
+  write_mode_ = saved;
+}
+
+void Raster::Line(int x0, int y0, int x1, int y1) {
+  x0 = Tame(x0), y0 = Tame(y0), x1 = Tame(x1), y1 = Tame(y1);
+  // A line that starts or ends far outside is first cut to the viewport
+  // (with a pixel of margin for thick lines); its pattern keeps its phase.
+  const Rect reach{-viewport_.x0 - 2, -viewport_.y0 - 2, kWidth - viewport_.x0 + 1, kHeight - viewport_.y0 + 1};
+  int phase = 0;
+  if (!reach.Contains(x0, y0) || !reach.Contains(x1, y1)) {
+    double t0 = 0, t1 = 1;
+    const double fx = x1 - x0, fy = y1 - y0;
+    auto clip = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      double r = q / p;
+      if (p < 0) t0 = std::max(t0, r);
+      else t1 = std::min(t1, r);
+      return t0 <= t1;
+    };
+    if (!clip(-fx, x0 - reach.x0) || !clip(fx, reach.x1 - x0) || !clip(-fy, y0 - reach.y0) ||
+        !clip(fy, reach.y1 - y0))
+      return;
+    phase = static_cast<int>(std::lround(t0 * std::max(std::abs(fx), std::abs(fy))));
+    int nx0 = static_cast<int>(std::lround(x0 + t0 * fx)), ny0 = static_cast<int>(std::lround(y0 + t0 * fy));
+    int nx1 = static_cast<int>(std::lround(x0 + t1 * fx)), ny1 = static_cast<int>(std::lround(y0 + t1 * fy));
+    x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+  }
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const bool steep = -dy > dx;
+  int err = dx + dy, bit = 15 - phase % 16;
+  for (int x = x0, y = y0;;) {
+    if ((line_pattern_ >> bit) & 1) ThickPlot(x, y, steep);
+    bit = (bit + 15) % 16;
+    if (x == x1 && y == y1) break;
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void Raster::Rectangle(int x0, int y0, int x1, int y1) {
+  Line(x0, y0, x1, y0);
+  Line(x1, y0, x1, y1);
+  Line(x1, y1, x0, y1);
+  Line(x0, y1, x0, y0);
+}
+
+void Raster::Bar(int x0, int y0, int x1, int y1) {
+  if (y0 > y1) std::swap(y0, y1);
+  y0 = std::max(Tame(y0), -viewport_.y0 - 1);
+  y1 = std::min(Tame(y1), kHeight - viewport_.y0);
+  for (int y = y0; y <= y1; ++y) FillSpan(y, x0, x1);
+}
+
+void Raster::EraseView() {
+  if (!viewport_on_) return;
+  for (int y = viewport_.y0; y <= viewport_.y1; ++y) screen_.FillRow(y, viewport_.x0, viewport_.x1, 0);
+}
+
+}  // namespace glidebar::player

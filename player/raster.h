@@ -1,0 +1,106 @@
+// The terminal's graphics primitives, BGI-like, on the screen: the drawing
+// state (colour, write mode, line style, fill pattern, viewport, current
+// point) and the shapes RIP scenes are drawn with.
+//
+// Coordinates are relative to the viewport's upper-left corner and are
+// clipped to it; everything outside the screen is clipped too, so no
+// coordinate, however large, draws out of bounds.
+//
+// raster.cc holds the state, pixels, lines and bars; shapes.cc the circles,
+// ellipses, arcs, pie slices, curves and polylines; fill.cc the filled
+// polygons and the flood fill.
+#ifndef GLIDEBAR_PLAYER_RASTER_H_
+#define GLIDEBAR_PLAYER_RASTER_H_
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "player/screen.h"
+
+namespace glidebar::player {
+
+enum class WriteMode { kCopy, kXor };
+
+using Point = std::pair<int, int>;
+
+class Raster {
+ public:
+  explicit Raster(Screen& screen);
+
+  // The state after a reset: full-screen viewport, colour 15, solid lines,
+  // solid fill in colour 15, copy mode, current point at the origin.
+  void Reset();
+
+  Screen& screen() { return screen_; }
+
+  // Settings.
+  void SetColor(int c) { color_ = c & 15; }
+  int color() const { return color_; }
+  void SetWriteMode(WriteMode m) { write_mode_ = m; }
+  // Style 0 to 3 are the predefined patterns, 4 the user's 16-bit pattern;
+  // thickness 3 or more draws three pixels wide, else one.
+  void SetLineStyle(int style, unsigned user_pattern, int thickness);
+  // One of the 12 predefined fill patterns (0 fills with colour 0).
+  void SetFillStyle(int pattern, int color);
+  // Eight rows of a user fill pattern, top row first, leftmost pixel in the
+  // most significant bit.
+  void SetFillPattern(const std::array<std::uint8_t, 8>& rows, int color);
+  // A viewport of screen corners; all zeros turns graphics output off.
+  void SetViewport(int x0, int y0, int x1, int y1);
+  const Rect& viewport() const { return viewport_; }
+  void MoveTo(int x, int y) { cur_x_ = x; cur_y_ = y; }
+  int x() const { return cur_x_; }
+  int y() const { return cur_y_; }
+
+  // One pixel in the drawing colour and write mode, viewport coordinates.
+  void Plot(int x, int y);
+  // One pixel of the fill pattern (colour 0 where the pattern is off).
+  void PlotFill(int x, int y);
+  // A row of the fill pattern from x0 to x1 (either order) at row y.
+  void FillSpan(int y, int x0, int x1);
+
+  // Shapes, in viewport coordinates.
+  void Pixel(int x, int y);  // in copy mode, whatever the write mode
+  void Line(int x0, int y0, int x1, int y1);
+  void Rectangle(int x0, int y0, int x1, int y1);
+  void Bar(int x0, int y0, int x1, int y1);
+  void Circle(int cx, int cy, int r);
+  void Arc(int cx, int cy, int start, int end, int r);
+  void OvalArc(int cx, int cy, int start, int end, int rx, int ry);
+  void FilledOval(int cx, int cy, int rx, int ry);
+  void PieSlice(int cx, int cy, int start, int end, int r);
+  void OvalPieSlice(int cx, int cy, int start, int end, int rx, int ry);
+  void Bezier(const std::array<Point, 4>& points, int segments);
+  void Polygon(const std::vector<Point>& points, bool closed);
+  void FillPolygon(const std::vector<Point>& points);
+  void FloodFill(int x, int y, int border);
+  // The viewport to colour 0.
+  void EraseView();
+
+ private:
+  void ThickPlot(int x, int y, bool steep);
+  void EllipsePoints(int cx, int cy, int rx, int ry, int start, int end);
+  void FillSector(int cx, int cy, int rx, int ry, int start, int end);
+
+  Screen& screen_;
+  int color_ = 15;
+  WriteMode write_mode_ = WriteMode::kCopy;
+  std::uint16_t line_pattern_ = 0xFFFF;
+  int thickness_ = 1;
+  std::array<std::uint8_t, 8> fill_rows_{};
+  int fill_color_ = 15;
+  Rect viewport_;
+  bool viewport_on_ = true;
+  int cur_x_ = 0, cur_y_ = 0;
+};
+
+// Keeps coordinates far outside the screen from overflowing arithmetic.
+inline constexpr int kFar = 1 << 20;
+int Clamp(int v, int lo, int hi);
+inline int Tame(int v) { return Clamp(v, -kFar, kFar); }
+
+}  // namespace glidebar::player
+
+#endif  // GLIDEBAR_PLAYER_RASTER_H_

@@ -1,0 +1,39 @@
+#include "player/terminal.h"
+
+namespace glidebar::player {
+namespace {
+
+constexpr char kSoh = 0x01;
+constexpr char kStx = 0x02;
+
+}  // namespace
+
+Terminal::Terminal() : raster_(screen_), text_window_(screen_) {}
+
+void Terminal::Reset() {
+  raster_.SetViewport(0, 0, kWidth - 1, kHeight - 1);
+  text_window_.Reset();
+  screen_.Clear();
+  screen_.ResetPalette();
+  clipboard_.Clear();
+}
+
+void Terminal::Line(std::string_view line) {
+  std::string_view commands;
+  if (line.size() >= 2 && line[0] == '!' && line[1] == '|') {
+    commands = line.substr(1);
+  } else {
+    const char kStarts[] = {kSoh, kStx};
+    std::size_t start = line.find_first_of(std::string_view(kStarts, 2));
+    if (start == std::string_view::npos || start + 1 >= line.size() || line[start + 1] != '|') {
+      text_window_.Write(line);
+      text_window_.Write("\r\n");
+      return;
+    }
+    text_window_.Write(line.substr(0, start));
+    commands = line.substr(start + 1);
+  }
+  for (const RipCommand& command : SplitCommands(commands)) Execute(command);
+}
+
+}  // namespace glidebar::player
