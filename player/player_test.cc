@@ -8,54 +8,27 @@
 #include "player/gif_writer.h"
 #include "player/player.h"
 #include "player/terminal.h"
+#include "tests/play.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player {
 namespace {
 
-using testing::ReadFile;
-using testing::RunGlidebar;
-using testing::TempDir;
-using testing::WriteFile;
-
-// Every frame of a play, as shown, with its time.
-struct Collect : FrameSink {
-  std::vector<std::vector<std::uint8_t>> frames;
-  std::vector<double> times;
-  bool finished = false;
-  void Frame(const Screen& screen, double time) override {
-    frames.push_back(screen.pixels());
-    times.push_back(time);
-  }
-  void Finish(double) override { finished = true; }
-};
-
-struct Played {
-  Terminal terminal;
-  const Screen& screen = terminal.screen();
-  Collect frames;
-};
-
-std::unique_ptr<Played> Play(const std::string& script) {
-  auto played = std::make_unique<Played>();
-  Player player(played->terminal, played->frames);
-  // Fed in small pieces, as a modem delivers it.
-  for (std::size_t i = 0; i < script.size(); i += 7) player.Feed(std::string_view(script).substr(i, 7));
-  player.Finish();
-  return played;
-}
+using testing::At;
+using testing::Collect;
+using testing::Play;
+using glidebar::testing::ReadFile;
+using glidebar::testing::RunGlidebar;
+using glidebar::testing::TempDir;
+using glidebar::testing::WriteFile;
 
 // The tool's script for a text at row 20.
 std::string ToolScript(const std::string& text, const std::string& speed) {
   TempDir dir;
   WriteFile(dir / "in.txt", text);
-  testing::ToolResult r = RunGlidebar({"in.txt", "out.rip", "20", speed, "true"}, {dir.path()});
+  glidebar::testing::ToolResult r = RunGlidebar({"in.txt", "out.rip", "20", speed, "true"}, {dir.path()});
   EXPECT_EQ(r.status, 0);
   return ReadFile(dir / "OUT.RIP");
-}
-
-std::uint8_t At(const std::vector<std::uint8_t>& frame, int x, int y) {
-  return frame[static_cast<std::size_t>(y) * kWidth + x];
 }
 
 TEST(CrawlPlayTest, LastFrameHoldsTheBandAndNothingElse) {
@@ -343,12 +316,12 @@ TEST(RipplayTest, Options) {
   WriteFile(dir / "art.rip", "!|L00000A0A\r\n");
   Ran r = Ripplay("--no-gif --scale 2 --png '" + (dir / "big.png") + "' '" + (dir / "art.rip") + "'");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_FALSE(testing::FileExists(dir / "art.gif"));
-  EXPECT_TRUE(testing::FileExists(dir / "big.png"));
+  EXPECT_FALSE(glidebar::testing::FileExists(dir / "art.gif"));
+  EXPECT_TRUE(glidebar::testing::FileExists(dir / "big.png"));
   r = Ripplay("--gif='" + (dir / "x.gif") + "' '" + (dir / "art.rip") + "'");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(testing::FileExists(dir / "x.gif"));
-  EXPECT_TRUE(testing::FileExists(dir / "art.png"));
+  EXPECT_TRUE(glidebar::testing::FileExists(dir / "x.gif"));
+  EXPECT_TRUE(glidebar::testing::FileExists(dir / "art.png"));
   r = Ripplay("--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: ripplay", 0), 0u);
@@ -373,10 +346,10 @@ TEST(RipplayTest, TheToolRunsItAsItsViewer) {
   WriteFile(dir / "story.txt", "HELLO\r\n");
   std::string bin = RIPPLAY_BINARY;
   std::string path = "PATH=" + bin.substr(0, bin.find_last_of('/')) + ":/usr/bin:/bin";
-  testing::ToolResult r = RunGlidebar({"story.txt", "out.rip", "20", "3", "ripplay"}, {dir.path(), {path}});
+  glidebar::testing::ToolResult r = RunGlidebar({"story.txt", "out.rip", "20", "3", "ripplay"}, {dir.path(), {path}});
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* name : {"OUT.RIP", "OUT.GIF", "OUT.PNG"})
-    EXPECT_TRUE(testing::FileExists(dir / name)) << name;
+    EXPECT_TRUE(glidebar::testing::FileExists(dir / name)) << name;
 }
 
 }  // namespace
