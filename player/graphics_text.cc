@@ -30,6 +30,12 @@ void GraphicsText::Glyph(Raster& raster, int x, int y, unsigned char c) const {
   }
 }
 
+int GraphicsText::Width(std::string_view text) const {
+  return static_cast<int>(std::min<std::size_t>(text.size() * 8 * size_, kFar));
+}
+
+int GraphicsText::Height() const { return 8 * size_; }
+
 void GraphicsText::Draw(Raster& raster, std::string_view text) const {
   const int advance = 8 * size_;
   const Rect& view = raster.viewport();

@@ -18,6 +18,13 @@ class GraphicsText {
   void SetStyle(int font, int direction, int size);
   // Draws `text` at the raster's current point and moves the point on.
   void Draw(Raster& raster, std::string_view text) const;
+  // How far `text` moves the current point along its direction, and the
+  // height of its line across it, in pixels.
+  int Width(std::string_view text) const;
+  int Height() const;
+  int font() const { return font_; }
+  int direction() const { return direction_; }
+  int size() const { return size_; }
 
  private:
   void Glyph(Raster& raster, int x, int y, unsigned char c) const;

@@ -32,6 +32,8 @@ constexpr char kUsage[] =
     "      --png FILE   write the last frame to FILE\n"
     "      --no-gif     write the PNG only\n"
     "      --scale N    make each pixel N times larger (1 to 8, default 1)\n"
+    "      --fonts DIR  find the stroked fonts (.CHR files) in DIR\n"
+    "      --icons DIR  find the icon files (.ICN) in DIR\n"
     "      --help       show this help and exit\n";
 
 // A file name beside the script with another extension, in the case of the
@@ -100,13 +102,15 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string gif_path, png_path;
+  std::string gif_path, png_path, fonts_dir, icons_dir;
   bool want_gif = true;
   int scale = 1;
   const option kOptions[] = {{"gif", required_argument, nullptr, 'g'},
                              {"png", required_argument, nullptr, 'p'},
                              {"no-gif", no_argument, nullptr, 'n'},
                              {"scale", required_argument, nullptr, 's'},
+                             {"fonts", required_argument, nullptr, 'f'},
+                             {"icons", required_argument, nullptr, 'i'},
                              {"help", no_argument, nullptr, 'h'},
                              {nullptr, 0, nullptr, 0}};
   for (int opt; (opt = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
@@ -114,6 +118,8 @@ int main(int argc, char** argv) {
       case 'g': gif_path = optarg; break;
       case 'p': png_path = optarg; break;
       case 'n': want_gif = false; break;
+      case 'f': fonts_dir = optarg; break;
+      case 'i': icons_dir = optarg; break;
       case 's': {
         char* end = nullptr;
         long v = std::strtol(optarg, &end, 10);
@@ -144,7 +150,15 @@ int main(int argc, char** argv) {
     gif = std::make_unique<GifWriter>(gif_path, scale);
     if (!gif->error().empty()) return Fail("cannot write " + gif->error());
   }
-  Terminal terminal;
+  TerminalOptions options;
+  options.fonts_dir = fonts_dir;
+  options.icons_dir = icons_dir;
+  const std::size_t slash = script.find_last_of('/');
+  options.script_dir = slash == std::string::npos ? "." : script.substr(0, slash + 1);
+  options.warn = [&script](const std::string& message) {
+    std::fprintf(stderr, "ripplay: %s: %s\n", script.c_str(), message.c_str());
+  };
+  Terminal terminal(options);
   Frames frames(gif.get());
   Player player(terminal, frames);
   Progress progress(static_cast<long>(st.st_size));

@@ -1,5 +1,7 @@
 #include "player/terminal.h"
 
+#include <utility>
+
 namespace glidebar::player {
 namespace {
 
@@ -8,7 +10,12 @@ constexpr char kStx = 0x02;
 
 }  // namespace
 
-Terminal::Terminal() : raster_(screen_), text_window_(screen_) {}
+Terminal::Terminal(TerminalOptions options)
+    : options_(std::move(options)), raster_(screen_), text_window_(screen_) {}
+
+void Terminal::Warn(const std::string& message) const {
+  if (options_.warn) options_.warn(message);
+}
 
 void Terminal::Reset() {
   raster_.SetViewport(0, 0, kWidth - 1, kHeight - 1);

@@ -7,6 +7,8 @@
 #ifndef GLIDEBAR_PLAYER_TERMINAL_H_
 #define GLIDEBAR_PLAYER_TERMINAL_H_
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "player/clipboard.h"
@@ -18,9 +20,19 @@
 
 namespace glidebar::player {
 
+// Where the terminal finds what scripts refer to, and where it reports
+// what it could not find.
+struct TerminalOptions {
+  std::string fonts_dir;   // --fonts: the stroked fonts (.CHR); "" for the usual places
+  std::string icons_dir;   // --icons: the icon files (.ICN); "" for the usual places
+  std::string script_dir;  // the folder of the script being played
+  // Receives each warning (a missing font or icon), once; may be empty.
+  std::function<void(const std::string&)> warn;
+};
+
 class Terminal {
  public:
-  Terminal();
+  explicit Terminal(TerminalOptions options = {});
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
@@ -30,6 +42,9 @@ class Terminal {
   TextWindow& text_window() { return text_window_; }
   GraphicsText& graphics_text() { return graphics_text_; }
   Clipboard& clipboard() { return clipboard_; }
+  const TerminalOptions& options() const { return options_; }
+  // Passes a warning on to the options' receiver.
+  void Warn(const std::string& message) const;
 
   // One logical line of a script: RIP commands after "!" or a Ctrl-A or
   // Ctrl-B, else text for the text window.
@@ -42,6 +57,7 @@ class Terminal {
   void Reset();
 
  private:
+  TerminalOptions options_;
   Screen screen_;
   Raster raster_;
   TextWindow text_window_;
