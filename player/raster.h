@@ -81,7 +81,10 @@ class Raster {
 
  private:
   void ThickPlot(int x, int y, bool steep);
-  void EllipsePoints(int cx, int cy, int rx, int ry, int start, int end);
+  // The outline of an ellipse from `start` to `end` degrees, in the drawing
+  // colour and thickness, whatever the write mode and line pattern.
+  void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end);
+  // The inside of an ellipse's sector in the fill pattern, row by row.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end);
 
   Screen& screen_;

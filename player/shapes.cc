@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "player/raster.h"
@@ -7,131 +9,248 @@
 namespace glidebar::player {
 namespace {
 
-// Circles are drawn round on the EGA's tall pixels.
+// Circles are drawn round on the EGA's tall pixels: the y radius is the x
+// radius times this, truncated.
 constexpr double kAspect = 0.775;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Angles in degrees, counter-clockwise from 3 o'clock; true when `a` lies on
-// the arc from `start` to `end`.
-bool OnArc(double a, int start, int end) {
-  if (end - start >= 360 || start == end - 360) return true;
-  double s = std::fmod(start, 360.0), e = std::fmod(end, 360.0);
-  if (s < 0) s += 360;
-  if (e < 0) e += 360;
-  if (s <= e) return a >= s && a <= e;
-  return a >= s || a <= e;
+// Radii beyond this reach past any viewport from any centre that can show.
+constexpr int kMaxRadius = 4 * kWidth;
+
+// Sine of a whole number of degrees, exact where it is a simple fraction
+// (0, 1/2, 1), so a point at 30 degrees lands where the terminal puts it.
+double SinDeg(int a) {
+  static const std::array<double, 91> table = [] {
+    std::array<double, 91> t{};
+    for (int i = 0; i <= 90; ++i) t[static_cast<std::size_t>(i)] = std::sin(i * kPi / 180.0);
+    t[0] = 0, t[30] = 0.5, t[90] = 1;
+    return t;
+  }();
+  a %= 360;
+  if (a < 0) a += 360;
+  if (a <= 90) return table[static_cast<std::size_t>(a)];
+  if (a <= 180) return table[static_cast<std::size_t>(180 - a)];
+  if (a <= 270) return -table[static_cast<std::size_t>(a - 180)];
+  return -table[static_cast<std::size_t>(360 - a)];
 }
 
-double AngleOf(double dx, double dy, int rx, int ry) {
-  double a = std::atan2(-dy / std::max(ry, 1), dx / std::max(rx, 1)) * 180.0 / kPi;
-  return a < 0 ? a + 360 : a;
+double CosDeg(int a) { return SinDeg(a + 90); }
+
+// The point at `angle` degrees on an ellipse, as the terminal places the
+// corners of its arcs and the ends of a pie slice's radii: each offset from
+// the centre rounded down, y counted upwards.
+Point ArcVertex(int cx, int cy, int rx, int ry, int angle) {
+  return {cx + static_cast<int>(std::floor(rx * CosDeg(angle))),
+          cy - static_cast<int>(std::floor(ry * SinDeg(angle)))};
 }
 
-std::pair<int, int> ArcPoint(int cx, int cy, int rx, int ry, int angle) {
-  double t = angle * kPi / 180.0;
-  return {cx + static_cast<int>(std::lround(rx * std::cos(t))),
-          cy - static_cast<int>(std::lround(ry * std::sin(t)))};
+// An arc's angles: start in 0..359, end from start to start + 360; an end
+// before the start wraps round once, as the arc runs counter-clockwise.
+struct Sweep {
+  int start, end;
+  bool Full() const { return end - start >= 360; }
+};
+
+Sweep Normalise(int start, int end) {
+  Sweep s{start % 360, 0};
+  if (s.start < 0) s.start += 360;
+  const int span = end - start;
+  if (span >= 360) s.end = s.start + 360;
+  else s.end = s.start + ((span % 360) + 360) % 360;
+  return s;
+}
+
+double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// Whether the point (x, y) (y upwards) of an ellipse with radii rx, ry lies
+// on the sweep, by its angle on the ellipse's circle: the half-plane tests
+// of the sweep's two edges, ends included.
+bool OnSweep(const Sweep& s, int x, int y, int rx, int ry) {
+  if (s.Full()) return true;
+  const double ux = double(x) * std::max(ry, 1), uy = double(y) * std::max(rx, 1);
+  const double sx = CosDeg(s.start), sy = SinDeg(s.start);
+  const double ex = CosDeg(s.end), ey = SinDeg(s.end);
+  if (s.end - s.start <= 180) return Cross(sx, sy, ux, uy) >= 0 && Cross(ux, uy, ex, ey) >= 0;
+  return !(Cross(ex, ey, ux, uy) > 0 && Cross(ux, uy, sx, sy) > 0);
+}
+
+// The pixels of a thin ellipse, a quarter of it: visit(x, y) for x, y >= 0,
+// in order round the quarter. Each step keeps, of the two pixels it may go
+// to, the one whose error against the ellipse's equation is smaller. The
+// trace starts at the end of the shorter axis, where the curve is flattest
+// against its own axis, and turns where the slope passes 1; a circle is
+// traced over an eighth and mirrored.
+template <typename Visit>
+void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
+  const std::int64_t a2 = rx * rx, b2 = ry * ry;
+  auto error = [&](std::int64_t x, std::int64_t y) { return std::llabs(b2 * x * x + a2 * y * y - a2 * b2); };
+  auto emit = [&](std::int64_t x, std::int64_t y) { visit(static_cast<int>(x), static_cast<int>(y)); };
+  if (rx == ry) {
+    for (std::int64_t x = 0, y = ry; x <= y; ++x) {
+      emit(x, y);
+      emit(y, x);
+      if (error(x + 1, y - 1) < error(x + 1, y)) --y;
+    }
+  } else if (rx > ry) {
+    std::int64_t x = 0, y = ry;
+    for (; b2 * x <= a2 * y; ++x) {
+      emit(x, y);
+      if (error(x + 1, y - 1) < error(x + 1, y)) --y;
+    }
+    for (; y >= 0; --y) {
+      emit(x, y);
+      if (error(x + 1, y - 1) < error(x, y - 1)) ++x;
+    }
+  } else {
+    std::int64_t x = rx, y = 0;
+    for (; b2 * x >= a2 * y; ++y) {
+      emit(x, y);
+      if (error(x - 1, y + 1) < error(x, y + 1)) --x;
+    }
+    for (; x >= 0; --x) {
+      emit(x, y);
+      if (error(x - 1, y + 1) < error(x - 1, y)) ++y;
+    }
+  }
 }
 
 }  // namespace
 
-void Raster::EllipsePoints(int cx, int cy, int rx, int ry, int start, int end) {
-  rx = Clamp(rx, 0, 2 * kWidth);
-  ry = Clamp(ry, 0, 2 * kWidth);
+void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end) {
+  if (start == end) return;
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
   cx = Tame(cx), cy = Tame(cy);
-  auto plot4 = [&](int x, int y) {
-    const std::pair<int, int> pts[4] = {{x, y}, {-x, y}, {x, -y}, {-x, -y}};
-    for (auto [px, py] : pts) {
-      if (OnArc(AngleOf(px, py, rx, ry), start, end)) Plot(cx + px, cy + py);
+  const Sweep sweep = Normalise(start, end);
+  // Arcs take neither the write mode nor the line pattern.
+  const WriteMode saved_mode = write_mode_;
+  const std::uint16_t saved_pattern = line_pattern_;
+  write_mode_ = WriteMode::kCopy;
+  line_pattern_ = 0xFFFF;
+  if (thickness_ >= 3) {
+    // A thick arc is a chain of thick lines through its points at every
+    // whole degree; with both radii 0 there is nothing to draw.
+    if (rx == 0 && ry == 0) {
+      write_mode_ = saved_mode;
+      line_pattern_ = saved_pattern;
+      return;
     }
-  };
-  if (rx == 0 || ry == 0) {
-    for (int x = -rx; x <= rx; ++x) Plot(cx + x, cy);
-    for (int y = -ry; y <= ry; ++y) Plot(cx, cy + y);
-    return;
-  }
-  // Midpoint ellipse, both regions.
-  const double a2 = double(rx) * rx, b2 = double(ry) * ry;
-  int x = 0, y = ry;
-  double d = b2 - a2 * ry + 0.25 * a2;
-  while (b2 * x <= a2 * y) {
-    plot4(x, y);
-    if (d < 0) {
-      d += b2 * (2 * x + 3);
-    } else {
-      d += b2 * (2 * x + 3) + a2 * (-2 * y + 2);
-      --y;
+    rx = std::max(rx, 1);
+    ry = std::max(ry, 1);
+    Point from = ArcVertex(cx, cy, rx, ry, sweep.start);
+    for (int a = sweep.start + 1; a <= sweep.end; ++a) {
+      const Point to = ArcVertex(cx, cy, rx, ry, a);
+      Line(from.first, from.second, to.first, to.second);
+      from = to;
     }
-    ++x;
+  } else {
+    // A radius of 0 is drawn as 1, so the smallest circle is a diamond.
+    rx = std::max(rx, 1);
+    ry = std::max(ry, 1);
+    QuarterEllipse(rx, ry, [&](int x, int y) {
+      const std::array<Point, 4> quads{{{x, y}, {-x, y}, {x, -y}, {-x, -y}}};
+      for (std::size_t i = 0; i < quads.size(); ++i) {
+        auto [px, py] = quads[i];
+        // Points on an axis belong to two quarters: plot them once.
+        if ((px == 0 && (i & 1)) || (py == 0 && (i & 2))) continue;
+        if (OnSweep(sweep, px, py, rx, ry)) Plot(cx + px, cy - py);
+      }
+    });
   }
-  d = b2 * (x + 0.5) * (x + 0.5) + a2 * (y - 1.0) * (y - 1.0) - a2 * b2;
-  while (y >= 0) {
-    plot4(x, y);
-    if (d > 0) {
-      d += a2 * (-2 * y + 3);
-    } else {
-      d += b2 * (2 * x + 2) + a2 * (-2 * y + 3);
-      ++x;
-    }
-    --y;
-  }
+  write_mode_ = saved_mode;
+  line_pattern_ = saved_pattern;
 }
 
 void Raster::OvalArc(int cx, int cy, int start, int end, int rx, int ry) {
-  if (start == end) return;
-  WriteMode saved = write_mode_;
-  write_mode_ = WriteMode::kCopy;
-  EllipsePoints(cx, cy, rx, ry, start, end);
-  if (thickness_ >= 3) {
-    EllipsePoints(cx, cy, rx + 1, ry + 1, start, end);
-    if (rx > 0 && ry > 0) EllipsePoints(cx, cy, rx - 1, ry - 1, start, end);
-  }
-  write_mode_ = saved;
+  EllipseOutline(cx, cy, rx, ry, start, end);
 }
 
 void Raster::Arc(int cx, int cy, int start, int end, int r) {
-  OvalArc(cx, cy, start, end, r, static_cast<int>(std::lround(r * kAspect)));
+  r = Clamp(r, 0, kMaxRadius);
+  EllipseOutline(cx, cy, r, static_cast<int>(r * kAspect), start, end);
 }
 
 void Raster::Circle(int cx, int cy, int r) { Arc(cx, cy, 0, 360, r); }
 
 void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
-  rx = Clamp(rx, 0, 2 * kWidth);
-  ry = Clamp(ry, 0, 2 * kWidth);
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
   cx = Tame(cx), cy = Tame(cy);
-  const bool full = OnArc(-1, start, end) && end - start >= 360;
-  for (int dy = -ry; dy <= ry; ++dy) {
-    int y = cy + dy;
-    if (y + viewport_.y0 < 0 || y + viewport_.y0 >= kHeight) continue;
-    double t = ry == 0 ? 0 : double(dy) / ry;
-    int half = static_cast<int>(std::floor(rx * std::sqrt(std::max(0.0, 1 - t * t))));
-    const int lo = std::max(-half, -viewport_.x0 - cx), hi = std::min(half, kWidth - viewport_.x0 - cx);
-    for (int dx = lo; dx <= hi; ++dx) {
-      if (full || OnArc(AngleOf(dx, dy, rx, ry), start, end)) PlotFill(cx + dx, y);
+  const Sweep sweep = Normalise(start, end);
+  const double sx = CosDeg(sweep.start), sy = SinDeg(sweep.start);
+  const double ex = CosDeg(sweep.end), ey = SinDeg(sweep.end);
+  const bool narrow = sweep.end - sweep.start <= 180;
+  // Rows outside the viewport are skipped; each row is at most two spans:
+  // the ellipse's width cut by the half-planes of the sweep's two edges.
+  const int dy_lo = std::max(-ry, -cy - 1), dy_hi = std::min(ry, viewport_.y1 - viewport_.y0 - cy + 1);
+  for (int dy = dy_lo; dy <= dy_hi; ++dy) {
+    const double t = ry == 0 ? 0 : double(dy) / ry;
+    const int half = static_cast<int>(std::floor(rx * std::sqrt(std::max(0.0, 1 - t * t))));
+    const int up = -dy;  // y upwards
+    if (sweep.Full()) {
+      FillSpan(cy + dy, cx - half, cx + half);
+      continue;
+    }
+    // Columns x with Cross(edge, (x * ry, up * rx)) >= 0, i.e. on the
+    // counter-clockwise side of an edge through the centre.
+    auto ccw_of = [&](double dx_, double dy_, int& lo, int& hi) {
+      // dx_ * up * rx - dy_ * x * ry >= 0
+      const double k = -dy_ * std::max(ry, 1), c = dx_ * up * std::max(rx, 1);
+      lo = -half, hi = half;
+      if (k > 1e-12) lo = std::max(lo, static_cast<int>(std::ceil(-c / k - 1e-9)));
+      else if (k < -1e-12) hi = std::min(hi, static_cast<int>(std::floor(-c / k + 1e-9)));
+      else if (c < 0) lo = 1, hi = 0;
+    };
+    int a0, a1, b0, b1;
+    ccw_of(sx, sy, a0, a1);       // left of the start edge
+    ccw_of(-ex, -ey, b0, b1);     // right of the end edge
+    if (narrow) {
+      const int lo = std::max(a0, b0), hi = std::min(a1, b1);
+      if (lo <= hi) FillSpan(cy + dy, cx + lo, cx + hi);
+    } else {
+      // The union of the two half-planes, at most two spans.
+      if (a0 <= a1) FillSpan(cy + dy, cx + a0, cx + a1);
+      if (b0 <= b1) {
+        if (a0 <= a1 && b0 <= a1 + 1 && b1 >= a0 - 1) {
+          if (b0 < a0) FillSpan(cy + dy, cx + b0, cx + a0 - 1);
+          if (b1 > a1) FillSpan(cy + dy, cx + a1 + 1, cx + b1);
+        } else {
+          FillSpan(cy + dy, cx + b0, cx + b1);
+        }
+      }
     }
   }
 }
 
 void Raster::FilledOval(int cx, int cy, int rx, int ry) {
   FillSector(cx, cy, rx, ry, 0, 360);
-  OvalArc(cx, cy, 0, 360, rx, ry);
+  EllipseOutline(cx, cy, rx, ry, 0, 360);
 }
 
 void Raster::OvalPieSlice(int cx, int cy, int start, int end, int rx, int ry) {
+  if (start == end) return;
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
+  cx = Tame(cx), cy = Tame(cy);
   FillSector(cx, cy, rx, ry, start, end);
-  OvalArc(cx, cy, start, end, rx, ry);
-  std::uint16_t saved = line_pattern_;
+  EllipseOutline(cx, cy, rx, ry, start, end);
+  const Sweep sweep = Normalise(start, end);
+  const WriteMode saved_mode = write_mode_;
+  const std::uint16_t saved_pattern = line_pattern_;
+  write_mode_ = WriteMode::kCopy;
   line_pattern_ = 0xFFFF;
-  auto [sx, sy] = ArcPoint(cx, cy, rx, ry, start);
-  auto [ex, ey] = ArcPoint(cx, cy, rx, ry, end);
-  Line(cx, cy, sx, sy);
-  Line(cx, cy, ex, ey);
-  line_pattern_ = saved;
+  const Point s = ArcVertex(cx, cy, rx, ry, sweep.start);
+  const Point e = ArcVertex(cx, cy, rx, ry, sweep.end);
+  Line(cx, cy, s.first, s.second);
+  Line(cx, cy, e.first, e.second);
+  write_mode_ = saved_mode;
+  line_pattern_ = saved_pattern;
 }
 
 void Raster::PieSlice(int cx, int cy, int start, int end, int r) {
-  OvalPieSlice(cx, cy, start, end, r, static_cast<int>(std::lround(r * kAspect)));
+  r = Clamp(r, 0, kMaxRadius);
+  OvalPieSlice(cx, cy, start, end, r, static_cast<int>(r * kAspect));
 }
 
 void Raster::Bezier(const std::array<Point, 4>& p, int segments) {
@@ -143,6 +262,7 @@ void Raster::Bezier(const std::array<Point, 4>& p, int segments) {
                3 * u * t * t * p[2].first + t * t * t * p[3].first;
     double y = u * u * u * p[0].second + 3 * u * u * t * p[1].second +
                3 * u * t * t * p[2].second + t * t * t * p[3].second;
+    // The terminal truncates each point, which keeps closed outlines closed.
     int nx = static_cast<int>(x), ny = static_cast<int>(y);
     Line(px, py, nx, ny);
     px = nx, py = ny;
