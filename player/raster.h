@@ -81,9 +81,13 @@ class Raster {
 
  private:
   void ThickPlot(int x, int y, bool steep);
+  // How a thick outline is drawn: arcs, circles and filled ovals as a chain
+  // of thick lines through the points at each degree, pie slices with a pen
+  // that widens each pixel of the thin arc to its four neighbours.
+  enum class ThickArc { kChain, kPen };
   // The outline of an ellipse from `start` to `end` degrees, in the drawing
   // colour and thickness, whatever the write mode and line pattern.
-  void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end);
+  void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick);
   // The inside of an ellipse's sector in the fill pattern, row by row.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end);
 

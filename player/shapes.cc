@@ -63,6 +63,15 @@ Sweep Normalise(int start, int end) {
 
 double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
+// Integer division rounding down and up (the divisor positive).
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && (a < 0)); }
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a / b + ((a % b != 0) && (a > 0)); }
+
+// A run of columns, lo to hi inclusive; empty when lo > hi.
+struct Span {
+  std::int64_t lo, hi;
+};
+
 // Whether the point (x, y) (y upwards) of an ellipse with radii rx, ry lies
 // on the sweep, by its angle on the ellipse's circle: the half-plane tests
 // of the sweep's two edges, ends included.
@@ -117,7 +126,7 @@ void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
 
 }  // namespace
 
-void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end) {
+void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick) {
   if (start == end) return;
   rx = Clamp(rx, 0, kMaxRadius);
   ry = Clamp(ry, 0, kMaxRadius);
@@ -128,7 +137,7 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end) 
   const std::uint16_t saved_pattern = line_pattern_;
   write_mode_ = WriteMode::kCopy;
   line_pattern_ = 0xFFFF;
-  if (thickness_ >= 3) {
+  if (thickness_ >= 3 && thick == ThickArc::kChain) {
     // A thick arc is a chain of thick lines through its points at every
     // whole degree; with both radii 0 there is nothing to draw.
     if (rx == 0 && ry == 0) {
@@ -154,7 +163,16 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end) 
         auto [px, py] = quads[i];
         // Points on an axis belong to two quarters: plot them once.
         if ((px == 0 && (i & 1)) || (py == 0 && (i & 2))) continue;
-        if (OnSweep(sweep, px, py, rx, ry)) Plot(cx + px, cy - py);
+        if (!OnSweep(sweep, px, py, rx, ry)) continue;
+        Plot(cx + px, cy - py);
+        if (thickness_ >= 3) {
+          // A pie slice's thick arc: every pixel of the thin one and its
+          // four neighbours.
+          Plot(cx + px - 1, cy - py);
+          Plot(cx + px + 1, cy - py);
+          Plot(cx + px, cy - py - 1);
+          Plot(cx + px, cy - py + 1);
+        }
       }
     });
   }
@@ -163,12 +181,12 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end) 
 }
 
 void Raster::OvalArc(int cx, int cy, int start, int end, int rx, int ry) {
-  EllipseOutline(cx, cy, rx, ry, start, end);
+  EllipseOutline(cx, cy, rx, ry, start, end, ThickArc::kChain);
 }
 
 void Raster::Arc(int cx, int cy, int start, int end, int r) {
   r = Clamp(r, 0, kMaxRadius);
-  EllipseOutline(cx, cy, r, static_cast<int>(r * kAspect), start, end);
+  EllipseOutline(cx, cy, r, static_cast<int>(r * kAspect), start, end, ThickArc::kChain);
 }
 
 void Raster::Circle(int cx, int cy, int r) { Arc(cx, cy, 0, 360, r); }
@@ -178,46 +196,55 @@ void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
   ry = Clamp(ry, 0, kMaxRadius);
   cx = Tame(cx), cy = Tame(cy);
   const Sweep sweep = Normalise(start, end);
-  const double sx = CosDeg(sweep.start), sy = SinDeg(sweep.start);
-  const double ex = CosDeg(sweep.end), ey = SinDeg(sweep.end);
+  // The sector's edges run from the centre through the points where its
+  // radii end, so the fill meets the radii as drawn.
+  const Point sv = ArcVertex(0, 0, rx, ry, sweep.start), ev = ArcVertex(0, 0, rx, ry, sweep.end);
+  const std::int64_t sx = sv.first, sy = -sv.second, ex = ev.first, ey = -ev.second;
   const bool narrow = sweep.end - sweep.start <= 180;
-  // Rows outside the viewport are skipped; each row is at most two spans:
-  // the ellipse's width cut by the half-planes of the sweep's two edges.
+  const std::int64_t a2 = std::int64_t(rx) * rx, b2 = std::int64_t(ry) * ry;
+  // Only the rows the viewport shows; each is at most two spans, the
+  // ellipse's width cut by the half-planes of the two edges.
   const int dy_lo = std::max(-ry, -cy - 1), dy_hi = std::min(ry, viewport_.y1 - viewport_.y0 - cy + 1);
   for (int dy = dy_lo; dy <= dy_hi; ++dy) {
-    const double t = ry == 0 ? 0 : double(dy) / ry;
-    const int half = static_cast<int>(std::floor(rx * std::sqrt(std::max(0.0, 1 - t * t))));
-    const int up = -dy;  // y upwards
+    const int y = cy + dy;
+    const std::int64_t up = -dy;  // y counted upwards
+    // The widest x with b2 x^2 + a2 y^2 <= a2 b2.
+    std::int64_t half = rx;
+    if (ry > 0) {
+      const std::int64_t room = a2 * (b2 - up * up);
+      half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room) / static_cast<double>(b2)));
+      while (half > 0 && b2 * half * half > room) --half;
+      while (b2 * (half + 1) * (half + 1) <= room) ++half;
+    }
     if (sweep.Full()) {
-      FillSpan(cy + dy, cx - half, cx + half);
+      FillSpan(y, cx - static_cast<int>(half), cx + static_cast<int>(half));
       continue;
     }
-    // Columns x with Cross(edge, (x * ry, up * rx)) >= 0, i.e. on the
-    // counter-clockwise side of an edge through the centre.
-    auto ccw_of = [&](double dx_, double dy_, int& lo, int& hi) {
-      // dx_ * up * rx - dy_ * x * ry >= 0
-      const double k = -dy_ * std::max(ry, 1), c = dx_ * up * std::max(rx, 1);
-      lo = -half, hi = half;
-      if (k > 1e-12) lo = std::max(lo, static_cast<int>(std::ceil(-c / k - 1e-9)));
-      else if (k < -1e-12) hi = std::min(hi, static_cast<int>(std::floor(-c / k + 1e-9)));
-      else if (c < 0) lo = 1, hi = 0;
+    // The columns x with k * x + c >= 0, within the ellipse's width.
+    auto side = [&](std::int64_t k, std::int64_t c) -> Span {
+      Span span{-half, half};
+      if (k > 0) span.lo = std::max(span.lo, CeilDiv(-c, k));
+      else if (k < 0) span.hi = std::min(span.hi, FloorDiv(c, -k));
+      else if (c < 0) span = Span{1, 0};
+      return span;
     };
-    int a0, a1, b0, b1;
-    ccw_of(sx, sy, a0, a1);       // left of the start edge
-    ccw_of(-ex, -ey, b0, b1);     // right of the end edge
+    const Span left_of_start = side(-sy, sx * up);  // Cross(start, p) >= 0
+    const Span right_of_end = side(ey, -up * ex);   // Cross(p, end) >= 0
+    auto fill = [&](std::int64_t lo, std::int64_t hi) {
+      if (lo <= hi) FillSpan(y, cx + static_cast<int>(lo), cx + static_cast<int>(hi));
+    };
     if (narrow) {
-      const int lo = std::max(a0, b0), hi = std::min(a1, b1);
-      if (lo <= hi) FillSpan(cy + dy, cx + lo, cx + hi);
+      fill(std::max(left_of_start.lo, right_of_end.lo), std::min(left_of_start.hi, right_of_end.hi));
     } else {
-      // The union of the two half-planes, at most two spans.
-      if (a0 <= a1) FillSpan(cy + dy, cx + a0, cx + a1);
-      if (b0 <= b1) {
-        if (a0 <= a1 && b0 <= a1 + 1 && b1 >= a0 - 1) {
-          if (b0 < a0) FillSpan(cy + dy, cx + b0, cx + a0 - 1);
-          if (b1 > a1) FillSpan(cy + dy, cx + a1 + 1, cx + b1);
-        } else {
-          FillSpan(cy + dy, cx + b0, cx + b1);
-        }
+      // The union of the two half-planes: the second span less the first.
+      const Span& a = left_of_start;
+      const Span& b = right_of_end;
+      fill(a.lo, a.hi);
+      if (a.lo > a.hi) {
+        fill(b.lo, b.hi);
+      } else {
+        fill(b.lo, std::min(b.hi, a.lo - 1));
+        fill(std::max(b.lo, a.hi + 1), b.hi);
       }
     }
   }
@@ -225,7 +252,7 @@ void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
 
 void Raster::FilledOval(int cx, int cy, int rx, int ry) {
   FillSector(cx, cy, rx, ry, 0, 360);
-  EllipseOutline(cx, cy, rx, ry, 0, 360);
+  EllipseOutline(cx, cy, rx, ry, 0, 360, ThickArc::kChain);
 }
 
 void Raster::OvalPieSlice(int cx, int cy, int start, int end, int rx, int ry) {
@@ -234,7 +261,7 @@ void Raster::OvalPieSlice(int cx, int cy, int start, int end, int rx, int ry) {
   ry = Clamp(ry, 0, kMaxRadius);
   cx = Tame(cx), cy = Tame(cy);
   FillSector(cx, cy, rx, ry, start, end);
-  EllipseOutline(cx, cy, rx, ry, start, end);
+  EllipseOutline(cx, cy, rx, ry, start, end, ThickArc::kPen);
   const Sweep sweep = Normalise(start, end);
   const WriteMode saved_mode = write_mode_;
   const std::uint16_t saved_pattern = line_pattern_;
