@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "player/buttons.h"
 #include "player/clipboard.h"
 #include "player/graphics_text.h"
+#include "player/icons.h"
 #include "player/parse.h"
 #include "player/raster.h"
 #include "player/screen.h"
@@ -42,6 +44,8 @@ class Terminal {
   TextWindow& text_window() { return text_window_; }
   GraphicsText& graphics_text() { return graphics_text_; }
   Clipboard& clipboard() { return clipboard_; }
+  IconLibrary& icons() { return icons_; }
+  Buttons& buttons() { return buttons_; }
   const TerminalOptions& options() const { return options_; }
   // Passes a warning on to the options' receiver.
   void Warn(const std::string& message) const;
@@ -53,7 +57,8 @@ class Terminal {
   // or not MegaNums, are skipped, as terminals do.
   void Execute(const RipCommand& command);
   // Full-screen windows, cleared screen, default palette, empty
-  // clipboard; the drawing state stays.
+  // clipboard, no mouse regions; the drawing state and the button style
+  // stay.
   void Reset();
 
  private:
@@ -63,6 +68,8 @@ class Terminal {
   TextWindow text_window_;
   GraphicsText graphics_text_;
   Clipboard clipboard_;
+  IconLibrary icons_;
+  Buttons buttons_;
 };
 
 }  // namespace glidebar::player
