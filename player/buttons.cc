@@ -150,13 +150,21 @@ void InvertedRing(Painter& p, const Rect& r, const ButtonStyle& s) {
     for (int x : {r.x0, r.x1}) p.Dot(x, y, s.corner);
 }
 
-// A shaded rectangle with a lit one a pixel to its lower right, inset by
-// the chisel table.
+// A groove inset by the chisel table: a one-pixel ring shaded along the top
+// and the left and lit along the bottom and the right, with a ring just
+// inside it lit and shaded the other way round.
 void Chisel(Painter& p, const Rect& face, const ButtonStyle& s) {
   const Inset in = ChiselInset(face.y1 - face.y0 + 1);
-  const Rect dark{face.x0 + in.x, face.y0 + in.y, face.x1 - in.x, face.y1 - in.y};
-  p.Box(dark, s.dark);
-  p.Box(Rect{dark.x0 + 1, dark.y0 + 1, dark.x1, dark.y1}, s.bright);
+  const Rect outer{face.x0 + in.x, face.y0 + in.y, face.x1 - in.x, face.y1 - in.y};
+  const Rect inner = Grow(outer, -1);
+  p.Row(outer.y1, outer.x0, outer.x1, s.bright);
+  p.Column(outer.x1, outer.y0, outer.y1, s.bright);
+  p.Row(outer.y0, outer.x0, outer.x1, s.dark);
+  p.Column(outer.x0, outer.y0, outer.y1, s.dark);
+  p.Row(inner.y1, inner.x0, inner.x1, s.dark);
+  p.Column(inner.x1, inner.y0, inner.y1, s.dark);
+  p.Row(inner.y0, inner.x0, inner.x1, s.bright);
+  p.Column(inner.x0, inner.y0, inner.y1, s.bright);
 }
 
 // The hot icon's file for an icon: the same name with ".HIC".
