@@ -57,7 +57,9 @@ struct Case {
 };
 
 std::unique_ptr<Terminal> RunLine(const std::string& line, const std::string& icons = "") {
-  auto t = std::make_unique<Terminal>(TerminalOptions{"", icons, "", {}});
+  TerminalOptions options;
+  options.icons_dir = icons;
+  auto t = std::make_unique<Terminal>(options);
   t->Line(line);
   return t;
 }

@@ -165,8 +165,14 @@ TEST(IconLibraryTest, AMissingOrBrokenIconIsReportedOnce) {
 struct Played {
   std::vector<std::string> warnings;
   Terminal terminal;
-  Played(const std::string& icons_dir, const std::string& script_dir)
-      : terminal(TerminalOptions{"", icons_dir, script_dir, [this](const std::string& w) { warnings.push_back(w); }}) {}
+  Played(const std::string& icons_dir, const std::string& script_dir) : terminal(Options(icons_dir, script_dir)) {}
+  TerminalOptions Options(const std::string& icons_dir, const std::string& script_dir) {
+    TerminalOptions options;
+    options.icons_dir = icons_dir;
+    options.script_dir = script_dir;
+    options.warn = [this](const std::string& w) { warnings.push_back(w); };
+    return options;
+  }
   void Play(const std::string& lines) {
     std::size_t start = 0;
     for (std::size_t end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1)
