@@ -174,24 +174,26 @@ std::string HotIconName(const std::string& icon) {
 }
 
 // The label's text-cell corner for its place around the button; `face` is
-// the base image, `image` the base image with its bevel.
+// the base image, `image` the base image with its bevel. Labels centre on
+// the rows of the face, those of an icon or clipboard button on two rows
+// more; beside the button a label's baseline lies half its height below the
+// middle, its descenders counted.
 Point LabelCorner(const ButtonStyle& s, const Metric& m, int text_width, bool descends, const Rect& face,
-                  const Rect& image) {
-  const int width = face.x1 - face.x0 + 1, height = face.y1 - face.y0 + 1;
-  const bool adjust = (s.flags & kButtonAdjustVertical) && descends &&
-                      (s.place == LabelPlace::kAbove || s.place == LabelPlace::kCenter ||
-                       s.place == LabelPlace::kBelow);
-  const int label_height = (adjust ? m.drop : m.base) - m.top + 1;
-  const int middle = face.y0 + (height - label_height) / 2 - m.top;
+                  const Rect& image, bool image_button) {
+  const int width = face.x1 - face.x0 + 1, height = face.y1 - face.y0 + 1 + (image_button ? 2 : 0);
   int x = face.x0 + (width - text_width) / 2;
   const int indent = (s.flags & kButtonChisel) ? 20 : 10;
   if (s.flags2 & kButtonLeftJustify) x = image.x0 + indent;
   else if (s.flags2 & kButtonRightJustify) x = image.x1 + 1 - indent - text_width;
+  const int beside = face.y0 + height / 2 + ((descends ? m.drop : m.base) - m.top + 1) / 2 - m.base;
+  const bool adjust = (s.flags & kButtonAdjustVertical) && descends;
+  const int label_height = adjust ? m.drop - m.top + 2 : m.base - m.top + 1;
+  const int middle = face.y0 + (height - label_height) / 2 - m.top;
   switch (s.place) {
     case LabelPlace::kAbove: return {x, image.y0 - 3 - m.drop};
     case LabelPlace::kBelow: return {x, image.y1 + 2 - m.top};
-    case LabelPlace::kLeft: return {image.x0 - 8 - text_width, middle};
-    case LabelPlace::kRight: return {image.x1 + 7, middle};
+    case LabelPlace::kLeft: return {image.x0 - 8 - text_width, beside};
+    case LabelPlace::kRight: return {image.x1 + 8, beside};
     default: return {x, middle};
   }
 }
@@ -200,7 +202,7 @@ Point LabelCorner(const ButtonStyle& s, const Metric& m, int text_width, bool de
 // drop shadow first when the style has one, then the label, then the
 // hot key's underline or highlight. The raster's state is kept.
 void DrawLabel(Terminal& t, Painter& p, const ButtonStyle& s, const Button& b, const Rect& face,
-               const Rect& image) {
+               const Rect& image, bool image_button) {
   if (b.label.empty()) return;
   GraphicsText& text = t.graphics_text();
   Raster& raster = t.raster();
@@ -213,7 +215,7 @@ void DrawLabel(Terminal& t, Painter& p, const ButtonStyle& s, const Button& b, c
   const std::string& label = b.label;
   const Metric& m = MetricOf(font, size);
   const bool descends = std::any_of(label.begin(), label.end(), [](char c) { return HasDescender(c); });
-  const Point corner = LabelCorner(s, m, text.Width(label), descends, face, image);
+  const Point corner = LabelCorner(s, m, text.Width(label), descends, face, image, image_button);
 
   // The hot key, when it is in the label and the style marks it.
   std::size_t key = std::string::npos;
@@ -320,7 +322,7 @@ void Buttons::Draw(Terminal& t, const Button& b) {
     InvertedRing(p, Grow(image, 2), s);
   }
 
-  DrawLabel(t, p, s, b, face, image);
+  DrawLabel(t, p, s, b, face, image, (s.flags & (kButtonIcon | kButtonClipboard)) != 0);
   if (selected && !shown_selected && (s.flags & kButtonInvertable)) p.Invert(image);
   if (s.flags & kButtonMouse) AddMouseRegion(p.ToScreen(image));
 }
