@@ -175,12 +175,12 @@ std::string HotIconName(const std::string& icon) {
 
 // The label's text-cell corner for its place around the button; `face` is
 // the base image, `image` the base image with its bevel. Labels centre on
-// the rows of the face, those of an icon or clipboard button on two rows
-// more; beside the button a label's baseline lies half its height below the
-// middle, its descenders counted.
+// the rows of the face and `extra_rows` more below them; beside the button
+// a label's baseline lies half its height below the middle, its descenders
+// counted.
 Point LabelCorner(const ButtonStyle& s, const Metric& m, int text_width, bool descends, const Rect& face,
-                  const Rect& image, bool image_button) {
-  const int width = face.x1 - face.x0 + 1, height = face.y1 - face.y0 + 1 + (image_button ? 2 : 0);
+                  const Rect& image, int extra_rows) {
+  const int width = face.x1 - face.x0 + 1, height = face.y1 - face.y0 + 1 + extra_rows;
   int x = face.x0 + (width - text_width) / 2;
   const int indent = (s.flags & kButtonChisel) ? 20 : 10;
   if (s.flags2 & kButtonLeftJustify) x = image.x0 + indent;
@@ -202,7 +202,7 @@ Point LabelCorner(const ButtonStyle& s, const Metric& m, int text_width, bool de
 // drop shadow first when the style has one, then the label, then the
 // hot key's underline or highlight. The raster's state is kept.
 void DrawLabel(Terminal& t, Painter& p, const ButtonStyle& s, const Button& b, const Rect& face,
-               const Rect& image, bool image_button) {
+               const Rect& image, int extra_rows) {
   if (b.label.empty()) return;
   GraphicsText& text = t.graphics_text();
   Raster& raster = t.raster();
@@ -215,7 +215,7 @@ void DrawLabel(Terminal& t, Painter& p, const ButtonStyle& s, const Button& b, c
   const std::string& label = b.label;
   const Metric& m = MetricOf(font, size);
   const bool descends = std::any_of(label.begin(), label.end(), [](char c) { return HasDescender(c); });
-  const Point corner = LabelCorner(s, m, text.Width(label), descends, face, image, image_button);
+  const Point corner = LabelCorner(s, m, text.Width(label), descends, face, image, extra_rows);
 
   // The hot key, when it is in the label and the style marks it.
   std::size_t key = std::string::npos;
@@ -272,6 +272,7 @@ void Buttons::Draw(Terminal& t, const Button& b) {
   const ButtonStyle s = style_;  // an auto-stamp changes the style for the buttons after this one
   const bool selected = b.selected && ((s.flags & kButtonRadio) || (s.flags2 & kButtonCheckBox));
   bool shown_selected = false;
+  const bool fixed_size = s.width > 0 && s.height > 0;
 
   // The base image.
   Rect face;
@@ -296,8 +297,8 @@ void Buttons::Draw(Terminal& t, const Button& b) {
     const Rect at = p.ToScreen(face);
     Paste(t.screen(), clip, at.x0, at.y0, PasteMode::kCopy, p.clip());
   } else if (s.flags & kButtonPlain) {
-    face = s.width > 0 && s.height > 0 ? Rect{b.x0, b.y0, b.x0 + s.width - 1, b.y0 + s.height - 1}
-                                       : Rect{b.x0, b.y0, b.x1 - 1, b.y1 - 1};
+    face = fixed_size ? Rect{b.x0, b.y0, b.x0 + s.width - 1, b.y0 + s.height - 1}
+                      : Rect{b.x0, b.y0, b.x1 - 1, b.y1 - 1};
     if (face.Empty()) return;
     p.Fill(face, s.surface);
   } else {
@@ -322,7 +323,10 @@ void Buttons::Draw(Terminal& t, const Button& b) {
     InvertedRing(p, Grow(image, 2), s);
   }
 
-  DrawLabel(t, p, s, b, face, image, (s.flags & (kButtonIcon | kButtonClipboard)) != 0);
+  // The rows below the face that labels are centred on as well: one for a
+  // plain button of the style's size, two for an icon or the clipboard.
+  const int extra_rows = (s.flags & (kButtonIcon | kButtonClipboard)) ? 2 : fixed_size ? 1 : 0;
+  DrawLabel(t, p, s, b, face, image, extra_rows);
   if (selected && !shown_selected && (s.flags & kButtonInvertable)) p.Invert(image);
   if (s.flags & kButtonMouse) AddMouseRegion(p.ToScreen(image));
 }
