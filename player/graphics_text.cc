@@ -1,6 +1,7 @@
 #include "player/graphics_text.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "player/bitmap_font.h"
 
@@ -122,6 +123,51 @@ void GraphicsText::Draw(Raster& raster, std::string_view text) const {
     else y -= advance;
   }
   if (direction_ == 0) raster.MoveTo(Tame(x0 + width), y0);
+}
+
+void GraphicsText::BeginBlock(int x0, int y0, int x1, int y1) {
+  x0 = Tame(x0), y0 = Tame(y0), x1 = Tame(x1), y1 = Tame(y1);
+  block_ = Block{Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}, std::min(y0, y1)};
+}
+
+void GraphicsText::BlockLine(Raster& raster, std::string_view text, bool justify) {
+  if (!block_) return;
+  // Block text is horizontal whatever the style's direction.
+  GraphicsText upright = *this;
+  upright.direction_ = 0;
+  const int top = block_->next_y;
+  const int height = upright.Height();
+  if (top + height - 1 > block_->area.y1) return;  // off the bottom: dropped
+  block_->next_y = top + height;
+  const std::size_t end = text.find_last_not_of(" \t");
+  text = end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  // The words, with the runs of spaces between them.
+  std::vector<std::string_view> words, gaps;
+  std::size_t at = std::min(text.find_first_not_of(" \t"), text.size());
+  const std::string_view indent = text.substr(0, at);
+  while (at < text.size()) {
+    const std::size_t word_end = std::min(text.find_first_of(" \t", at), text.size());
+    words.push_back(text.substr(at, word_end - at));
+    const std::size_t next = std::min(text.find_first_not_of(" \t", word_end), text.size());
+    if (next < text.size()) gaps.push_back(text.substr(word_end, next - word_end));
+    at = next;
+  }
+  const int spare = block_->area.x1 - block_->area.x0 + 1 - upright.Width(text);
+  raster.MoveTo(block_->area.x0, top);
+  if (!justify || gaps.empty() || spare <= 0) {
+    upright.Draw(raster, text);
+    return;
+  }
+  // The spare pixels shared out among the gaps, the first ones taking one
+  // more while some are left over.
+  const int gap_count = static_cast<int>(gaps.size());
+  upright.Draw(raster, indent);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    upright.Draw(raster, words[i]);
+    if (i == gaps.size()) break;
+    const int k = static_cast<int>(i);
+    raster.MoveTo(raster.x() + upright.Width(gaps[i]) + spare / gap_count + (k < spare % gap_count ? 1 : 0), top);
+  }
 }
 
 }  // namespace glidebar::player

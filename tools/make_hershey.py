@@ -71,7 +71,13 @@ def read_jhf(path):
             else:
                 stroke.append((ord(pair[0]) - ord("R"), ord(pair[1]) - ord("R")))
         strokes.append(stroke)
-        glyphs.append((left, right, [s for s in strokes if s]))
+        strokes = [s for s in strokes if s]
+        if right <= left and strokes:
+            # A few glyphs come without their bounds (Roman triplex J):
+            # their strokes with a small margin stand in.
+            xs = [x for s in strokes for x, _ in s]
+            left, right = min(xs) - 2, max(xs) + 2
+        glyphs.append((left, right, strokes))
     return glyphs
 
 
