@@ -15,9 +15,10 @@ struct Factor {
 constexpr Factor kFactors[11] = {{0, 1}, {3, 5}, {2, 3}, {3, 4}, {1, 1}, {4, 3},
                                  {5, 3}, {2, 1}, {5, 2}, {3, 1}, {4, 1}};
 
-// Past this, a character's origin draws nothing on the screen whatever its
-// strokes (a stroke coordinate is at most 64 units, 256 pixels at size 10).
-constexpr int kReach = kWidth + 300;
+// A character whose origin lies this far outside the screen draws nothing
+// on it whatever its strokes (a stroke coordinate is at most 64 units, 256
+// pixels at size 10; a bitmap cell is 80 pixels).
+constexpr int kMargin = 300;
 
 const FontLibrary& BuiltInOnly() {
   static const FontLibrary library;
@@ -82,16 +83,18 @@ int GraphicsText::StrokeGlyph(Raster& raster, const StrokeFont& font, int x, int
   return Scale(font.Width(c));
 }
 
-int GraphicsText::Width(std::string_view text) const {
+long GraphicsText::FullWidth(std::string_view text) const {
   const StrokeFont* font = Stroked();
-  if (!font) return static_cast<int>(std::min<std::size_t>(text.size(), kFar / 80)) * 8 * size_;
+  if (!font) return static_cast<long>(text.size()) * 8 * size_;
   // The widths are added in the font's units and scaled once.
   long units = 0;
-  for (unsigned char c : text) {
-    units += font->Width(c);
-    if (units >= kFar / 4) break;
-  }
-  return Scale(static_cast<int>(units));
+  for (unsigned char c : text) units += font->Width(c);
+  const Factor f = kFactors[size_];
+  return units * f.num / f.den;
+}
+
+int GraphicsText::Width(std::string_view text) const {
+  return static_cast<int>(std::min<long>(FullWidth(text), kFar));
 }
 
 int GraphicsText::Height() const {
@@ -102,27 +105,30 @@ int GraphicsText::Height() const {
 void GraphicsText::Draw(Raster& raster, std::string_view text) const {
   const StrokeFont* font = Stroked();
   const int x0 = raster.x(), y0 = raster.y();
-  const int width = Width(text);
+  const long width = FullWidth(text);
   // Where the first character starts: a stroked font's origin is on the
   // baseline, the cell's height below the point (turned, to its right);
   // turned text runs up from the width below the point, a bitmap cell
-  // lying left of the point.
-  int x = x0, y = y0;
-  if (direction_ == 0) {
-    if (font) y += Height();
-  } else {
-    x += font ? Height() : -8 * size_;
-    y += font ? width : width - 1;
-  }
+  // lying left of the point. Positions along the text are long: however
+  // long it is, its end stays where it belongs.
+  const int across = direction_ == 0 ? (font ? y0 + Height() : y0) : (font ? x0 + Height() : x0 - 8 * size_);
+  long along = direction_ == 0 ? x0 : y0 + width - (font ? 0 : 1);
   const Rect& view = raster.viewport();
+  const long origin = direction_ == 0 ? view.x0 : view.y0;
   for (unsigned char c : text) {
-    // Past the screen's right (or top) edge nothing more shows.
-    if (direction_ == 0 ? x + view.x0 >= kReach : y + view.y0 < kHeight - kReach) break;
-    const int advance = font ? StrokeGlyph(raster, *font, x, y, c) : BitmapGlyph(raster, x, y, c);
-    if (direction_ == 0) x += advance;
-    else y -= advance;
+    // Past the screen's right (or top) edge nothing more shows; before its
+    // left (or below its bottom) a character only moves on.
+    const long on_screen = along + origin;
+    if (direction_ == 0 ? on_screen >= kWidth + kMargin : on_screen < -kMargin) break;
+    int advance = font ? Scale(font->Width(c)) : 8 * size_;
+    if (direction_ == 0 ? on_screen >= -kMargin : on_screen < kHeight + kMargin) {
+      const int a = static_cast<int>(along);
+      const int x = direction_ == 0 ? a : across, y = direction_ == 0 ? across : a;
+      advance = font ? StrokeGlyph(raster, *font, x, y, c) : BitmapGlyph(raster, x, y, c);
+    }
+    along += direction_ == 0 ? advance : -advance;
   }
-  if (direction_ == 0) raster.MoveTo(Tame(x0 + width), y0);
+  if (direction_ == 0) raster.MoveTo(static_cast<int>(std::min<long>(x0 + width, kFar)), y0);
 }
 
 void GraphicsText::BeginBlock(int x0, int y0, int x1, int y1) {

@@ -61,6 +61,8 @@ class GraphicsText {
   int size() const { return size_; }
 
  private:
+  // Width without a bound.
+  long FullWidth(std::string_view text) const;
   // The stroked font of the style, or null for the 8 x 8 font.
   const StrokeFont* Stroked() const;
   // A length in the font's units at the style's size, truncated.

@@ -136,6 +136,14 @@ TEST(GraphicsTextTest, VerticalTextReadsUpwardsFromItsWidthBelowThePoint) {
   EXPECT_EQ(rig.Lit(), expected);
   EXPECT_EQ(rig.terminal().raster().x(), 100);  // the point stays
   EXPECT_EQ(rig.terminal().raster().y(), 50);
+
+  // However long the text, it ends at the point: its last L is the same.
+  Rig long_text;
+  long_text.Run("|Y01010400|@2S1E" + std::string(300000, 'L'));
+  Pixels top;
+  for (const auto& [x, y] : long_text.Lit())
+    if (y <= oy) top.insert({x, y});
+  EXPECT_EQ(top, expected);
 }
 
 TEST(GraphicsTextTest, StrokesAreSolidAndThinInTheDrawingColourAndWriteMode) {
