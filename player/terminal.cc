@@ -16,7 +16,8 @@ Terminal::Terminal(TerminalOptions options)
     : options_(std::move(options)),
       raster_(screen_),
       text_window_(screen_),
-      icons_(IconFolder(options_.icons_dir, std::getenv("RIPPLAY_ICONS"), options_.script_dir), options_.warn) {
+      icons_(IconFolder(options_.icons_dir, std::getenv("RIPPLAY_ICONS"), options_.script_dir),
+             [this](const std::string& message) { Warn(message); }) {
   graphics_text_.SetFonts(std::make_shared<FontLibrary>(FontFolders(options_.fonts_dir, options_.installed_fonts_dir),
                                                         [this](const std::string& message) { Warn(message); }));
 }
