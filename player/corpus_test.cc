@@ -23,8 +23,8 @@ namespace glidebar::player {
 namespace {
 
 // What ripplay reaches today, less a little room for rounding.
-constexpr double kViewerMedianFloor = 90.5;
-constexpr double kTerminalMedianFloor = 95.0;
+constexpr double kViewerMedianFloor = 98.5;
+constexpr double kTerminalMedianFloor = 97.0;
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;

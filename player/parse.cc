@@ -1,5 +1,7 @@
 #include "player/parse.h"
 
+#include <algorithm>
+
 namespace glidebar::player {
 namespace {
 
@@ -59,9 +61,10 @@ std::vector<RipCommand> SplitCommands(std::string_view line) {
 }
 
 bool Args::Next(int width, long& v) {
-  if (text_.size() < static_cast<std::size_t>(width)) return false;
-  v = MegaNum(text_.substr(0, static_cast<std::size_t>(width)));
-  text_.remove_prefix(static_cast<std::size_t>(width));
+  if (text_.empty() || width <= 0) return false;
+  const std::size_t n = std::min(text_.size(), static_cast<std::size_t>(width));
+  v = MegaNum(text_.substr(0, n));
+  text_.remove_prefix(n);
   return v >= 0;
 }
 

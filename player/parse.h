@@ -33,10 +33,17 @@ struct RipCommand {
 std::vector<RipCommand> SplitCommands(std::string_view line);
 
 // Reads fixed-width MegaNums from the front of a command's arguments.
+//
+// The last argument a command gives may be shorter than its width, as
+// "|cA" for colour 10: terminals read the digits that are there. So a value
+// takes up to `width` digits and fails only when no digit is left; an
+// earlier argument that is short leaves nothing for the next one, which
+// then fails, so such a command is still dropped.
 class Args {
  public:
   explicit Args(std::string_view text) : text_(text) {}
-  // Reads `n` values of `width` digits; false when they are short or bad.
+  // Reads `n` values of `width` digits, the last of which may be short;
+  // false when one is missing or bad.
   template <std::size_t N>
   bool Read(std::array<long, N>& out, int width = 2) {
     for (long& v : out) {
@@ -44,10 +51,11 @@ class Args {
     }
     return true;
   }
-  // Reads one value of `width` digits; false when it is short or bad.
+  // Reads one value of up to `width` digits; false when there are none or
+  // they are not MegaNum digits.
   bool Next(int width, long& v);
   // Reads a count of points, then that many x, y pairs; empty when the
-  // count is below 2, above `limit`, or a point is short.
+  // count is below 2, above `limit`, or a point is missing.
   std::vector<std::pair<int, int>> Points(std::size_t limit);
   // What is left after the values read.
   std::string_view rest() const { return text_; }

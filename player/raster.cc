@@ -184,4 +184,14 @@ void Raster::EraseView() {
   for (int y = viewport_.y0; y <= viewport_.y1; ++y) screen_.FillRow(y, viewport_.x0, viewport_.x1, 0);
 }
 
+void Raster::SolidLine(int x0, int y0, int x1, int y1) {
+  const std::uint16_t pattern = line_pattern_;
+  const int thickness = thickness_;
+  line_pattern_ = 0xFFFF;
+  thickness_ = 1;
+  Line(x0, y0, x1, y1);
+  line_pattern_ = pattern;
+  thickness_ = thickness;
+}
+
 }  // namespace glidebar::player

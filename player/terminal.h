@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "player/buttons.h"
 #include "player/clipboard.h"
 #include "player/graphics_text.h"
+#include "player/icons.h"
 #include "player/parse.h"
 #include "player/raster.h"
 #include "player/screen.h"
@@ -26,6 +28,9 @@ struct TerminalOptions {
   std::string fonts_dir;   // --fonts: the stroked fonts (.CHR); "" for the usual places
   std::string icons_dir;   // --icons: the icon files (.ICN); "" for the usual places
   std::string script_dir;  // the folder of the script being played
+  // The installed fonts folder (InstalledFontsDir), searched when neither
+  // --fonts nor $RIPPLAY_FONTS names one; "" for none.
+  std::string installed_fonts_dir;
   // Receives each warning (a missing font or icon), once; may be empty.
   std::function<void(const std::string&)> warn;
 };
@@ -42,6 +47,8 @@ class Terminal {
   TextWindow& text_window() { return text_window_; }
   GraphicsText& graphics_text() { return graphics_text_; }
   Clipboard& clipboard() { return clipboard_; }
+  IconLibrary& icons() { return icons_; }
+  Buttons& buttons() { return buttons_; }
   const TerminalOptions& options() const { return options_; }
   // Passes a warning on to the options' receiver.
   void Warn(const std::string& message) const;
@@ -53,7 +60,8 @@ class Terminal {
   // or not MegaNums, are skipped, as terminals do.
   void Execute(const RipCommand& command);
   // Full-screen windows, cleared screen, default palette, empty
-  // clipboard; the drawing state stays.
+  // clipboard, no mouse regions; the drawing state and the button style
+  // stay.
   void Reset();
 
  private:
@@ -63,6 +71,8 @@ class Terminal {
   TextWindow text_window_;
   GraphicsText graphics_text_;
   Clipboard clipboard_;
+  IconLibrary icons_;
+  Buttons buttons_;
 };
 
 }  // namespace glidebar::player
