@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <cstdint>
+#include <vector>
 
 #include "player/raster.h"
 
@@ -31,29 +32,79 @@ void Raster::FillPolygon(const std::vector<Point>& pts) {
   Polygon(pts, true);
 }
 
+namespace {
+
+struct Span {
+  int x0, x1;  // inclusive, screen columns
+};
+
+// The spans of a flood fill's region, row by row, each row's spans sorted
+// and disjoint.
+class Region {
+ public:
+  Region(int y0, int rows) : y0_(y0), rows_(static_cast<std::size_t>(rows)) {}
+  // The span of row y that holds column x, or nullptr.
+  const Span* Find(int y, int x) const {
+    const std::vector<Span>& row = rows_[static_cast<std::size_t>(y - y0_)];
+    auto it = std::upper_bound(row.begin(), row.end(), x, [](int v, const Span& s) { return v < s.x0; });
+    if (it == row.begin() || (it - 1)->x1 < x) return nullptr;
+    return &*(it - 1);
+  }
+  void Add(int y, Span s) {
+    std::vector<Span>& row = rows_[static_cast<std::size_t>(y - y0_)];
+    auto it = std::upper_bound(row.begin(), row.end(), s.x0, [](int v, const Span& t) { return v < t.x0; });
+    row.insert(it, s);
+  }
+  const std::vector<Span>& Row(int y) const { return rows_[static_cast<std::size_t>(y - y0_)]; }
+
+ private:
+  int y0_;
+  std::vector<std::vector<Span>> rows_;
+};
+
+}  // namespace
+
 void Raster::FloodFill(int x, int y, int border) {
-  int sx = x + viewport_.x0, sy = y + viewport_.y0;
-  if (!viewport_on_ || !viewport_.Contains(sx, sy) || screen_.At(sx, sy) == (border & 15)) return;
-  // Find the whole region first, then paint it, so a pattern that uses the
-  // border colour cannot leak or loop.
-  std::vector<bool> seen(static_cast<std::size_t>(kWidth) * kHeight, false);
-  std::vector<std::pair<int, int>> region;
-  std::deque<std::pair<int, int>> todo{{sx, sy}};
-  seen[static_cast<std::size_t>(sy) * kWidth + sx] = true;
+  const Rect& v = viewport_;
+  const int sx = Tame(x) + v.x0, sy = Tame(y) + v.y0;
+  const auto wall = static_cast<std::uint8_t>(border & 15);
+  if (!viewport_on_ || !v.Contains(sx, sy) || screen_.At(sx, sy) == wall) return;
+  // The region is found whole before any of it is painted, so a pattern that
+  // uses the border colour cannot leak or loop. It is a set of row spans:
+  // each grows sideways to the border or the viewport's edge, and the rows
+  // above and below are searched under it for more. The terminal does not
+  // pass up or down through the viewport's first and last columns, so the
+  // search under a span leaves those two columns out.
+  Region region(v.y0, v.y1 - v.y0 + 1);
+  struct Task {
+    int y, x0, x1;
+  };
+  std::vector<Task> todo;
+  auto grow = [&](int row, int col) {
+    int a = col, b = col;
+    while (a > v.x0 && screen_.At(a - 1, row) != wall) --a;
+    while (b < v.x1 && screen_.At(b + 1, row) != wall) ++b;
+    region.Add(row, Span{a, b});
+    todo.push_back(Task{row - 1, a, b});
+    todo.push_back(Task{row + 1, a, b});
+    return b;
+  };
+  grow(sy, sx);
   while (!todo.empty()) {
-    auto [px, py] = todo.front();
-    todo.pop_front();
-    region.emplace_back(px, py);
-    const std::pair<int, int> next[4] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
-    for (auto [nx, ny] : next) {
-      if (!viewport_.Contains(nx, ny)) continue;
-      std::size_t i = static_cast<std::size_t>(ny) * kWidth + nx;
-      if (seen[i] || screen_.pixels()[i] == (border & 15)) continue;
-      seen[i] = true;
-      todo.emplace_back(nx, ny);
+    const Task t = todo.back();
+    todo.pop_back();
+    if (t.y < v.y0 || t.y > v.y1) continue;
+    const int hi = std::min(t.x1, v.x1 - 1);
+    for (int col = std::max(t.x0, v.x0 + 1); col <= hi; ++col) {
+      if (const Span* found = region.Find(t.y, col)) {
+        col = found->x1;
+      } else if (screen_.At(col, t.y) != wall) {
+        col = grow(t.y, col);
+      }
     }
   }
-  for (auto [px, py] : region) PlotFill(px - viewport_.x0, py - viewport_.y0);
+  for (int row = v.y0; row <= v.y1; ++row)
+    for (const Span& s : region.Row(row)) FillSpan(row - v.y0, s.x0 - v.x0, s.x1 - v.x0);
 }
 
 }  // namespace glidebar::player

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "player/font_library.h"
 #include "player/gif_writer.h"
 #include "player/player.h"
 #include "player/png_writer.h"
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
   TerminalOptions options;
   options.fonts_dir = fonts_dir;
   options.icons_dir = icons_dir;
+  options.installed_fonts_dir = InstalledFontsDir(argv[0]);
   const std::size_t slash = script.find_last_of('/');
   options.script_dir = slash == std::string::npos ? "." : script.substr(0, slash + 1);
   options.warn = [&script](const std::string& message) {

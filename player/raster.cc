@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace glidebar::player {
@@ -122,45 +123,45 @@ void Raster::Pixel(int x, int y) {
 
 void Raster::Line(int x0, int y0, int x1, int y1) {
   x0 = Tame(x0), y0 = Tame(y0), x1 = Tame(x1), y1 = Tame(y1);
-  // A line that starts or ends far outside is first cut to the viewport
-  // (with a pixel of margin for thick lines); its pattern keeps its phase.
-  const Rect reach{-viewport_.x0 - 2, -viewport_.y0 - 2, kWidth - viewport_.x0 + 1, kHeight - viewport_.y0 + 1};
-  int phase = 0;
-  if (!reach.Contains(x0, y0) || !reach.Contains(x1, y1)) {
-    double t0 = 0, t1 = 1;
-    const double fx = x1 - x0, fy = y1 - y0;
-    auto clip = [&](double p, double q) {
-      if (p == 0) return q >= 0;
-      double r = q / p;
-      if (p < 0) t0 = std::max(t0, r);
-      else t1 = std::min(t1, r);
-      return t0 <= t1;
-    };
-    if (!clip(-fx, x0 - reach.x0) || !clip(fx, reach.x1 - x0) || !clip(-fy, y0 - reach.y0) ||
-        !clip(fy, reach.y1 - y0))
-      return;
-    phase = static_cast<int>(std::lround(t0 * std::max(std::abs(fx), std::abs(fy))));
-    int nx0 = static_cast<int>(std::lround(x0 + t0 * fx)), ny0 = static_cast<int>(std::lround(y0 + t0 * fy));
-    int nx1 = static_cast<int>(std::lround(x0 + t1 * fx)), ny1 = static_cast<int>(std::lround(y0 + t1 * fy));
-    x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
-  }
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  const bool steep = -dy > dx;
-  int err = dx + dy, bit = 15 - phase % 16;
-  for (int x = x0, y = y0;;) {
-    if ((line_pattern_ >> bit) & 1) ThickPlot(x, y, steep);
-    bit = (bit + 15) % 16;
-    if (x == x1 && y == y1) break;
-    int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x += sx;
+  // Every line runs from its upper end down (a level line as given): that
+  // fixes its pattern's phase and which pixel a tie picks.
+  if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
+  const bool steep = y1 - y0 > std::abs(x1 - x0);
+  // Step i moves one pixel along the major axis; the minor axis steps when
+  // the line's exact position is half a pixel or more past the last one.
+  const std::int64_t major = steep ? y1 - y0 : std::abs(x1 - x0);
+  const std::int64_t minor = steep ? std::abs(x1 - x0) : y1 - y0;
+  const int major_step = steep ? 1 : (x0 < x1 ? 1 : -1);
+  const int minor_step = steep ? (x0 < x1 ? 1 : -1) : 1;
+  // Only the steps that can land in the viewport are walked (with a pixel
+  // of margin for thick lines), so a far line costs what it shows.
+  const double vw = viewport_.x1 - viewport_.x0, vh = viewport_.y1 - viewport_.y0;
+  double t0 = 0, t1 = 1;
+  auto clip = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    double r = q / p;
+    if (p < 0) t0 = std::max(t0, r);
+    else t1 = std::min(t1, r);
+    return t0 <= t1;
+  };
+  const double fx = x1 - x0, fy = y1 - y0;
+  if (!clip(-fx, x0 + 2) || !clip(fx, vw + 2 - x0) || !clip(-fy, y0 + 2) || !clip(fy, vh + 2 - y0)) return;
+  const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * major)) - 2);
+  const std::int64_t last = std::min<std::int64_t>(major, static_cast<std::int64_t>(std::ceil(t1 * major)) + 2);
+  // The minor offset of step i is floor((2 * minor * i + major) / (2 * major)).
+  std::int64_t k = major == 0 ? 0 : (2 * minor * first + major) / (2 * major);
+  std::int64_t err = 2 * minor * (first + 1) - major - 2 * major * k;
+  for (std::int64_t i = first; i <= last; ++i) {
+    if ((line_pattern_ >> (15 - i % 16)) & 1) {
+      const int a = static_cast<int>(major_step * i), b = static_cast<int>(minor_step * k);
+      if (steep) ThickPlot(x0 + b, y0 + a, true);
+      else ThickPlot(x0 + a, y0 + b, false);
     }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
+    if (err >= 0) {
+      ++k;
+      err -= 2 * major;
     }
+    err += 2 * minor;
   }
 }
 
@@ -181,6 +182,16 @@ void Raster::Bar(int x0, int y0, int x1, int y1) {
 void Raster::EraseView() {
   if (!viewport_on_) return;
   for (int y = viewport_.y0; y <= viewport_.y1; ++y) screen_.FillRow(y, viewport_.x0, viewport_.x1, 0);
+}
+
+void Raster::SolidLine(int x0, int y0, int x1, int y1) {
+  const std::uint16_t pattern = line_pattern_;
+  const int thickness = thickness_;
+  line_pattern_ = 0xFFFF;
+  thickness_ = 1;
+  Line(x0, y0, x1, y1);
+  line_pattern_ = pattern;
+  thickness_ = thickness;
 }
 
 }  // namespace glidebar::player

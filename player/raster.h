@@ -64,6 +64,9 @@ class Raster {
   // Shapes, in viewport coordinates.
   void Pixel(int x, int y);  // in copy mode, whatever the write mode
   void Line(int x0, int y0, int x1, int y1);
+  // A line as Line draws it, but solid and one pixel thick whatever the
+  // line style (the strokes of text).
+  void SolidLine(int x0, int y0, int x1, int y1);
   void Rectangle(int x0, int y0, int x1, int y1);
   void Bar(int x0, int y0, int x1, int y1);
   void Circle(int cx, int cy, int r);

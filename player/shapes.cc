@@ -143,7 +143,7 @@ void Raster::Bezier(const std::array<Point, 4>& p, int segments) {
                3 * u * t * t * p[2].first + t * t * t * p[3].first;
     double y = u * u * u * p[0].second + 3 * u * u * t * p[1].second +
                3 * u * t * t * p[2].second + t * t * t * p[3].second;
-    int nx = static_cast<int>(std::lround(x)), ny = static_cast<int>(std::lround(y));
+    int nx = static_cast<int>(x), ny = static_cast<int>(y);
     Line(px, py, nx, ny);
     px = nx, py = ny;
   }

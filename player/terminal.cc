@@ -1,5 +1,6 @@
 #include "player/terminal.h"
 
+#include <memory>
 #include <utility>
 
 namespace glidebar::player {
@@ -11,7 +12,10 @@ constexpr char kStx = 0x02;
 }  // namespace
 
 Terminal::Terminal(TerminalOptions options)
-    : options_(std::move(options)), raster_(screen_), text_window_(screen_) {}
+    : options_(std::move(options)), raster_(screen_), text_window_(screen_) {
+  graphics_text_.SetFonts(std::make_shared<FontLibrary>(FontFolders(options_.fonts_dir, options_.installed_fonts_dir),
+                                                        [this](const std::string& message) { Warn(message); }));
+}
 
 void Terminal::Warn(const std::string& message) const {
   if (options_.warn) options_.warn(message);

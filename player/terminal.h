@@ -26,6 +26,9 @@ struct TerminalOptions {
   std::string fonts_dir;   // --fonts: the stroked fonts (.CHR); "" for the usual places
   std::string icons_dir;   // --icons: the icon files (.ICN); "" for the usual places
   std::string script_dir;  // the folder of the script being played
+  // The installed fonts folder (InstalledFontsDir), searched when neither
+  // --fonts nor $RIPPLAY_FONTS names one; "" for none.
+  std::string installed_fonts_dir;
   // Receives each warning (a missing font or icon), once; may be empty.
   std::function<void(const std::string&)> warn;
 };
