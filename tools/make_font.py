@@ -13,13 +13,14 @@ the code page. Two kinds of source are read:
   /usr/share/consolefonts), gzipped or not: by their Unicode table when they
   have one, else by position.
 
-Run this when the font should change; the generated table is committed, so
-builds do not need the package. The player's fonts come from fonts-pc:
+Run this when a font should change; the generated tables are committed, so
+builds do not need the packages. Each --note is a line of the table's header
+(the font's origin and licence, as the tables now hold them):
 
-    tools/make_font.py --size 8x8 --note "$(cat tools/font_note.txt)" \\
-        /usr/share/fonts/pc/Px_IBM_CGA.ttf > player/font8x8.inc
+    tools/make_font.py --size 8x8 --note "..." \\
+        /usr/share/fonts/pc/Px_PhoenixEGA_8x8.ttf > player/font8x8.inc  # fonts-pc-extra
     tools/make_font.py --size 8x14 --note "..." \\
-        /usr/share/fonts/pc/Px_IBM_EGA8.ttf > player/font8x14.inc
+        /usr/share/fonts/pc/Px_IBM_EGA8.ttf > player/font8x14.inc       # fonts-pc
 """
 import argparse
 import gzip
