@@ -190,6 +190,20 @@ void CopyRegionCmd(Terminal& t, Args& in) {  // |1G
   if (in.Read(g)) CopyRegion(t.screen(), I(g[0]), I(g[1]), I(g[2]), I(g[3]), I(g[5]));
 }
 
+// Level 1: text blocks.
+
+void BeginTextCmd(Terminal& t, Args& in) {  // |1T
+  std::array<long, 4> r;
+  if (in.Read(r)) t.graphics_text().BeginBlock(I(r[0]), I(r[1]), I(r[2]), I(r[3]));
+}
+
+void RegionTextCmd(Terminal& t, Args& in) {  // |1t
+  long justify;
+  if (in.Next(1, justify)) t.graphics_text().BlockLine(t.raster(), in.rest(), justify == 1);
+}
+
+void EndTextCmd(Terminal& t, Args&) { t.graphics_text().EndBlock(); }  // |1E
+
 struct Entry {
   char type;
   Handler run;
@@ -213,6 +227,9 @@ constexpr Entry kLevel1[] = {
     {'C', GetImageCmd},
     {'P', PutImageCmd},
     {'G', CopyRegionCmd},
+    {'T', BeginTextCmd},
+    {'t', RegionTextCmd},
+    {'E', EndTextCmd},
 };
 
 template <std::size_t N>

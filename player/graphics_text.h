@@ -13,10 +13,16 @@
 //
 // Horizontal text moves the current point to the end of the text; vertical
 // text leaves it where it is.
+//
+// A text block (`|1T`, `|1t`, `|1E`) flows lines of text into a rectangle,
+// one under the other from its top, always horizontal: a line that would
+// pass the rectangle's bottom is dropped, and a justified line has its
+// spaces widened so that it meets both sides.
 #ifndef GLIDEBAR_PLAYER_GRAPHICS_TEXT_H_
 #define GLIDEBAR_PLAYER_GRAPHICS_TEXT_H_
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "player/font_library.h"
@@ -41,11 +47,22 @@ class GraphicsText {
   // cell across it (top of capital to bottom of descender), in pixels.
   int Width(std::string_view text) const;
   int Height() const;
+  // |1T: begins a text block in the rectangle with corners (x0, y0) and
+  // (x1, y1), viewport coordinates.
+  void BeginBlock(int x0, int y0, int x1, int y1);
+  // |1t: the block's next line, justified to both sides when `justify`;
+  // ignored outside a block.
+  void BlockLine(Raster& raster, std::string_view text, bool justify);
+  // |1E: ends the block.
+  void EndBlock() { block_.reset(); }
+
   int font() const { return font_; }
   int direction() const { return direction_; }
   int size() const { return size_; }
 
  private:
+  // Width without a bound.
+  long FullWidth(std::string_view text) const;
   // The stroked font of the style, or null for the 8 x 8 font.
   const StrokeFont* Stroked() const;
   // A length in the font's units at the style's size, truncated.
@@ -54,7 +71,13 @@ class GraphicsText {
   int BitmapGlyph(Raster& raster, int x, int y, unsigned char c) const;
   int StrokeGlyph(Raster& raster, const StrokeFont& font, int x, int y, unsigned char c) const;
 
+  struct Block {
+    Rect area;
+    int next_y;  // the top of the next line
+  };
+
   std::shared_ptr<const FontLibrary> fonts_;
+  std::optional<Block> block_;
   int font_ = 0;
   int direction_ = 0;
   int size_ = 1;

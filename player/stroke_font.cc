@@ -115,7 +115,7 @@ std::optional<StrokeFont> StrokeFont::Parse(std::string_view data, std::string* 
   font.top_ = in.S8(header + 8);
   font.baseline_ = in.S8(header + 9);
   font.bottom_ = in.S8(header + 10);
-  for (std::size_t i = 11; i < 15 && in.U8(header + i) != 0; ++i) font.name_ += static_cast<char>(in.U8(header + i));
+  for (std::size_t i = 2; i < 6 && in.U8(info + i) != 0; ++i) font.name_ += static_cast<char>(in.U8(info + i));
   // Each stroke list is read once, however many characters share it, so
   // the points never outnumber the data's bytes.
   std::map<std::size_t, std::pair<std::uint32_t, std::uint32_t>> lists;

@@ -60,7 +60,7 @@ class StrokeFont {
   int top() const { return top_; }
   int baseline() const { return baseline_; }
   int bottom() const { return bottom_; }
-  // The internal name from the stroke header ("TRIP" in TRIP.CHR).
+  // The internal name from the file header ("TRIP" in TRIP.CHR).
   const std::string& name() const { return name_; }
 
  private:

@@ -12,8 +12,7 @@ change; the generated file is committed, so builds do not need the package:
 
 Hershey glyphs are drawn on the same grid as the BGI fonts (a capital is 21
 units high, the baseline 9 units below the glyph's centre), so most need no
-scaling; the small, European and bold fonts are scaled to their capitals'
-heights, and every font's widths to the BGI font's average advance.
+scaling (see FONTS).
 """
 import re
 import sys
@@ -23,19 +22,23 @@ COPYRIGHT = "/usr/share/doc/hershey-fonts-data/copyright"
 
 # `|Y` font: (.CHR name, Hershey design, capital height, heights of the
 # font's top and bottom from the baseline, average advance of a letter or
-# digit), the heights and advances being those of the BGI font it stands in
-# for.
+# digit or None, extra advance), the heights and advances being those of
+# the BGI font it stands in for. Most BGI fonts are their Hershey design's
+# strokes as they are, each glyph moved left to start at 0 and advancing to
+# the design's right edge (plus a little in some fonts): those are copied
+# unscaled. The small, European and bold fonts are designs of their own;
+# the nearest Hershey design is scaled to their capitals and advances.
 FONTS = [
-    (1, "TRIP", "rowmant", 21, 24, -7, 18.65),    # triplex: Roman triplex
-    (2, "LITT", "rowmans", 6, 7, -2, 5.92),       # small: Roman simplex, small
-    (3, "SANS", "rowmand", 21, 25, -7, 18.27),    # sans serif: Roman duplex
-    (4, "GOTH", "gothiceng", 21, 25, -7, 18.55),  # gothic: Gothic English
-    (5, "SCRI", "scripts", 21, 25, -12, 18.42),   # script: Script simplex
-    (6, "SIMP", "futural", 21, 28, -7, 16.42),    # simplex: Roman simplex (Futura light)
-    (7, "TSCR", "timesib", 21, 24, -7, 20.23),    # triplex script: Italic triplex
-    (8, "LCOM", "timesr", 21, 28, -7, 21.05),     # complex: Roman complex
-    (9, "EURO", "futural", 42, 45, -10, 29.40),   # European: a tall simplex
-    (10, "BOLD", "futuram", 40, 53, -7, 30.27),   # bold: Roman duplex (Futura medium), large
+    (1, "TRIP", "rowmant", 21, 24, -7, None, 0),     # triplex: Roman triplex
+    (2, "LITT", "rowmans", 6, 7, -2, 5.92, 0),       # small: Roman simplex, small
+    (3, "SANS", "rowmand", 21, 25, -7, None, 2),     # sans serif: Roman duplex
+    (4, "GOTH", "gothgbt", 21, 25, -7, None, 0),     # gothic: Gothic English triplex
+    (5, "SCRI", "scripts", 21, 25, -12, None, 0),    # script: Script simplex
+    (6, "SIMP", "rowmans", 21, 28, -7, None, 0),     # simplex: Roman simplex
+    (7, "TSCR", "timesib", 21, 24, -7, None, 0),     # triplex script: Italic triplex
+    (8, "LCOM", "timesr", 21, 28, -7, None, 2),      # complex: Roman complex
+    (9, "EURO", "futural", 42, 45, -10, 29.40, 0),   # European: a tall sans serif
+    (10, "BOLD", "futuram", 40, 53, -7, 30.27, 0),   # bold: a large double-stroke sans serif
 ]
 
 HERSHEY_CAPITAL = 21
@@ -71,38 +74,51 @@ def read_jhf(path):
             else:
                 stroke.append((ord(pair[0]) - ord("R"), ord(pair[1]) - ord("R")))
         strokes.append(stroke)
-        glyphs.append((left, right, [s for s in strokes if s]))
+        strokes = [s for s in strokes if s]
+        if right <= left and strokes:
+            # A few glyphs come without their bounds (Roman triplex J):
+            # their strokes with a small margin stand in.
+            xs = [x for s in strokes for x, _ in s]
+            left, right = min(xs) - 2, max(xs) + 2
+        glyphs.append((left, right, strokes))
     return glyphs
 
 
 # A glyph is written as a string: its advance, then its points, each as two
-# characters (x, y) offset by OFFSET; a space before a point lifts the pen.
-OFFSET = ord("L")
-LOWEST, HIGHEST = 33 - OFFSET, 126 - OFFSET
+# characters (x, y) offset by the table's offset; a space before a point
+# lifts the pen. The offset is chosen so that every value is a printable
+# character other than the space.
 
 
-def encode(v):
-    if not LOWEST <= v <= HIGHEST:
-        sys.exit(f"coordinate {v} does not fit {LOWEST} to {HIGHEST}")
-    c = chr(v + OFFSET)
-    return "\\" + c if c in "\\\"" else c
+def encode(v, offset):
+    c = chr(v + offset)
+    # Backslashes and quotes are escaped, and question marks, which could
+    # otherwise start a trigraph.
+    return "\\" + c if c in "\\\"?" else c
 
 
-def glyph_strings(design, capital, advance):
-    """The C string literals of a design's glyphs, scaled to the BGI font."""
+def scaled_glyphs(design, capital, advance, extra):
+    """A design's glyphs in the BGI font's units: (advance, strokes)."""
     glyphs = read_jhf(f"{FONT_DIR}/{design}.jhf")[:COUNT]
+    # Each glyph starts at its leftmost point (an empty one at its left edge).
+    glyphs = [(min([x for s in strokes for x, _ in s], default=left), right, strokes)
+              for left, right, strokes in glyphs]
     sy = capital / HERSHEY_CAPITAL
-    letters = [g for i, g in enumerate(glyphs) if chr(FIRST + i).isalnum()]
-    sx = advance / (sum(r - l for l, r, _ in letters) / len(letters))
-    out = []
-    for left, right, strokes in glyphs:
-        text = encode(round((right - left) * sx))
-        for stroke in strokes:
-            text += " "
-            for x, y in stroke:
-                text += encode(round((x - left) * sx)) + encode(round((HERSHEY_BASELINE - y) * sy))
-        out.append(text)
-    return out
+    sx = 1.0
+    if advance is not None:
+        letters = [g for i, g in enumerate(glyphs) if chr(FIRST + i).isalnum()]
+        sx = advance / (sum(r - l + extra for l, r, _ in letters) / len(letters))
+    return [(round((right - left + extra) * sx),
+             [[(round((x - left) * sx), round((HERSHEY_BASELINE - y) * sy)) for x, y in stroke] for stroke in strokes])
+            for left, right, strokes in glyphs]
+
+
+def glyph_string(glyph, offset):
+    width, strokes = glyph
+    text = encode(width, offset)
+    for stroke in strokes:
+        text += " " + "".join(encode(x, offset) + encode(y, offset) for x, y in stroke)
+    return text
 
 
 def licence():
@@ -125,18 +141,27 @@ def main():
     ]
     out += [("//   " + line).rstrip() for line in licence()]
     out.append("")
-    out.append(f"// A glyph: its advance, then its points as (x, y) characters offset by '{chr(OFFSET)}',")
+    fonts = [(font, name, design, scaled_glyphs(design, capital, advance, extra), top, bottom)
+             for font, name, design, capital, top, bottom, advance, extra in FONTS]
+    values = [v for *_, glyphs, _, _ in fonts for w, strokes in glyphs for v in [w] + [c for s in strokes for p in s for c in p]]
+    offset = 33 - min(values)
+    if max(values) + offset > 126:
+        sys.exit(f"values from {min(values)} to {max(values)} do not fit the printable characters")
+    for v in values:
+        if v < -64 or v > 63:
+            sys.exit(f"value {v} does not fit seven bits")
+    out.append(f"// A glyph: its advance, then its points as (x, y) characters offset by {offset},")
     out.append("// y upward from the baseline; a space lifts the pen before the next point.")
-    out.append(f"constexpr int kHersheyOffset = '{chr(OFFSET)}';")
+    out.append(f"constexpr int kHersheyOffset = {offset};")
     out.append(f"constexpr int kHersheyFirst = {FIRST};")
     out.append("")
     out.append("constexpr HersheyDesign kHersheyDesigns[] = {")
-    for font, name, design, capital, top, bottom, advance in FONTS:
+    for font, name, design, glyphs, top, bottom in fonts:
         out.append(f"    // |Y font {font}: {name}.CHR drawn with Hershey {design}.")
         out.append(f'    {{"{name}", {top}, {bottom}, {{')
-        for i, text in enumerate(glyph_strings(design, capital, advance)):
+        for i, glyph in enumerate(glyphs):
             c = chr(FIRST + i)
-            out.append(f'        "{text}",  // {FIRST + i}' + (f" {c}" if c != "\\" else ""))
+            out.append(f'        "{glyph_string(glyph, offset)}",  // {FIRST + i}' + (f" {c}" if c != "\\" else ""))
         out.append("    }},")
     out.append("};")
     print("\n".join(out))
