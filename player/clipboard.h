@@ -4,14 +4,12 @@
 #ifndef GLIDEBAR_PLAYER_CLIPBOARD_H_
 #define GLIDEBAR_PLAYER_CLIPBOARD_H_
 
-#include <cstdint>
-#include <vector>
+#include <utility>
 
+#include "player/image.h"
 #include "player/screen.h"
 
 namespace glidebar::player {
-
-enum class PasteMode { kCopy, kXor, kOr, kAnd, kNot };
 
 class Clipboard {
  public:
@@ -22,12 +20,14 @@ class Clipboard {
   // Pastes with its upper-left corner at (x, y); nothing when the
   // clipboard is empty or the paste would reach past the right edge.
   void Put(Screen& screen, int x, int y, PasteMode mode) const;
-  void Clear() { *this = Clipboard{}; }
-  bool empty() const { return w_ == 0; }
+  // Holds `image` (an icon stamped onto the clipboard, a button's image).
+  void Set(Image image) { image_ = std::move(image); }
+  void Clear() { image_ = Image{}; }
+  bool empty() const { return image_.empty(); }
+  const Image& image() const { return image_; }
 
  private:
-  int w_ = 0, h_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  Image image_;
 };
 
 // Copies screen rows y0..y1, from x0 and x1 widened to whole groups of 8

@@ -204,13 +204,75 @@ void RegionTextCmd(Terminal& t, Args& in) {  // |1t
 
 void EndTextCmd(Terminal& t, Args&) { t.graphics_text().EndBlock(); }  // |1E
 
+// Level 1: mouse regions, icons and buttons.
+
+void MouseCmd(Terminal& t, Args& in) {  // |1M: a region that is clicked, never drawn
+  std::array<long, 5> r;
+  if (!in.Read(r)) return;
+  const Rect& view = t.raster().viewport();
+  t.buttons().AddMouseRegion(
+      Rect{I(r[1]) + view.x0, I(r[2]) + view.y0, I(r[3]) + view.x0, I(r[4]) + view.y0});
+}
+
+void KillMouseCmd(Terminal& t, Args&) { t.buttons().KillMouseRegions(); }  // |1K
+
+void LoadIconCmd(Terminal& t, Args& in) {  // |1I
+  std::array<long, 3> p;
+  long to_clipboard, reserved;
+  if (!in.Read(p) || !in.Next(1, to_clipboard) || !in.Next(2, reserved) || p[2] > 4) return;
+  const Image* icon = t.icons().Get(IconFileName(in.rest()));
+  if (icon == nullptr) return;
+  const Rect& view = t.raster().viewport();
+  Paste(t.screen(), *icon, I(p[0]) + view.x0, I(p[1]) + view.y0, static_cast<PasteMode>(p[2]));
+  if (to_clipboard == 1) t.clipboard().Set(*icon);
+}
+
+void ButtonStyleCmd(Terminal& t, Args& in) {  // |1B
+  long v[14];
+  constexpr int kWidths[14] = {2, 2, 2, 4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+  for (int i = 0; i < 14; ++i)
+    if (!in.Next(kWidths[i], v[i])) return;
+  ButtonStyle s;
+  s.width = I(v[0]);
+  s.height = I(v[1]);
+  s.place = v[2] <= 4 ? static_cast<LabelPlace>(v[2]) : LabelPlace::kCenter;
+  s.flags = static_cast<unsigned>(v[3]);
+  s.bevel = I(v[4]);
+  s.label_color = I(v[5] & 15);
+  s.shadow_color = I(v[6] & 15);
+  s.bright = I(v[7] & 15);
+  s.dark = I(v[8] & 15);
+  s.surface = I(v[9] & 15);
+  s.group = I(v[10]);
+  s.flags2 = static_cast<unsigned>(v[11]);
+  s.underline = I(v[12] & 15);
+  s.corner = I(v[13] & 15);
+  t.buttons().SetStyle(s);
+}
+
+void ButtonCmd(Terminal& t, Args& in) {  // |1U
+  std::array<long, 5> r;
+  long flags, reserved;
+  if (!in.Read(r) || !in.Next(1, flags) || !in.Next(1, reserved)) return;
+  Button b;
+  b.x0 = I(r[0]);
+  b.y0 = I(r[1]);
+  b.x1 = I(r[2]);
+  b.y1 = I(r[3]);
+  b.hotkey = I(r[4]);
+  b.selected = flags & 1;
+  SplitButtonText(in.rest(), &b.icon, &b.label);
+  t.buttons().Draw(t, b);
+}
+
 struct Entry {
   char type;
   Handler run;
 };
 
-// "#" (no more RIP) and the commands with no picture of their own (mouse
-// fields, queries, file transfers) are left out: they show nothing.
+// "#" (no more RIP) and the commands with no picture of their own (queries,
+// file transfers) are left out: they show nothing. Mouse fields show nothing
+// either, but the terminal keeps them.
 constexpr Entry kLevel0[] = {
     {'w', TextWindowCmd},  {'v', ViewportCmd},     {'*', ResetWindowsCmd}, {'e', EraseWindowCmd},
     {'E', EraseViewCmd},   {'H', HomeCmd},         {'>', EraseEolCmd},     {'g', GotoXYCmd},
@@ -223,6 +285,8 @@ constexpr Entry kLevel0[] = {
     {'=', LineStyleCmd},   {'S', FillStyleCmd},    {'s', FillPatternCmd},
 };
 
+// |1W (write the clipboard to an icon file) is left out too: a player
+// writes no files.
 constexpr Entry kLevel1[] = {
     {'C', GetImageCmd},
     {'P', PutImageCmd},
@@ -230,6 +294,11 @@ constexpr Entry kLevel1[] = {
     {'T', BeginTextCmd},
     {'t', RegionTextCmd},
     {'E', EndTextCmd},
+    {'M', MouseCmd},
+    {'K', KillMouseCmd},
+    {'I', LoadIconCmd},
+    {'B', ButtonStyleCmd},
+    {'U', ButtonCmd},
 };
 
 template <std::size_t N>

@@ -39,6 +39,7 @@ class Raster {
   void SetColor(int c) { color_ = c & 15; }
   int color() const { return color_; }
   void SetWriteMode(WriteMode m) { write_mode_ = m; }
+  WriteMode write_mode() const { return write_mode_; }
   // Style 0 to 3 are the predefined patterns, 4 the user's 16-bit pattern;
   // thickness 3 or more draws three pixels wide, else one.
   void SetLineStyle(int style, unsigned user_pattern, int thickness);
@@ -50,6 +51,7 @@ class Raster {
   // A viewport of screen corners; all zeros turns graphics output off.
   void SetViewport(int x0, int y0, int x1, int y1);
   const Rect& viewport() const { return viewport_; }
+  bool viewport_on() const { return viewport_on_; }
   void MoveTo(int x, int y) { cur_x_ = x; cur_y_ = y; }
   int x() const { return cur_x_; }
   int y() const { return cur_y_; }

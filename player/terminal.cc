@@ -1,5 +1,6 @@
 #include "player/terminal.h"
 
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -12,7 +13,11 @@ constexpr char kStx = 0x02;
 }  // namespace
 
 Terminal::Terminal(TerminalOptions options)
-    : options_(std::move(options)), raster_(screen_), text_window_(screen_) {
+    : options_(std::move(options)),
+      raster_(screen_),
+      text_window_(screen_),
+      icons_(IconFolder(options_.icons_dir, std::getenv("RIPPLAY_ICONS"), options_.script_dir),
+             [this](const std::string& message) { Warn(message); }) {
   graphics_text_.SetFonts(std::make_shared<FontLibrary>(FontFolders(options_.fonts_dir, options_.installed_fonts_dir),
                                                         [this](const std::string& message) { Warn(message); }));
 }
@@ -27,6 +32,7 @@ void Terminal::Reset() {
   screen_.Clear();
   screen_.ResetPalette();
   clipboard_.Clear();
+  buttons_.KillMouseRegions();
 }
 
 void Terminal::Line(std::string_view line) {

@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "player/buttons.h"
 #include "player/clipboard.h"
 #include "player/graphics_text.h"
+#include "player/icons.h"
 #include "player/parse.h"
 #include "player/raster.h"
 #include "player/screen.h"
@@ -45,6 +47,8 @@ class Terminal {
   TextWindow& text_window() { return text_window_; }
   GraphicsText& graphics_text() { return graphics_text_; }
   Clipboard& clipboard() { return clipboard_; }
+  IconLibrary& icons() { return icons_; }
+  Buttons& buttons() { return buttons_; }
   const TerminalOptions& options() const { return options_; }
   // Passes a warning on to the options' receiver.
   void Warn(const std::string& message) const;
@@ -56,7 +60,8 @@ class Terminal {
   // or not MegaNums, are skipped, as terminals do.
   void Execute(const RipCommand& command);
   // Full-screen windows, cleared screen, default palette, empty
-  // clipboard; the drawing state stays.
+  // clipboard, no mouse regions; the drawing state and the button style
+  // stay.
   void Reset();
 
  private:
@@ -66,6 +71,8 @@ class Terminal {
   TextWindow text_window_;
   GraphicsText graphics_text_;
   Clipboard clipboard_;
+  IconLibrary icons_;
+  Buttons buttons_;
 };
 
 }  // namespace glidebar::player
