@@ -1,12 +1,11 @@
 #include "player/font_library.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
+#include "player/folder.h"
 #include "player/hershey_fonts.h"
 
 namespace glidebar::player {
@@ -17,27 +16,6 @@ constexpr std::size_t kMostUsefulBytes = 2 * 0x10000;
 
 constexpr std::string_view kFiles[kStrokeFonts] = {"TRIP.CHR", "LITT.CHR", "SANS.CHR", "GOTH.CHR", "SCRI.CHR",
                                                    "SIMP.CHR", "TSCR.CHR", "LCOM.CHR", "EURO.CHR", "BOLD.CHR"};
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string Join(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
 
 // The first kMostUsefulBytes of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadHead(const std::string& path) {
@@ -62,29 +40,12 @@ std::vector<std::string> FontFolders(const std::string& option_dir, const char* 
   if (env_dir != nullptr && *env_dir != '\0') return {env_dir};
   std::vector<std::string> folders;
   if (!installed_dir.empty()) folders.push_back(installed_dir);
-  if (home != nullptr && *home != '\0') folders.push_back(Join(home, ".local/share/ripplay/fonts"));
+  if (home != nullptr && *home != '\0') folders.push_back(JoinPath(home, ".local/share/ripplay/fonts"));
   return folders;
 }
 
 std::vector<std::string> FontFolders(const std::string& option_dir, const std::string& installed_dir) {
   return FontFolders(option_dir, std::getenv("RIPPLAY_FONTS"), installed_dir, std::getenv("HOME"));
-}
-
-std::string FindInFolder(const std::string& folder, std::string_view name) {
-  if (folder.empty() || name.empty() || name.find('/') != std::string_view::npos) return "";
-  const std::string exact = Join(folder, name);
-  if (IsRegularFile(exact)) return exact;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return "";
-  std::string found;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (SameIgnoringCase(entry->d_name, name) && IsRegularFile(Join(folder, entry->d_name))) {
-      found = Join(folder, entry->d_name);
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
 }
 
 std::string InstalledFontsDir(const char* argv0) {

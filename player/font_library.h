@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "player/folder.h"
 #include "player/stroke_font.h"
 
 namespace glidebar::player {
@@ -33,11 +34,6 @@ std::vector<std::string> FontFolders(const std::string& option_dir, const char* 
                                      const std::string& installed_dir, const char* home);
 // The same with $RIPPLAY_FONTS and $HOME from the environment.
 std::vector<std::string> FontFolders(const std::string& option_dir, const std::string& installed_dir);
-
-// The path of the regular file in `folder` named `name`, the exact name
-// first, else the first entry equal to it without regard to case; "" when
-// there is none.
-std::string FindInFolder(const std::string& folder, std::string_view name);
 
 // The installed data folder beside the running binary:
 // <prefix>/share/ripplay/fonts for <prefix>/bin/ripplay, found from

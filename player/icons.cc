@@ -1,13 +1,12 @@
 #include "player/icons.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <utility>
 
+#include "player/folder.h"
 #include "player/icn.h"
 
 namespace glidebar::player {
@@ -16,23 +15,6 @@ namespace {
 // More than the largest icon the screen can show takes, header and the
 // bytes after the last line included.
 const std::size_t kMaxRead = IcnSize(kWidth, kHeight) + 16;
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::vector<std::pair<std::string, std::string>> ListFolder(const std::string& folder) {
-  std::vector<std::pair<std::string, std::string>> names;  // each name and its upper case
-  if (folder.empty()) return names;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* e = ::readdir(dir)) names.emplace_back(e->d_name, Upper(e->d_name));
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());  // the same match whatever order the folder lists
-  return names;
-}
 
 }  // namespace
 
@@ -50,20 +32,8 @@ std::string IconFileName(std::string_view name, std::string_view extension) {
 
 IconLibrary::IconLibrary(std::string folder, Warn warn) : folder_(std::move(folder)), warn_(std::move(warn)) {}
 
-std::string IconLibrary::Find(std::string_view file) {
-  if (!names_) names_ = ListFolder(folder_);
-  const std::string upper = Upper(file);
-  const std::string* match = nullptr;
-  for (const auto& [name, name_upper] : *names_) {
-    if (name == file) return name;
-    if (match == nullptr && name_upper == upper) match = &name;
-  }
-  return match == nullptr ? std::string() : *match;
-}
-
-IconLibrary::Entry IconLibrary::Load(const std::string& name) const {
+IconLibrary::Entry IconLibrary::Load(const std::string& path) const {
   Entry entry;
-  const std::string path = folder_ + "/" + name;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return entry;
   std::ifstream in(path, std::ios::binary);
@@ -80,8 +50,8 @@ IconLibrary::Entry IconLibrary::Load(const std::string& name) const {
 const Image* IconLibrary::Get(std::string_view file, bool report) {
   auto it = icons_.find(file);
   if (it == icons_.end()) {
-    const std::string name = Find(file);
-    it = icons_.emplace(std::string(file), name.empty() ? Entry{} : Load(name)).first;
+    const std::string path = FindInFolder(folder_, file);
+    it = icons_.emplace(std::string(file), path.empty() ? Entry{} : Load(path)).first;
   }
   Entry& entry = it->second;
   if (entry.image) return &*entry.image;

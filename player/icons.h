@@ -46,13 +46,10 @@ class IconLibrary {
     std::optional<Image> image;
     bool reported = false;
   };
-  Entry Load(const std::string& file) const;
-  std::string Find(std::string_view file);
+  Entry Load(const std::string& path) const;
 
   std::string folder_;
   Warn warn_;
-  // The folder's entries with their upper case, listed once.
-  std::optional<std::vector<std::pair<std::string, std::string>>> names_;
   std::map<std::string, Entry, std::less<>> icons_;  // by the file name asked for
 };
 
