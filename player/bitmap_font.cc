@@ -3,12 +3,17 @@
 namespace glidebar::player {
 namespace {
 
-const std::uint8_t kFont[256][8] = {
+const std::uint8_t kFont8x8[256][8] = {
 #include "player/font8x8.inc"
+};
+
+const std::uint8_t kFont8x14[256][14] = {
+#include "player/font8x14.inc"
 };
 
 }  // namespace
 
-const std::uint8_t* Glyph8x8(unsigned char c) { return kFont[c]; }
+const std::uint8_t* Glyph8x8(unsigned char c) { return kFont8x8[c]; }
+const std::uint8_t* Glyph8x14(unsigned char c) { return kFont8x14[c]; }
 
 }  // namespace glidebar::player

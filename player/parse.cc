@@ -5,6 +5,8 @@
 namespace glidebar::player {
 namespace {
 
+constexpr char kEndOfFile = 0x1A;
+
 int DigitOf(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
@@ -98,6 +100,8 @@ void LineSplitter::Feed(std::string_view bytes) {
 }
 
 void LineSplitter::Finish() {
+  // A Ctrl-Z that ends the script is a DOS file's end mark, not text.
+  if (!partial_.empty() && partial_.back() == kEndOfFile) partial_.pop_back();
   if (partial_.empty() && continued_.empty()) return;
   std::string line = std::move(partial_);
   partial_.clear();

@@ -67,7 +67,8 @@ class Args {
 // Cuts bytes, as they arrive, into logical lines: a final CR is dropped, a
 // final unescaped backslash joins the next physical line, and a line longer
 // than kLineLimit is cut there (the rest is passed over). Each logical line
-// goes to the callback with the number of bytes of the script it took.
+// goes to the callback with the number of bytes of the script it took. A
+// Ctrl-Z at the very end (a DOS file's end mark) is dropped.
 class LineSplitter {
  public:
   static constexpr std::size_t kLineLimit = 1 << 20;

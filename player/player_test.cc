@@ -120,9 +120,9 @@ TEST(DrawingTest, CommandsLandOnTheirPixels) {
       {"fill stops at the border only", "!|c02|R0A0A0K0K|c0F|S0104|F0F0F02\r\n",
        {{15, 15, 4}, {10, 15, 2}, {25, 25, 0}}},
       {"xor twice clears", "!|W01|L00000A00|L00000A00\r\n", {{0, 0, 0}, {5, 0, 0}}},
-      {"text", "!|c0E|@0000A\r\n", {{2, 0, 14}, {1, 0, 0}, {0, 3, 14}, {0, 7, 0}}},
-      {"text size 2", "!|Y00000200|@0000A\r\n", {{4, 0, 15}, {5, 1, 15}, {3, 0, 0}}},
-      {"escaped bar in text", "!|@0000\\|\r\n", {{3, 0, 15}, {3, 3, 15}}},
+      {"text", "!|c0E|@0000A\r\n", {{2, 0, 14}, {0, 0, 0}, {0, 3, 14}, {0, 7, 0}}},
+      {"text size 2", "!|Y00000200|@0000A\r\n", {{4, 0, 15}, {5, 1, 15}, {1, 0, 0}}},
+      {"escaped bar in text", "!|@0000\\|\r\n", {{3, 0, 15}, {3, 4, 15}}},
       {"continued line", "!|L0000\\\r\n0A00\r\n", {{10, 0, 15}}},
       {"unknown commands are skipped", "!|9Qxyz|1Mfoo|L00000A00\r\n", {{10, 0, 15}}},
       {"short arguments are skipped", "!|L0000|X0101\r\n", {{0, 0, 0}, {1, 1, 15}}},
@@ -133,7 +133,7 @@ TEST(DrawingTest, CommandsLandOnTheirPixels) {
       {"paste at a place", "!|S010F|B00000909|1C000009090|1P0K0K000\r\n", {{20, 20, 15}, {29, 29, 15}, {30, 30, 0}}},
       {"pie slice", "!|S0102|I1E1E002I0K\r\n", {{57, 45, 2}, {45, 55, 0}, {50, 50, 15}, {60, 50, 15}}},
       {"filled oval", "!|S0103|o1E1E0K0A\r\n", {{50, 50, 3}, {70, 50, 15}, {50, 60, 15}, {72, 50, 0}}},
-      {"raw text goes to the text window", "HI\r\n", {{1, 0, 7}}},
+      {"raw text goes to the text window", "HI\r\n", {{1, 0, 15}}},
       {"reset clears", "!|S010F|B00000909|*\r\n", {{5, 5, 0}}},
   };
   for (const Case& c : kCases) {

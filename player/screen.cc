@@ -15,6 +15,31 @@ Rgb MasterColor(int index) {
 const std::array<std::uint8_t, 16> kDefaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,
                                                       56, 57, 58, 59, 60, 61, 62, 63};
 
+namespace {
+
+// The number of places where a[i] != b[i], eight bytes at a time: a row
+// copy (a scroll moves hundreds of them) then costs about as much as the
+// copy itself.
+std::uint64_t CountDiffering(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    std::uint64_t d = x ^ y;
+    d |= d >> 4;  // fold each byte's bits into its lowest bit
+    d |= d >> 2;
+    d |= d >> 1;
+    count += ((d & kLowBits) * kLowBits) >> 56;  // the sum of those bits
+  }
+  for (; i < n; ++i) count += a[i] != b[i];
+  return count;
+}
+
+}  // namespace
+
 Screen::Screen() : pixels_(static_cast<std::size_t>(kWidth) * kHeight, 0), palette_(kDefaultPalette) {}
 
 void Screen::MarkDirty(int x0, int y0, int x1, int y1) {
@@ -39,7 +64,7 @@ void Screen::SetRow(int y, int x0, int x1, const std::uint8_t* src) {
   std::uint8_t* dst = &pixels_[Index(x0, y)];
   const std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
   if (std::memcmp(dst, src, n) == 0) return;
-  for (std::size_t i = 0; i < n; ++i) changes_ += dst[i] != src[i];
+  changes_ += CountDiffering(dst, src, n);
   std::memmove(dst, src, n);
   MarkDirty(x0, y, x1, y);
 }

@@ -37,6 +37,11 @@ void Terminal::Reset() {
 
 void Terminal::Line(std::string_view line) {
   std::string_view commands;
+  if (!text_window_.rip_enabled()) {  // "ESC [ 1 !" made RIP commands text
+    text_window_.Write(line);
+    text_window_.Write("\r\n");
+    return;
+  }
   if (line.size() >= 2 && line[0] == '!' && line[1] == '|') {
     commands = line.substr(1);
   } else {
