@@ -96,6 +96,19 @@ class Raster {
   // The inside of an ellipse's sector in the fill pattern, row by row.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end);
 
+  // Runs `draw` in copy mode with solid lines, as arcs and pie slices are
+  // drawn whatever the write mode and line pattern, then restores both.
+  template <typename Draw>
+  void SolidCopy(Draw draw) {
+    const WriteMode mode = write_mode_;
+    const std::uint16_t pattern = line_pattern_;
+    write_mode_ = WriteMode::kCopy;
+    line_pattern_ = 0xFFFF;
+    draw();
+    write_mode_ = mode;
+    line_pattern_ = pattern;
+  }
+
   Screen& screen_;
   int color_ = 15;
   WriteMode write_mode_ = WriteMode::kCopy;

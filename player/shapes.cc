@@ -18,6 +18,9 @@ constexpr double kPi = 3.14159265358979323846;
 // Radii beyond this reach past any viewport from any centre that can show.
 constexpr int kMaxRadius = 4 * kWidth;
 
+// More segments than this would draw no finer curve.
+constexpr int kMaxBezierSegments = 4096;
+
 // Sine of a whole number of degrees, exact where it is a simple fraction
 // (0, 1/2, 1), so a point at 30 degrees lands where the terminal puts it.
 double SinDeg(int a) {
@@ -49,6 +52,7 @@ Point ArcVertex(int cx, int cy, int rx, int ry, int angle) {
 // before the start wraps round once, as the arc runs counter-clockwise.
 struct Sweep {
   int start, end;
+  bool Empty() const { return end == start; }
   bool Full() const { return end - start >= 360; }
 };
 
@@ -61,8 +65,6 @@ Sweep Normalise(int start, int end) {
   return s;
 }
 
-double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
-
 // Integer division rounding down and up (the divisor positive).
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && (a < 0)); }
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a / b + ((a % b != 0) && (a > 0)); }
@@ -72,17 +74,27 @@ struct Span {
   std::int64_t lo, hi;
 };
 
-// Whether the point (x, y) (y upwards) of an ellipse with radii rx, ry lies
-// on the sweep, by its angle on the ellipse's circle: the half-plane tests
-// of the sweep's two edges, ends included.
-bool OnSweep(const Sweep& s, int x, int y, int rx, int ry) {
-  if (s.Full()) return true;
-  const double ux = double(x) * std::max(ry, 1), uy = double(y) * std::max(rx, 1);
-  const double sx = CosDeg(s.start), sy = SinDeg(s.start);
-  const double ex = CosDeg(s.end), ey = SinDeg(s.end);
-  if (s.end - s.start <= 180) return Cross(sx, sy, ux, uy) >= 0 && Cross(ux, uy, ex, ey) >= 0;
-  return !(Cross(ex, ey, ux, uy) > 0 && Cross(ux, uy, sx, sy) > 0);
-}
+// Which points of an ellipse lie on a sweep, by their angle on the
+// ellipse's circle: the half-plane tests of the sweep's two edges, ends
+// included, with no trigonometry per point.
+class SweepTest {
+ public:
+  SweepTest(const Sweep& s, int rx, int ry)
+      : full_(s.Full()), narrow_(s.end - s.start <= 180), kx_(std::max(ry, 1)), ky_(std::max(rx, 1)),
+        sx_(CosDeg(s.start)), sy_(SinDeg(s.start)), ex_(CosDeg(s.end)), ey_(SinDeg(s.end)) {}
+  // (x, y) with y upwards.
+  bool operator()(int x, int y) const {
+    if (full_) return true;
+    const double ux = double(x) * kx_, uy = double(y) * ky_;
+    const double after_start = sx_ * uy - sy_ * ux, before_end = ux * ey_ - uy * ex_;
+    if (narrow_) return after_start >= 0 && before_end >= 0;
+    return after_start >= 0 || before_end >= 0;
+  }
+
+ private:
+  bool full_, narrow_;
+  double kx_, ky_, sx_, sy_, ex_, ey_;
+};
 
 // The pixels of a thin ellipse, a quarter of it: visit(x, y) for x, y >= 0,
 // in order round the quarter. Each step keeps, of the two pixels it may go
@@ -127,47 +139,42 @@ void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
 }  // namespace
 
 void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick) {
-  if (start == end) return;
+  const Sweep sweep = Normalise(start, end);
+  if (start == end || sweep.Empty()) return;
   rx = Clamp(rx, 0, kMaxRadius);
   ry = Clamp(ry, 0, kMaxRadius);
   cx = Tame(cx), cy = Tame(cy);
-  const Sweep sweep = Normalise(start, end);
-  // Arcs take neither the write mode nor the line pattern.
-  const WriteMode saved_mode = write_mode_;
-  const std::uint16_t saved_pattern = line_pattern_;
-  write_mode_ = WriteMode::kCopy;
-  line_pattern_ = 0xFFFF;
-  if (thickness_ >= 3 && thick == ThickArc::kChain) {
-    // A thick arc is a chain of thick lines through its points at every
-    // whole degree; with both radii 0 there is nothing to draw.
-    if (rx == 0 && ry == 0) {
-      write_mode_ = saved_mode;
-      line_pattern_ = saved_pattern;
+  // Nothing to do for an ellipse wholly beside the viewport.
+  if (cx + rx < -2 || cy + ry < -2 || cx - rx > viewport_.x1 - viewport_.x0 + 2 ||
+      cy - ry > viewport_.y1 - viewport_.y0 + 2)
+    return;
+  SolidCopy([&] {
+    if (thickness_ >= 3 && thick == ThickArc::kChain) {
+      // A chain of thick lines through the arc's points at every whole
+      // degree; with both radii 0 there is nothing to draw.
+      if (rx == 0 && ry == 0) return;
+      const int ax = std::max(rx, 1), ay = std::max(ry, 1);
+      Point from = ArcVertex(cx, cy, ax, ay, sweep.start);
+      for (int a = sweep.start + 1; a <= sweep.end; ++a) {
+        const Point to = ArcVertex(cx, cy, ax, ay, a);
+        Line(from.first, from.second, to.first, to.second);
+        from = to;
+      }
       return;
     }
-    rx = std::max(rx, 1);
-    ry = std::max(ry, 1);
-    Point from = ArcVertex(cx, cy, rx, ry, sweep.start);
-    for (int a = sweep.start + 1; a <= sweep.end; ++a) {
-      const Point to = ArcVertex(cx, cy, rx, ry, a);
-      Line(from.first, from.second, to.first, to.second);
-      from = to;
-    }
-  } else {
     // A radius of 0 is drawn as 1, so the smallest circle is a diamond.
-    rx = std::max(rx, 1);
-    ry = std::max(ry, 1);
-    QuarterEllipse(rx, ry, [&](int x, int y) {
-      const std::array<Point, 4> quads{{{x, y}, {-x, y}, {x, -y}, {-x, -y}}};
-      for (std::size_t i = 0; i < quads.size(); ++i) {
-        auto [px, py] = quads[i];
-        // Points on an axis belong to two quarters: plot them once.
-        if ((px == 0 && (i & 1)) || (py == 0 && (i & 2))) continue;
-        if (!OnSweep(sweep, px, py, rx, ry)) continue;
+    const int ax = std::max(rx, 1), ay = std::max(ry, 1);
+    const SweepTest on_sweep(sweep, ax, ay);
+    const bool pen = thickness_ >= 3;
+    QuarterEllipse(ax, ay, [&](int x, int y) {
+      const std::array<Point, 4> quarters{{{x, y}, {-x, y}, {x, -y}, {-x, -y}}};
+      for (std::size_t i = 0; i < quarters.size(); ++i) {
+        auto [px, py] = quarters[i];
+        // A point on an axis belongs to two quarters: plot it once.
+        if ((px == 0 && (i & 1)) || (py == 0 && (i & 2)) || !on_sweep(px, py)) continue;
         Plot(cx + px, cy - py);
-        if (thickness_ >= 3) {
-          // A pie slice's thick arc: every pixel of the thin one and its
-          // four neighbours.
+        if (pen) {
+          // A pie slice's thick arc: each pixel and its four neighbours.
           Plot(cx + px - 1, cy - py);
           Plot(cx + px + 1, cy - py);
           Plot(cx + px, cy - py - 1);
@@ -175,9 +182,7 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, 
         }
       }
     });
-  }
-  write_mode_ = saved_mode;
-  line_pattern_ = saved_pattern;
+  });
 }
 
 void Raster::OvalArc(int cx, int cy, int start, int end, int rx, int ry) {
@@ -256,23 +261,19 @@ void Raster::FilledOval(int cx, int cy, int rx, int ry) {
 }
 
 void Raster::OvalPieSlice(int cx, int cy, int start, int end, int rx, int ry) {
-  if (start == end) return;
+  const Sweep sweep = Normalise(start, end);
+  if (start == end || sweep.Empty()) return;
   rx = Clamp(rx, 0, kMaxRadius);
   ry = Clamp(ry, 0, kMaxRadius);
   cx = Tame(cx), cy = Tame(cy);
   FillSector(cx, cy, rx, ry, start, end);
   EllipseOutline(cx, cy, rx, ry, start, end, ThickArc::kPen);
-  const Sweep sweep = Normalise(start, end);
-  const WriteMode saved_mode = write_mode_;
-  const std::uint16_t saved_pattern = line_pattern_;
-  write_mode_ = WriteMode::kCopy;
-  line_pattern_ = 0xFFFF;
-  const Point s = ArcVertex(cx, cy, rx, ry, sweep.start);
-  const Point e = ArcVertex(cx, cy, rx, ry, sweep.end);
-  Line(cx, cy, s.first, s.second);
-  Line(cx, cy, e.first, e.second);
-  write_mode_ = saved_mode;
-  line_pattern_ = saved_pattern;
+  SolidCopy([&] {
+    const Point s = ArcVertex(cx, cy, rx, ry, sweep.start);
+    const Point e = ArcVertex(cx, cy, rx, ry, sweep.end);
+    Line(cx, cy, s.first, s.second);
+    Line(cx, cy, e.first, e.second);
+  });
 }
 
 void Raster::PieSlice(int cx, int cy, int start, int end, int r) {
@@ -280,17 +281,27 @@ void Raster::PieSlice(int cx, int cy, int start, int end, int r) {
   OvalPieSlice(cx, cy, start, end, r, static_cast<int>(r * kAspect));
 }
 
-void Raster::Bezier(const std::array<Point, 4>& p, int segments) {
-  segments = Clamp(segments, 1, 1000);
+void Raster::Bezier(const std::array<Point, 4>& control, int segments) {
+  std::array<Point, 4> p;
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = {Tame(control[i].first), Tame(control[i].second)};
+  if (segments <= 0) {
+    // A count of 0 leaves the count to the terminal: about one segment for
+    // every four pixels along the control polygon, which bounds the curve.
+    double length = 0;
+    for (std::size_t i = 0; i + 1 < p.size(); ++i)
+      length += std::hypot(p[i + 1].first - p[i].first, p[i + 1].second - p[i].second);
+    segments = static_cast<int>(std::ceil(length / 4));
+  }
+  segments = Clamp(segments, 1, kMaxBezierSegments);
   int px = p[0].first, py = p[0].second;
   for (int i = 1; i <= segments; ++i) {
-    double t = double(i) / segments, u = 1 - t;
-    double x = u * u * u * p[0].first + 3 * u * u * t * p[1].first +
-               3 * u * t * t * p[2].first + t * t * t * p[3].first;
-    double y = u * u * u * p[0].second + 3 * u * u * t * p[1].second +
-               3 * u * t * t * p[2].second + t * t * t * p[3].second;
+    const double t = double(i) / segments, u = 1 - t;
+    const double x = u * u * u * p[0].first + 3 * u * u * t * p[1].first + 3 * u * t * t * p[2].first +
+                     t * t * t * p[3].first;
+    const double y = u * u * u * p[0].second + 3 * u * u * t * p[1].second + 3 * u * t * t * p[2].second +
+                     t * t * t * p[3].second;
     // The terminal truncates each point, which keeps closed outlines closed.
-    int nx = static_cast<int>(x), ny = static_cast<int>(y);
+    const int nx = static_cast<int>(x), ny = static_cast<int>(y);
     Line(px, py, nx, ny);
     px = nx, py = ny;
   }
