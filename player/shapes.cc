@@ -59,9 +59,9 @@ struct Sweep {
 Sweep Normalise(int start, int end) {
   Sweep s{start % 360, 0};
   if (s.start < 0) s.start += 360;
-  const int span = end - start;
+  const std::int64_t span = std::int64_t(end) - start;
   if (span >= 360) s.end = s.start + 360;
-  else s.end = s.start + ((span % 360) + 360) % 360;
+  else s.end = s.start + static_cast<int>(((span % 360) + 360) % 360);
   return s;
 }
 
