@@ -100,8 +100,9 @@ TEST(DriverTest, NumberErrorsStopBeforeAnyFileIsCreated) {
   for (const auto& w : kWords) {
     FakeTool tool;
     tool.os.AddFile("/work/IN.TXT", "A\r\n");
-    EXPECT_EQ(tool.Run({"in.txt", "out.rip", w[0], w[1], "v"}), 0);
+    int status = tool.Run({"in.txt", "out.rip", w[0], w[1], "v"});
     EXPECT_NE(tool.error, 0) << w[0] << " " << w[1];
+    EXPECT_EQ(status, tool.error) << w[0] << " " << w[1];
     EXPECT_FALSE(tool.os.HasFile("/work/OUT.RIP")) << w[0] << " " << w[1];
     EXPECT_TRUE(tool.os.spawns.empty());
   }
@@ -147,7 +148,7 @@ TEST(ToolTest, MissingTextFileReportsAndKeepsTwoLines) {
   TempDir dir;
   WriteRecordingViewer(dir);
   testing::ToolResult r = RunGlidebar({"nothere.txt", "out.rip", "20", "2", "./viewer"}, {dir.path()});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 53);
   EXPECT_TRUE(std::regex_match(
       r.out, std::regex("\r\nFile not found in module GLIDEBA2 at address "
                         "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))

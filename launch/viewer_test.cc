@@ -74,7 +74,7 @@ TEST(RunCommandTest, Failures) {
     FakeTool tool;
     tool.os.AddFile("/work/IN.TXT", "A\r\n");
     tool.os.spawn_error = c.spawn_error;
-    EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", "1", "v"}), 0);
+    EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", "1", "v"}), c.error);
     EXPECT_EQ(tool.error, c.error) << strerror(c.spawn_error);
     EXPECT_EQ(tool.Script().back(), "!|#|#|#");
   }
@@ -123,7 +123,7 @@ TEST(ViewerToolTest, ComspecNamingNoFileIsAnIllegalFunctionCall) {
   testing::ToolResult r = RunGlidebar(
       {"in.txt", "out.rip", "20", "1", "./rec"},
       {dir.path(), {testing::PathEntry(), "COMSPEC=/no/such/shell", "comspec=/bin/sh"}});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 5);
   EXPECT_TRUE(std::regex_match(r.out, std::regex("\r\nIllegal function call in module GLIDEBA2 "
                                                  "at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << r.out;

@@ -167,23 +167,51 @@ TEST_F(ChannelTest, LineBlocksWriteAsTheirLines) {
 TEST_F(ChannelTest, OldContentIsCutAtTheFirstFlush) {
   os.AddFile("/work/LONG.RIP", std::string(5000, 'z'));
   os.AddFile("/work/EMPTY.RIP", "old");
-  os.AddFile("/work/KEEP.RIP", "old line\r\n");
   ErrorOf(run, [&] {
     OPENCHANNEL(run, "O", 1, "LONG.RIP", -1);
     WRITELINE(run, 1, "NEW");
     CLOSECHANNEL(run, 1);
     OPENCHANNEL(run, "O", 2, "EMPTY.RIP", -1);
     CLOSECHANNEL(run, 2);
-    // Until its first flush an output file keeps its content for readers.
-    OPENCHANNEL(run, "O", 3, "KEEP.RIP", -1);
-    WRITELINE(run, 3, "buffered");
-    OPENCHANNEL(run, "I", 4, "KEEP.RIP", -1);
-    EXPECT_EQ(READLINE(run, 4), "old line");
-    CLOSEALL(run);
   });
   EXPECT_EQ(os.FileContent("/work/LONG.RIP"), "NEW\r\n");
   EXPECT_EQ(os.FileContent("/work/EMPTY.RIP"), "");
-  EXPECT_EQ(os.FileContent("/work/KEEP.RIP"), "buffered\r\n");
+}
+
+// Reading a file that an output channel holds would read back what it
+// writes: 55, and an output that has not written yet is dropped untouched.
+TEST_F(ChannelTest, InputOfAFileThatAnOutputHoldsIsRefused) {
+  struct Case {
+    const char* name;
+    int lines;           // written to the output before the input opens
+    const char* input;   // the same file by another spelling
+    std::size_t kept;    // bytes of the file afterwards
+    bool output_open;    // after the refusal, until the end steps
+  };
+  const Case kCases[] = {
+      {"nothing flushed yet", 2, "keep.rip", 10, false},
+      {"by its host name", 2, "\\work\\Keep.rip", 10, false},
+      {"already written", 40, ".\\KEEP.RIP", 40 * 22, true},
+  };
+  for (const Case& c : kCases) {
+    FakeOs host;
+    host.AddFile("/work/Keep.rip", "old line\r\n");
+    RunState r(host, {}, {});
+    START(r);
+    EXPECT_EQ(ErrorOf(r, [&] {
+                OPENCHANNEL(r, "O", 3, "KEEP.RIP", -1);
+                for (int i = 0; i < c.lines; ++i) WRITELINE(r, 3, std::string(20, 'w'));
+                OPENCHANNEL(r, "I", 4, c.input, -1);
+              }),
+              55)
+        << c.name;
+    EXPECT_EQ(host.FileContent("/work/Keep.rip").size(), c.kept) << c.name;
+    if (!c.output_open) {
+      EXPECT_EQ(host.FileContent("/work/Keep.rip"), "old line\r\n") << c.name;
+    }
+    EXPECT_EQ(host.truncates, c.output_open ? 1 : 0) << c.name;
+    EXPECT_EQ(host.OpenHandles(), 0) << c.name;
+  }
 }
 
 TEST_F(ChannelTest, OpenChecksInTheirOrder) {
@@ -220,7 +248,6 @@ TEST_F(ChannelTest, AlreadyOpenChecks) {
               OPENCHANNEL(run, "I", 1, "IN.TXT", -1);
               OPENCHANNEL(run, "I", 2, "IN.TXT", -1);  // input may share a file
               OPENCHANNEL(run, "O", 3, "OUT.RIP", -1);
-              OPENCHANNEL(run, "I", 4, "OUT.RIP", -1);  // and read an output file
               OPENCHANNEL(run, "I", 1, "OTHER.TXT", -1);
             }),
             55);
@@ -389,7 +416,7 @@ TEST(ChannelToolTest, DiskFullThroughTheToolKeepsTheFlushedBytes) {
   full.os.AddFile("/work/IN.TXT", "HELLO\r\n");
   whole.os.AddFile("/work/IN.TXT", "HELLO\r\n");
   full.os.disk_room = 2000;
-  EXPECT_EQ(full.Run({"in.txt", "out.rip", "20", "3", "view"}), 0);
+  EXPECT_EQ(full.Run({"in.txt", "out.rip", "20", "3", "view"}), 61);
   EXPECT_EQ(full.error, 61);
   EXPECT_TRUE(full.os.spawns.empty());
   whole.Run({"in.txt", "out.rip", "20", "3", "view"});
@@ -474,7 +501,7 @@ TEST(ChannelToolTest, RealDiskFull) {
       {dir / "in.txt", dir / "whole.rip", "20", "3", "true"}, {dir.path()});
   std::string kept = ReadFile(mnt / "OUT.RIP");
   ::umount(mnt.path().c_str());
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 61);
   EXPECT_TRUE(std::regex_match(r.out, std::regex("\r\nDisk full in module GLIDEBA2 at address "
                                                  "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << r.out;

@@ -57,7 +57,7 @@ TEST(CommandTailToolTest, NumberWordsThroughTheTool) {
   for (const Case& c : kCases) {
     testing::FakeTool tool;
     tool.os.AddFile("/work/IN.TXT", "\r\n");
-    EXPECT_EQ(tool.Run({"in.txt", "out.rip", c.row, c.speed, "view"}), 0);
+    EXPECT_EQ(tool.Run({"in.txt", "out.rip", c.row, c.speed, "view"}), c.error);
     EXPECT_EQ(tool.error, c.error) << c.row << " " << c.speed;
     if (c.error != 0) {
       EXPECT_FALSE(tool.os.HasFile("/work/OUT.RIP"));
@@ -94,7 +94,7 @@ TEST(CommandTailToolTest, EveryNumberWordAsSpeed) {
   for (const Case& c : kCases) {
     testing::FakeTool tool;
     tool.os.AddFile("/work/IN.TXT", "\r\n");
-    EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", c.word, "view"}), 0);
+    EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", c.word, "view"}), c.error);
     EXPECT_EQ(tool.error, c.error) << '"' << c.word << '"';
     if (c.error != 0) {
       EXPECT_FALSE(tool.os.HasFile("/work/OUT.RIP")) << c.word;

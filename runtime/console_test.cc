@@ -134,7 +134,7 @@ TEST(KeyPromptTest, WaitsForOneKeyOnARealTerminal) {
   }
   ASSERT_EQ(ended, pid) << "still waiting after the key";
   EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 53);
   termios after;
   ASSERT_EQ(::tcgetattr(master, &after), 0);
   EXPECT_TRUE(SameSettings(before, after));
@@ -160,7 +160,7 @@ TEST(ConsoleTest, ClosedPipeOnStandardOutputIsPassedOver) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 53);
   EXPECT_EQ(testing::ScriptLines(testing::ReadFile(dir / "OUT.RIP")).size(), 2u);
 }
 

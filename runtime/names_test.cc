@@ -204,7 +204,7 @@ TEST(NamesToolTest, RefusedNamesStopTheRun) {
     testing::FakeTool tool;
     tool.os.AddFile("/work/IN.TXT", "");
     tool.os.AddFile("/work/MYLONGFI.LE", "");
-    EXPECT_EQ(tool.Run({c.in, c.out, "20", "1", "view"}), 0);
+    EXPECT_EQ(tool.Run({c.in, c.out, "20", "1", "view"}), c.error);
     EXPECT_EQ(tool.error, c.error) << c.in << " " << c.out;
     EXPECT_EQ(tool.os.HasFile("/work/OUT.RIP"), c.script_made) << c.in << " " << c.out;
   }
