@@ -6,6 +6,7 @@
 
 #include "runtime/console.h"
 #include "runtime/messages.h"
+#include "runtime/reserve.h"
 
 namespace glidebar::runtime {
 namespace {
@@ -41,6 +42,26 @@ class Report {
   throw RunEnded{ExitStatusOf(run.error_number)};
 }
 
+// Step 2 of FATALERROR: the report line, and ERRORNUMBER and ERRORADDRESS.
+void WriteReport(RunState& run, std::uint16_t number, const CallSite& where) {
+  run.error_number = number;
+  run.error_address = ERRORADDRESS(where);
+  Report report;
+  report.Add("\r\n");
+  report.Add(MESSAGETEXT(number));
+  if (number < msg::kStartupFirst) {
+    if (number < msg::kNoLineNumber) report.Add(MESSAGETEXT(msg::kIn));
+    report.Add(MESSAGETEXT(msg::kModule));
+    report.Add(kModuleName);
+    report.Add(MESSAGETEXT(msg::kAtAddress));
+    report.AddHex4(run.error_address.segment);
+    report.Add(":");
+    report.AddHex4(run.error_address.offset);
+  }
+  report.Add("\r\n");
+  ConsoleWrite(run, report.bytes());
+}
+
 }  // namespace
 
 ErrorAddress ERRORADDRESS(const CallSite& where) {
@@ -64,24 +85,17 @@ void RunEndSteps(RunState& run, const std::vector<EndStep>& steps) {
 
 void FATALERROR(RunState& run, std::uint16_t number,
                 const CallSite& where) {
-  run.error_number = number;
-  run.error_address = ERRORADDRESS(where);
-  Report report;
-  report.Add("\r\n");
-  report.Add(MESSAGETEXT(number));
-  if (number < msg::kStartupFirst) {
-    if (number < msg::kNoLineNumber) report.Add(MESSAGETEXT(msg::kIn));
-    report.Add(MESSAGETEXT(msg::kModule));
-    report.Add(kModuleName);
-    report.Add(MESSAGETEXT(msg::kAtAddress));
-    report.AddHex4(run.error_address.segment);
-    report.Add(":");
-    report.AddHex4(run.error_address.offset);
-  }
-  report.Add("\r\n");
-  ConsoleWrite(run, report.bytes());
+  // The run ends from here on; what it takes to end it must be there.
+  ReleaseMemoryReserve();
+  WriteReport(run, number, where);
   RunEndSteps(run, run.close_steps);
   FinishRun(run);
+}
+
+int STARTUPFAILURE(RunState& run, std::uint16_t number, const CallSite& where) {
+  WriteReport(run, number, where);
+  RunEndSteps(run, run.close_steps);
+  return ExitStatusOf(number);
 }
 
 void ENDRUN(RunState& run) {

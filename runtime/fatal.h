@@ -36,6 +36,12 @@ int ExitStatusOf(std::uint16_t number);
     RunState& run, std::uint16_t number,
     const CallSite& where = CallSite::current());
 
+// A start-up failure (0x98 group) found before the run can end through
+// FATALERROR, when there is no memory even to end it so: the same report
+// and end steps, and the exit status is returned.
+int STARTUPFAILURE(RunState& run, std::uint16_t number,
+                   const CallSite& where = CallSite::current());
+
 // The normal end: the end steps, then exit status 0 (or that of a report
 // that an end step raises).
 [[noreturn]] void ENDRUN(RunState& run);

@@ -1,6 +1,7 @@
 #include "tests/tool_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,6 +50,8 @@ void WriteScript(const std::string& path, const std::string& body) {
   ::chmod(path.c_str(), 0755);
 }
 
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
 std::string PathEntry() {
   const char* p = std::getenv("PATH");
   return std::string("PATH=") + (p ? p : "/usr/bin:/bin");
@@ -83,7 +86,24 @@ ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& 
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    for (int fd : options.closed) ::close(fd);
+    // Nothing but the standard handles passes to the tool, whatever the
+    // test runner left open.
+    if (::close_range(3, ~0U, 0) != 0) {
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    }
+    // The tool starts with every signal at its default, whatever the test
+    // process does with them.
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+    if (options.remove_cwd && ::rmdir(options.cwd.c_str()) != 0) ::_exit(126);
+    if (options.uid >= 0 && (::setgid(static_cast<gid_t>(options.uid)) != 0 ||
+                             ::setuid(static_cast<uid_t>(options.uid)) != 0))
+      ::_exit(126);
+    for (auto [resource, value] : options.limits) {
+      rlimit r{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      if (::setrlimit(resource, &r) != 0) ::_exit(126);
+    }
     std::vector<char*> argv{const_cast<char*>(GLIDEBAR_BINARY)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -116,6 +136,7 @@ ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& 
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.max_rss_kib = usage.ru_maxrss;
   return result;
 }
