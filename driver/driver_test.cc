@@ -229,6 +229,48 @@ TEST(ToolTest, FatalRunsExitWithTheirErrorNumber) {
   }
 }
 
+// A closed standard handle gets the null device before anything is opened,
+// so no file takes its number: the report never lands in the script, and
+// the viewer's standard output is no file of the tool's either.
+TEST(ToolTest, ClosedStandardHandlesGetTheNullDevice) {
+  struct Case {
+    std::vector<int> closed;
+    const char* text;  // the text file's name
+    int status;
+    std::size_t lines;  // of the script
+    bool reported;      // on standard output
+  };
+  const Case kCases[] = {
+      {{1}, "missing.txt", 53, 2, false},  {{0, 1, 2}, "missing.txt", 53, 2, false},
+      {{2}, "missing.txt", 53, 2, true},   {{1}, "in.txt", 0, 174, false},
+      {{0, 1, 2}, "in.txt", 0, 174, false}, {{0}, "kybd:", 0, 3, false},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", "HI\r\n");
+    // The handles the viewer's shell got, as its own ($$), not those of a
+    // command with a redirection.
+    WriteScript(dir / "viewer", "l=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                "echo \"$l\" > '" + (dir / "LOG") + "'\n");
+    ToolOptions options{dir.path()};
+    options.closed = c.closed;
+    testing::ToolResult r = RunGlidebar({c.text, "out.rip", "20", "1", "./viewer"}, options);
+    std::string closed;
+    for (int fd : c.closed) closed += std::to_string(fd) + " ";
+    EXPECT_EQ(r.status, c.status) << "closed " << closed << c.text;
+    EXPECT_EQ(ScriptLines(ReadFile(dir / "OUT.RIP")).size(), c.lines) << "closed " << closed << c.text;
+    EXPECT_EQ(r.out.find("File not found") != std::string::npos, c.reported)
+        << "closed " << closed << c.text;
+    if (c.status != 0) continue;
+    std::string log = ReadFile(dir / "LOG");
+    for (int fd : c.closed) {
+      std::string nth = log;
+      for (int skip = 0; skip < fd; ++skip) nth = nth.substr(nth.find('\n') + 1);
+      EXPECT_EQ(nth.substr(0, nth.find('\n')), "/dev/null") << "closed " << closed << "fd " << fd;
+    }
+  }
+}
+
 // Memory running out at any point of a real run, from the copy of a long
 // command line on, ends in a numbered report, never in an abort: the
 // address space is squeezed step by step from where the run goes through
