@@ -78,21 +78,6 @@ TEST(StartTest, RedirectionAndRowWidthAreFixedAtStart) {
   EXPECT_EQ(run.row_width, 132);
 }
 
-std::string ReadUntil(int fd, const std::string& wanted, int timeout_ms) {
-  std::string seen;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (seen.find(wanted) == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    char buf[512];
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, static_cast<std::size_t>(n));
-  }
-  return seen;
-}
-
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
          a.c_cflag == b.c_cflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -115,7 +100,7 @@ TEST(KeyPromptTest, WaitsForOneKeyOnARealTerminal) {
   termios before;
   ASSERT_EQ(::tcgetattr(master, &before), 0);
   ASSERT_EQ(::write(master, "x", 1), 1);  // typed before the prompt shows
-  std::string shown = ReadUntil(master, "Hit any key to return to system", 10000);
+  std::string shown = testing::ReadTerminalUntil(master, "Hit any key to return to system", 10000);
   EXPECT_NE(shown.find("File not found in module GLIDEBA2 at address "), std::string::npos)
       << shown;
   ASSERT_NE(shown.find("Hit any key to return to system"), std::string::npos) << shown;
@@ -126,7 +111,7 @@ TEST(KeyPromptTest, WaitsForOneKeyOnARealTerminal) {
   ASSERT_EQ(::tcgetattr(master, &during), 0);
   EXPECT_EQ(during.c_lflag & ECHO, 0u) << "the key is not echoed";
   ASSERT_EQ(::write(master, "k", 1), 1);
-  ReadUntil(master, "\n", 2000);
+  testing::ReadTerminalUntil(master, "\n", 2000);
   pid_t ended = 0;
   for (int i = 0; i < 100 && ended == 0; ++i) {
     ended = ::waitpid(pid, &status, WNOHANG);

@@ -1,12 +1,14 @@
 #include "tests/tool_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +50,21 @@ bool FileExists(const std::string& path) {
 void WriteScript(const std::string& path, const std::string& body) {
   WriteFile(path, "#!/bin/sh\n" + body);
   ::chmod(path.c_str(), 0755);
+}
+
+std::string ReadTerminalUntil(int fd, const std::string& wanted, int timeout_ms) {
+  std::string seen;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (seen.find(wanted) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buf[512];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<std::size_t>(n));
+  }
+  return seen;
 }
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
@@ -95,6 +112,7 @@ ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& 
     // The tool starts with every signal at its default, whatever the test
     // process does with them.
     for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    for (int sig : options.ignored) ::signal(sig, SIG_IGN);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     if (options.remove_cwd && ::rmdir(options.cwd.c_str()) != 0) ::_exit(126);
     if (options.uid >= 0 && (::setgid(static_cast<gid_t>(options.uid)) != 0 ||

@@ -51,6 +51,8 @@ struct ToolOptions {
   bool remove_cwd = false;
   // Run as this user and group (a test running as root drops to it).
   int uid = -1;
+  // Signals the tool starts with ignored; all others are at their default.
+  std::vector<int> ignored;
 };
 
 // Runs the glidebar binary with these words.
@@ -62,6 +64,10 @@ std::vector<std::string> ScriptLines(const std::string& script);
 
 // The environment entry PATH=... of the test process.
 std::string PathEntry();
+
+// Reads a terminal's master side until `wanted` has been seen, the side
+// closes or `timeout_ms` have passed; gives all that was read.
+std::string ReadTerminalUntil(int fd, const std::string& wanted, int timeout_ms);
 
 // True when the tests run as root, whom file permissions do not stop.
 bool RunningAsRoot();
