@@ -3,14 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
+#include <string>
 
 #include "runtime/fatal.h"
 #include "tests/fake_run.h"
@@ -124,6 +126,135 @@ TEST(KeyPromptTest, WaitsForOneKeyOnARealTerminal) {
   ASSERT_EQ(::tcgetattr(master, &after), 0);
   EXPECT_TRUE(SameSettings(before, after));
   ::close(master);
+}
+
+// The tool on a pseudo-terminal whose slave side the test keeps open too,
+// so that what the tool leaves unread on it can be read afterwards.
+class PromptOnATerminal {
+ public:
+  explicit PromptOnATerminal(const TempDir& dir) {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    ::tcgetattr(slave_, &before_);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      ::ioctl(slave_, TIOCSCTTY, 0);
+      for (int fd = 0; fd <= 2; ++fd) ::dup2(slave_, fd);
+      ::close(master_);
+      ::close(slave_);
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      ::execl(GLIDEBAR_BINARY, GLIDEBAR_BINARY, "missing.txt", "out.rip", "20", "2", "true",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~PromptOnATerminal() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(master_);
+    ::close(slave_);
+  }
+
+  // True once the prompt waits with its own settings in force.
+  bool Waiting() {
+    shown_ += testing::ReadTerminalUntil(master_, "Hit any key to return to system", 10000);
+    for (int i = 0; i < 500; ++i) {
+      termios now;
+      if (::tcgetattr(slave_, &now) == 0 && (now.c_lflag & ECHO) == 0) {
+        ::usleep(100 * 1000);  // past the discarding of keys typed early
+        return true;
+      }
+      ::usleep(10 * 1000);
+    }
+    return false;
+  }
+  termios Now() {
+    termios now{};
+    ::tcgetattr(slave_, &now);
+    return now;
+  }
+  void Type(const std::string& key) {
+    ASSERT_EQ(::write(master_, key.data(), key.size()), static_cast<ssize_t>(key.size()));
+  }
+  void Send(int sig) { ::kill(pid_, sig); }
+  // The wait status once the tool has ended, or -1 after 5 seconds.
+  int Ended() {
+    for (int i = 0; i < 500; ++i) {
+      testing::ReadTerminalUntil(master_, "\x01", 10);
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        return status;
+      }
+    }
+    return -1;
+  }
+  // What the next program on the terminal would read.
+  std::string Unread() {
+    termios raw = Now();
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(slave_, TCSANOW, &raw);
+    char buf[64];
+    ssize_t n = ::read(slave_, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  }
+  const termios& before() const { return before_; }
+  bool started() const { return pid_ > 0; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  termios before_{};
+  std::string shown_;
+};
+
+// Any key ends the wait: Ctrl-S too (no flow control), and every byte of
+// a key that sends several is taken, so none is left for the next program.
+TEST(KeyPromptTest, EveryKeyIsTakenWhole) {
+  struct Case {
+    const char* name;
+    std::string key;
+  };
+  const Case kCases[] = {{"a letter", "k"},         {"Ctrl-S", "\x13"},
+                         {"Ctrl-Q", "\x11"},        {"an arrow key", "\x1b[A"},
+                         {"F1", "\x1bOP"},          {"a two-byte letter", "\xc3\xa9"},
+                         {"Ctrl-C", "\x03"}};
+  for (const Case& c : kCases) {
+    TempDir dir;
+    PromptOnATerminal tool(dir);
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.Waiting()) << c.name;
+    EXPECT_EQ(tool.Now().c_iflag & IXON, 0u) << c.name << ": flow control during the wait";
+    tool.Type(c.key);
+    int status = tool.Ended();
+    ASSERT_NE(status, -1) << c.name << ": the key did not end the wait";
+    EXPECT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 53) << c.name;
+    EXPECT_TRUE(SameSettings(tool.Now(), tool.before())) << c.name;
+    EXPECT_EQ(tool.Unread(), "") << c.name << ": left for the next program";
+  }
+}
+
+// A signal that ends the process while the prompt waits puts the
+// terminal's settings back first.
+TEST(KeyPromptTest, ASignalDuringTheWaitRestoresTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    TempDir dir;
+    PromptOnATerminal tool(dir);
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.Waiting()) << strsignal(sig);
+    tool.Send(sig);
+    int status = tool.Ended();
+    ASSERT_NE(status, -1) << strsignal(sig);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
+    EXPECT_TRUE(SameSettings(tool.Now(), tool.before())) << strsignal(sig);
+  }
 }
 
 // Standard output that nobody reads is passed over: the run still ends
