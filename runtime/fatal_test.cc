@@ -53,9 +53,24 @@ TEST_F(FatalTest, StartUpFailureHasNoLocationAndNoPrompt) {
   os.stdin_terminal = os.stdout_terminal = true;
   RunState r(os, {}, {});
   START(r);
-  EXPECT_EQ(ErrorOf(r, [&] { FATALERROR(r, 0x9802); }), 0x9802);
+  int status = -1;
+  try {
+    FATALERROR(r, 0x9802);
+  } catch (const RunEnded& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(r.error_number, 0x9802);
   EXPECT_EQ(os.stdout_bytes, "\r\nOut of memory\r\n");
   EXPECT_EQ(os.keys_waited, 0);
+  // The same start-up failure where there is no room to end the run by
+  // throwing: the same bytes, the status returned.
+  FakeOs host;
+  host.stdin_terminal = host.stdout_terminal = true;
+  RunState early(host, {}, {});
+  EXPECT_EQ(STARTUPFAILURE(early, 0x9802), 1);
+  EXPECT_EQ(host.stdout_bytes, "\r\nOut of memory\r\n");
+  EXPECT_EQ(host.keys_waited, 0);
 }
 
 TEST_F(FatalTest, KeyPromptOnlyWhenBothEndsAreTheConsole) {
