@@ -162,6 +162,14 @@ TEST(ToolTest, MissingTextFileReportsAndKeepsTwoLines) {
   EXPECT_FALSE(testing::FileExists(dir / "LOG"));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers need handles, processes and room of their own, so runs
+// under tight limits are left to the plain build.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Every fatal report ends the process with its error number, and names the
 // failing call: one address per call, a different one for each call, even
 // for a conversion and the store of its result on one line.
@@ -201,6 +209,7 @@ TEST(ToolTest, FatalRunsExitWithTheirErrorNumber) {
   std::map<std::string, std::string> address_of_call;
   std::map<std::string, std::string> call_of_address;
   for (const Case& c : kCases) {
+    if (kSanitized && !c.limits.empty()) continue;
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
     WriteFile(dir / "in.txt", "HELLO\r\n");
@@ -276,9 +285,7 @@ TEST(ToolTest, ClosedStandardHandlesGetTheNullDevice) {
 // address space is squeezed step by step from where the run goes through
 // down to where the host can no longer load the program.
 TEST(ToolTest, OutOfMemoryEndsInAReport) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "a sanitizer build needs more address space than it limits";
-#endif
+  if (kSanitized) GTEST_SKIP() << "a sanitizer build needs more address space than it limits";
   TempDir dir;
   WriteFile(dir / "in.txt", "HELLO\r\n");
   // A megabyte of words: a tail too long (5) once they have been copied.

@@ -10,8 +10,8 @@
 
 #include <cstdlib>
 #include <new>
-#include <regex>
 #include <set>
+#include <string_view>
 
 #include "runtime/fake_os.h"
 #include "tests/fake_run.h"
@@ -132,14 +132,30 @@ Outcome RunWithFailure(long allowed, bool persist) {
           os.OpenHandles(), failed};
 }
 
+// True for exactly one located report of running out of memory or of
+// text storage.
+bool IsMemoryReport(const std::string& out) {
+  std::string_view rest = out;
+  for (std::string_view head : {"\r\nOut of memory", "\r\nOut of string space"}) {
+    if (rest.substr(0, head.size()) != head) continue;
+    rest.remove_prefix(head.size());
+    constexpr std::string_view kWhere = " in module GLIDEBA2 at address ";
+    if (rest.substr(0, kWhere.size()) != kWhere) return false;
+    rest.remove_prefix(kWhere.size());
+    if (rest.size() != 11 || rest[4] != ':' || rest.substr(9) != "\r\n") return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 7, 8}) {
+      if (std::string_view("0123456789ABCDEF").find(rest[i]) == std::string_view::npos) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
 TEST(OutOfMemoryTest, EveryAllocationOfARunMayFail) {
   const Outcome whole = RunWithFailure(-1, false);
   ASSERT_EQ(whole.status, 0);
   ASSERT_EQ(whole.out, "");
   ASSERT_FALSE(whole.script.empty());
-  const std::regex kReport(
-      "\r\n(Out of memory|Out of string space) in module GLIDEBA2 at address "
-      "[0-9A-F]{4}:[0-9A-F]{4}\r\n");
   for (bool persist : {false, true}) {
     std::set<int> statuses;
     long allowed = 0;
@@ -151,7 +167,7 @@ TEST(OutOfMemoryTest, EveryAllocationOfARunMayFail) {
       statuses.insert(o.status);
       EXPECT_TRUE(o.status == 7 || o.status == 14) << at << ": status " << o.status;
       EXPECT_EQ(o.status, o.error) << at;
-      EXPECT_TRUE(std::regex_match(o.out, kReport)) << at << ": " << o.out;
+      EXPECT_TRUE(IsMemoryReport(o.out)) << at << ": " << o.out;
       EXPECT_EQ(o.open_handles, 0) << at;
       EXPECT_EQ(whole.script.compare(0, o.script.size(), o.script), 0) << at;
     }

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "tests/fake_run.h"
 
@@ -154,6 +156,21 @@ TEST(ViewerToolTest, ScriptNameIsNeverShellCode) {
   EXPECT_EQ(ReadFile(dir / "LOG"), "1:" + (dir / "$(X)") + ":complete\n");
 }
 
+// True once a process named `name` runs in session `session` and sleeps.
+bool SleepsInSession(pid_t session, const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string stat = ReadFile(entry.path() / "stat");
+    std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (close == std::string::npos || stat.substr(open + 1, close - open - 1) != name) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    long ppid, pgrp, sid;
+    rest >> state >> ppid >> pgrp >> sid;
+    if (sid == session && state == 'S') return true;
+  }
+  return false;
+}
+
 // Ctrl-C or Ctrl-\ at the terminal while the viewer runs is the viewer's:
 // the viewer ends, and the tool ends normally after it.
 TEST(ViewerToolTest, InterruptAtTheTerminalGoesToTheViewer) {
@@ -179,6 +196,9 @@ TEST(ViewerToolTest, InterruptAtTheTerminalGoesToTheViewer) {
     }
     std::string shown = testing::ReadTerminalUntil(master, "READY", 10000);
     ASSERT_NE(shown.find("READY"), std::string::npos) << c.name << ": " << shown;
+    // The key comes while the viewer waits in its sleep, not while its
+    // shell is still starting it.
+    for (int i = 0; i < 1000 && !SleepsInSession(pid, "sleep"); ++i) ::usleep(10 * 1000);
     ASSERT_EQ(::write(master, &c.key, 1), 1);
     auto start = std::chrono::steady_clock::now();
     int status = 0;

@@ -90,10 +90,15 @@ bool SameSettings(const termios& a, const termios& b) {
 // key, with the terminal's settings as they were.
 TEST(KeyPromptTest, WaitsForOneKeyOnARealTerminal) {
   TempDir dir;
+  int typed[2];  // the tool starts once the early key has been typed
+  ASSERT_EQ(::pipe(typed), 0);
   int master = -1;
   pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    ::close(typed[1]);
+    char go;
+    if (::read(typed[0], &go, 1) != 1) ::_exit(125);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
     ::execl(GLIDEBAR_BINARY, GLIDEBAR_BINARY, "missing.txt", "out.rip", "20", "2", "true",
             static_cast<char*>(nullptr));
@@ -102,6 +107,9 @@ TEST(KeyPromptTest, WaitsForOneKeyOnARealTerminal) {
   termios before;
   ASSERT_EQ(::tcgetattr(master, &before), 0);
   ASSERT_EQ(::write(master, "x", 1), 1);  // typed before the prompt shows
+  ::close(typed[0]);
+  ASSERT_EQ(::write(typed[1], "g", 1), 1);
+  ::close(typed[1]);
   std::string shown = testing::ReadTerminalUntil(master, "Hit any key to return to system", 10000);
   EXPECT_NE(shown.find("File not found in module GLIDEBA2 at address "), std::string::npos)
       << shown;
