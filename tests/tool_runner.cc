@@ -76,6 +76,19 @@ std::string PathEntry() {
 
 namespace {
 
+constexpr const char* kPrlimit = "/usr/bin/prlimit";
+
+std::string LimitOption(int resource) {
+  switch (resource) {
+    case RLIMIT_AS: return "--as=";
+    case RLIMIT_FSIZE: return "--fsize=";
+    case RLIMIT_NOFILE: return "--nofile=";
+    case RLIMIT_NPROC: return "--nproc=";
+    case RLIMIT_CORE: return "--core=";
+  }
+  throw std::invalid_argument("a limit the runner does not set");
+}
+
 std::string Drain(int fd) {
   std::string data;
   char buf[65536];
@@ -92,11 +105,28 @@ std::string Drain(int fd) {
 }  // namespace
 
 ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& options) {
+  std::vector<std::string> env = options.env;
+  if (env.empty()) env.push_back(PathEntry());
+  // Limits are set by prlimit(1) on its way to the tool, not in the forked
+  // child: a test run under valgrind must not squeeze valgrind's own child.
+  std::vector<std::string> limits;
+  for (auto [resource, value] : options.limits)
+    limits.push_back(LimitOption(resource) + std::to_string(value));
+  std::vector<char*> argv;
+  if (!limits.empty()) {
+    argv.push_back(const_cast<char*>(kPrlimit));
+    for (std::string& l : limits) argv.push_back(l.data());
+    argv.push_back(const_cast<char*>("--"));
+  }
+  argv.push_back(const_cast<char*>(GLIDEBAR_BINARY));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   int out[2], err[2], in[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(in) != 0)
     throw std::runtime_error("pipe");
-  std::vector<std::string> env = options.env;
-  if (env.empty()) env.push_back(PathEntry());
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(in[0], 0);
@@ -118,17 +148,7 @@ ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& 
     if (options.uid >= 0 && (::setgid(static_cast<gid_t>(options.uid)) != 0 ||
                              ::setuid(static_cast<uid_t>(options.uid)) != 0))
       ::_exit(126);
-    for (auto [resource, value] : options.limits) {
-      rlimit r{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
-      if (::setrlimit(resource, &r) != 0) ::_exit(126);
-    }
-    std::vector<char*> argv{const_cast<char*>(GLIDEBAR_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    ::execve(GLIDEBAR_BINARY, argv.data(), envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(in[0]);
