@@ -18,6 +18,7 @@
 
 namespace {
 
+long g_calls = 0;        // allocations that came through the functions below
 long g_allowed = -1;     // allocations that still succeed; -1: all do
 bool g_failing = false;  // the failure has come (and, when it persists, stays)
 bool g_persist = false;  // every allocation after the first failure fails too
@@ -36,22 +37,29 @@ bool FailNow() {
 
 }  // namespace
 
-// The replacements below are a matched pair; the compiler, inlining them,
-// takes the free in one for a mismatch with the other.
+// The replacements below are matched pairs; the compiler, inlining them,
+// takes the free in one for a mismatch with the other. Each form stays a
+// call of its own, so that a memory checker that takes some of them over
+// still sees every block freed by the form that made it.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
-void* operator new(std::size_t n) {
+namespace {
+void* Allocate(std::size_t n) {
+  ++g_calls;
   if (FailNow()) throw std::bad_alloc();
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { ::operator delete(p); }
+}  // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t n) { return Allocate(n); }
+__attribute__((noinline)) void* operator new[](std::size_t n) { return Allocate(n); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete[](p); }
 
 namespace glidebar::runtime {
 namespace {
@@ -152,6 +160,9 @@ bool IsMemoryReport(const std::string& out) {
 }
 
 TEST(OutOfMemoryTest, EveryAllocationOfARunMayFail) {
+  const long before = g_calls;
+  ::operator delete(::operator new(1));  // a call, which no compiler may leave out
+  if (g_calls == before) GTEST_SKIP() << "a memory checker has taken allocation over";
   const Outcome whole = RunWithFailure(-1, false);
   ASSERT_EQ(whole.status, 0);
   ASSERT_EQ(whole.out, "");
