@@ -30,8 +30,15 @@ Words SplitWords(std::string_view tail);
 [[noreturn]] void RunTool(runtime::RunState& run);
 
 // Starts the run-time services on the host, runs the tool and gives the
-// exit status.
+// exit status: 0 after a normal end, the report's error number (1 for a
+// fatal condition or start-up failure) after a fatal report, 255 after a
+// low-level fault. Running out of memory anywhere ends in a report.
 int Main(runtime::RunState& run);
+
+// The same for the process's own words (argv, whose first entry is the
+// program's name) and environment (envp), copied into `run` first.
+int Main(runtime::RunState& run, int argc, const char* const* argv,
+         const char* const* envp);
 
 }  // namespace glidebar::driver
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
+#include <map>
+#include <set>
 #include <regex>
 #include <thread>
 
@@ -100,8 +104,9 @@ TEST(DriverTest, NumberErrorsStopBeforeAnyFileIsCreated) {
   for (const auto& w : kWords) {
     FakeTool tool;
     tool.os.AddFile("/work/IN.TXT", "A\r\n");
-    EXPECT_EQ(tool.Run({"in.txt", "out.rip", w[0], w[1], "v"}), 0);
+    int status = tool.Run({"in.txt", "out.rip", w[0], w[1], "v"});
     EXPECT_NE(tool.error, 0) << w[0] << " " << w[1];
+    EXPECT_EQ(status, tool.error) << w[0] << " " << w[1];
     EXPECT_FALSE(tool.os.HasFile("/work/OUT.RIP")) << w[0] << " " << w[1];
     EXPECT_TRUE(tool.os.spawns.empty());
   }
@@ -147,7 +152,7 @@ TEST(ToolTest, MissingTextFileReportsAndKeepsTwoLines) {
   TempDir dir;
   WriteRecordingViewer(dir);
   testing::ToolResult r = RunGlidebar({"nothere.txt", "out.rip", "20", "2", "./viewer"}, {dir.path()});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 53);
   EXPECT_TRUE(std::regex_match(
       r.out, std::regex("\r\nFile not found in module GLIDEBA2 at address "
                         "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
@@ -155,6 +160,168 @@ TEST(ToolTest, MissingTextFileReportsAndKeepsTwoLines) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ScriptLines(ReadFile(dir / "OUT.RIP")).size(), 2u);
   EXPECT_FALSE(testing::FileExists(dir / "LOG"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers need handles, processes and room of their own, so runs
+// under tight limits are left to the plain build.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every fatal report ends the process with its error number, and names the
+// failing call: one address per call, a different one for each call, even
+// for a conversion and the store of its result on one line.
+TEST(ToolTest, FatalRunsExitWithTheirErrorNumber) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    const char* report;
+    int status;
+    const char* call;  // the failing call of the tool
+    std::vector<std::string> env = {};
+    std::vector<std::pair<int, long>> limits = {};
+    int uid = -1;
+  };
+  const std::string kLong(32768, 'x');
+  const Case kCases[] = {
+      {"text file missing", {"nothere.txt", "out.rip", "20", "1", "true"}, "File not found", 53, "text open"},
+      {"directory missing", {"nodir\\in.txt", "out.rip", "20", "1", "true"}, "Path not found", 76, "text open"},
+      {"same file", {"in.txt", "in.txt", "20", "1", "true"}, "File already open", 55, "text open"},
+      {"name refused", {"in.txt", "a.b.c", "20", "1", "true"}, "Bad file name", 64, "script open"},
+      {"other drive", {"in.txt", "d:out.rip", "20", "1", "true"}, "Device unavailable", 68, "script open"},
+      {"keyboard written", {"in.txt", "kybd:", "20", "1", "true"}, "Bad file mode", 54, "script open"},
+      {"read-only script", {"in.txt", "ro.rip", "20", "1", "true"}, "Path/File access error", 75, "script open"},
+      // The script takes the last handle; listing the directory to find
+      // in.txt (which stands as IN.TXT in the tool) finds none left.
+      {"no handle left to look up the text", {"in.txt", "out.rip", "20", "1", "true"},
+       "Too many files", 67, "text open", {}, {{RLIMIT_NOFILE, 4}}},
+      {"SPEED overflows at its store", {"in.txt", "out.rip", "20", "1E39", "true"}, "Overflow", 6, "SPEED store"},
+      {"SPEED type mismatch", {"in.txt", "out.rip", "20", "32768%", "true"}, "Type mismatch", 13, "SPEED conversion"},
+      {"DISPLAYROW type mismatch", {"in.txt", "out.rip", "2.5%", "1", "true"}, "Type mismatch", 13, "DISPLAYROW conversion"},
+      {"interpreter missing", {"in.txt", "out.rip", "20", "1", "true"}, "Illegal function call", 5, "viewer run",
+       {"COMSPEC=/no/such/shell"}},
+      {"no process for the viewer", {"in.txt", "out.rip", "20", "1", "true"}, "Out of memory", 7, "viewer run",
+       {}, {{RLIMIT_NPROC, 0}}, testing::kNobody},
+      {"line past the text limit", {"long.txt", "out.rip", "20", "1", "true"}, "Illegal function call", 5, "line loop"},
+  };
+  std::map<std::string, std::string> address_of_call;
+  std::map<std::string, std::string> call_of_address;
+  for (const Case& c : kCases) {
+    if (kSanitized && !c.limits.empty()) continue;
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    WriteFile(dir / "in.txt", "HELLO\r\n");
+    WriteFile(dir / "long.txt", kLong + "\r\n");
+    WriteFile(dir / "RO.RIP", "OLD");
+    ::chmod((dir / "RO.RIP").c_str(), 0444);
+    ToolOptions options{dir.path()};
+    options.env = c.env;
+    if (!options.env.empty()) options.env.push_back(testing::PathEntry());
+    options.limits = c.limits;
+    if (c.uid >= 0 && testing::RunningAsRoot()) options.uid = c.uid;
+    testing::ToolResult r = RunGlidebar(c.words, options);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        r.out, m, std::regex("\r\n" + std::string(c.report) + " in module GLIDEBA2 at address "
+                             "([0-9A-F]{4}:[0-9A-F]{4})\r\n")))
+        << c.name << ": " << r.out;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(ReadFile(dir / "in.txt"), "HELLO\r\n") << c.name;
+    EXPECT_EQ(ReadFile(dir / "RO.RIP"), "OLD") << c.name;
+    auto [call, added] = address_of_call.emplace(c.call, m[1]);
+    EXPECT_EQ(call->second, m[1]) << c.name << ": another address for the " << c.call;
+    auto [address, fresh] = call_of_address.emplace(m[1], c.call);
+    EXPECT_EQ(address->second, c.call) << c.name << ": the address of the " << address->second;
+  }
+}
+
+// A closed standard handle gets the null device before anything is opened,
+// so no file takes its number: the report never lands in the script, and
+// the viewer's standard output is no file of the tool's either.
+TEST(ToolTest, ClosedStandardHandlesGetTheNullDevice) {
+  struct Case {
+    std::vector<int> closed;
+    const char* text;  // the text file's name
+    int status;
+    std::size_t lines;  // of the script
+    bool reported;      // on standard output
+  };
+  const Case kCases[] = {
+      {{1}, "missing.txt", 53, 2, false},  {{0, 1, 2}, "missing.txt", 53, 2, false},
+      {{2}, "missing.txt", 53, 2, true},   {{1}, "in.txt", 0, 174, false},
+      {{0, 1, 2}, "in.txt", 0, 174, false}, {{0}, "kybd:", 0, 3, false},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", "HI\r\n");
+    // The handles the viewer's shell got, as its own ($$), not those of a
+    // command with a redirection.
+    WriteScript(dir / "viewer", "l=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                "echo \"$l\" > '" + (dir / "LOG") + "'\n");
+    ToolOptions options{dir.path()};
+    options.closed = c.closed;
+    testing::ToolResult r = RunGlidebar({c.text, "out.rip", "20", "1", "./viewer"}, options);
+    std::string closed;
+    for (int fd : c.closed) closed += std::to_string(fd) + " ";
+    EXPECT_EQ(r.status, c.status) << "closed " << closed << c.text;
+    EXPECT_EQ(ScriptLines(ReadFile(dir / "OUT.RIP")).size(), c.lines) << "closed " << closed << c.text;
+    EXPECT_EQ(r.out.find("File not found") != std::string::npos, c.reported)
+        << "closed " << closed << c.text;
+    if (c.status != 0) continue;
+    std::string log = ReadFile(dir / "LOG");
+    for (int fd : c.closed) {
+      std::string nth = log;
+      for (int skip = 0; skip < fd; ++skip) nth = nth.substr(nth.find('\n') + 1);
+      EXPECT_EQ(nth.substr(0, nth.find('\n')), "/dev/null") << "closed " << closed << "fd " << fd;
+    }
+  }
+}
+
+// Memory running out at any point of a real run, from the copy of a long
+// command line on, ends in a numbered report, never in an abort: the
+// address space is squeezed step by step from where the run goes through
+// down to where the host can no longer load the program.
+TEST(ToolTest, OutOfMemoryEndsInAReport) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer build needs more address space than it limits";
+  TempDir dir;
+  WriteFile(dir / "in.txt", "HELLO\r\n");
+  // A megabyte of words: a tail too long (5) once they have been copied.
+  std::vector<std::string> words = {"in.txt", "out.rip", "20", "1", "true"};
+  for (int i = 0; i < 10; ++i) words.push_back(std::string(100000, 'w'));
+  auto run = [&](long limit) {
+    ToolOptions options{dir.path()};
+    options.limits = {{RLIMIT_AS, limit}};
+    return RunGlidebar(words, options);
+  };
+  // The least room, to 64 KiB, in which the run goes through.
+  long low = 1 << 20, high = 256L << 20;
+  ASSERT_EQ(run(high).status, 5);
+  while (high - low > 64 * 1024) {
+    long mid = (low + high) / 2;
+    (run(mid).status == 5 ? high : low) = mid;
+  }
+  const std::regex kReport(
+      "\r\n(Out of memory|Out of string space) in module GLIDEBA2 at address "
+      "[0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  std::set<int> seen;
+  for (long limit = high; limit > 0; limit -= 8 * 1024) {
+    testing::ToolResult r = run(limit);
+    if (r.status == 127) break;  // the host could not load the program
+    const std::string at = std::to_string(limit / 1024) + " KiB: ";
+    seen.insert(r.status);
+    EXPECT_EQ(r.signal, 0) << at << r.err;
+    EXPECT_EQ(r.err, "") << at;
+    switch (r.status) {
+      case 5: EXPECT_NE(r.out.find("Illegal function call"), std::string::npos) << at; break;
+      case 7: case 14: EXPECT_TRUE(std::regex_match(r.out, kReport)) << at << r.out; break;
+      case 1: EXPECT_EQ(r.out, "\r\nOut of memory\r\n") << at; break;  // no room to start
+      default: ADD_FAILURE() << at << "exit status " << r.status << ": " << r.out;
+    }
+  }
+  EXPECT_TRUE(seen.count(7)) << "no run ran out of memory copying its words";
 }
 
 // The tool's peak memory does not grow with the text: a 10 MB text at speed

@@ -1,21 +1,26 @@
 // glidebar INPUTFILENAME OUTPUTFILENAME DISPLAYROW SPEED VIEWER
 #include <csignal>
-#include <string>
-#include <vector>
 
 #include "driver/driver.h"
+#include "runtime/fatal.h"
+#include "runtime/messages.h"
 #include "runtime/posix_os.h"
+#include "runtime/reserve.h"
 
 extern char** environ;
 
 int main(int argc, char** argv) {
-  // Console output must never end the process, not even on a closed pipe.
+  using namespace glidebar;
+  // First of all: a file opened later must never take the number of a
+  // closed standard handle, or the report would land in the script.
+  if (!runtime::ReserveStandardHandles()) return 255;
+  // Console output must never end the process, not even on a closed pipe,
+  // and a file-size limit is a refused write, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::vector<std::string> environment;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e)
-    environment.emplace_back(*e);
-  glidebar::runtime::PosixOs os;
-  glidebar::runtime::RunState run(os, std::move(arguments), std::move(environment));
-  return glidebar::driver::Main(run);
+  std::signal(SIGXFSZ, SIG_IGN);
+  runtime::PosixOs os;
+  runtime::RunState run(os, {}, {});
+  if (!runtime::TakeMemoryReserve())
+    return runtime::STARTUPFAILURE(run, runtime::msg::kStartupOutOfMemory);
+  return driver::Main(run, argc, argv, environ);
 }

@@ -1,9 +1,11 @@
 #include "launch/viewer.h"
 
 #include <cerrno>
+#include <new>
 #include <optional>
 
 #include "runtime/fatal.h"
+#include "runtime/host_error.h"
 #include "runtime/messages.h"
 #include "runtime/names.h"
 
@@ -25,28 +27,47 @@ std::optional<std::string> EnvironmentValue(
   return std::nullopt;
 }
 
+// The directories that PATH names, or the system's default path when the
+// environment has no PATH, as the shell does; never the current directory
+// by default.
 std::vector<std::string> PathDirectories(RunState& run) {
   std::vector<std::string> dirs;
-  std::string path = EnvironmentValue(run.environment, "PATH=").value_or("");
+  std::optional<std::string> path = EnvironmentValue(run.environment, "PATH=");
+  if (!path) {
+    path.emplace();
+    if (!run.os.DefaultPath(*path).ok()) return dirs;
+  }
   std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
+  while (start <= path->size()) {
+    std::size_t end = path->find(':', start);
+    if (end == std::string::npos) end = path->size();
+    std::string dir = path->substr(start, end - start);
     dirs.push_back(dir.empty() ? "." : dir);
     start = end + 1;
   }
   return dirs;
 }
 
-// The script as the host knows it: the host path of its canonical name.
+// A directory that cannot be searched has no program to offer, as for the
+// shell; any other failure to list one is the host's error.
+bool NothingToFind(int host_error) {
+  return host_error == ENOENT || host_error == ENOTDIR || host_error == EACCES ||
+         host_error == EPERM;
+}
+
+// The script as the host knows it: the host path under which it was
+// written.
 std::string ScriptHostPath(RunState& run, std::string_view script_name) {
   if (runtime::DeviceCode(script_name)) return std::string(script_name);
+  std::string cwd;
+  std::optional<std::string> dir;
+  if (run.os.CurrentDirectory(cwd).ok()) dir = runtime::DosDirectory(cwd);
   runtime::CanonicalResult canonical = runtime::CanonicalName(
-      script_name, runtime::DosDirectory(run.os.CurrentDirectory()));
+      script_name, dir ? std::optional<std::string_view>(*dir) : std::nullopt);
   if (canonical.error != 0) return std::string(script_name);
-  runtime::HostPath host = runtime::ToHostPath(run.os, canonical.full_name);
-  return host.mapped ? host.path : std::string(script_name);
+  runtime::HostPath host =
+      runtime::ToHostPath(run.os, canonical.full_name, runtime::NameUse::kWrite);
+  return host.mapped && host.host_error == 0 ? host.path : std::string(script_name);
 }
 
 }  // namespace
@@ -66,12 +87,15 @@ std::string ShellQuote(std::string_view text) {
   return quoted;
 }
 
-std::string ResolveViewer(RunState& run, std::string_view viewer) {
+std::string ResolveViewer(RunState& run, std::string_view viewer, int& host_error) {
   if (viewer.empty()) return {};
   if (viewer.find('/') != std::string_view::npos) {
-    std::string path = runtime::ResolveHostParts(run.os, viewer,
-                                                 run.os.CurrentDirectory());
-    if (run.os.IsExecutable(path) && path != viewer) return ShellQuote(path);
+    std::string cwd;
+    if (viewer[0] != '/' && !run.os.CurrentDirectory(cwd).ok()) return std::string(viewer);
+    runtime::HostPath path = runtime::ResolveHostParts(run.os, viewer, cwd);
+    if (path.host_error != 0 && !NothingToFind(path.host_error)) host_error = path.host_error;
+    if (path.host_error == 0 && run.os.IsExecutable(path.path) && path.path != viewer)
+      return ShellQuote(path.path);
     return std::string(viewer);
   }
   std::vector<std::string> dirs = PathDirectories(run);
@@ -79,8 +103,15 @@ std::string ResolveViewer(RunState& run, std::string_view viewer) {
     if (run.os.IsExecutable(dir + "/" + std::string(viewer)))
       return std::string(viewer);
   }
+  std::vector<std::string> entries;
   for (const std::string& dir : dirs) {
-    for (const std::string& entry : run.os.ListDirectory(dir)) {
+    runtime::SysResult listed = run.os.ListDirectory(dir, entries);
+    if (!listed.ok()) {
+      if (NothingToFind(listed.error)) continue;
+      host_error = listed.error;
+      return std::string(viewer);
+    }
+    for (const std::string& entry : entries) {
       if (runtime::EqualNoCase(entry, viewer) && run.os.IsExecutable(dir + "/" + entry))
         return ShellQuote(dir + "/" + entry);
     }
@@ -89,23 +120,28 @@ std::string ResolveViewer(RunState& run, std::string_view viewer) {
 }
 
 std::string CommandLine(RunState& run, std::string_view viewer,
-                        std::string_view script_name) {
-  return ResolveViewer(run, viewer) + " " +
+                        std::string_view script_name, int& host_error) {
+  return ResolveViewer(run, viewer, host_error) + " " +
          ShellQuote(ScriptHostPath(run, script_name));
 }
 
 void RUNCOMMAND(RunState& run, std::string_view viewer, std::string_view script_name,
                 const runtime::CallSite& where) {
+  using runtime::HostAct;
+  using runtime::ToolError;
   if (viewer.size() + 1 + script_name.size() > kCommandLimit)
     runtime::FATALERROR(run, runtime::err::kIllegalFunctionCall, where);
-  std::string interpreter = Interpreter(run.environment);
-  std::string command = CommandLine(run, viewer, script_name);
-  runtime::SysResult ran =
-      run.os.Spawn(interpreter, {interpreter, "-c", command}, run.environment);
-  if (ran.ok()) return;
-  if (ran.error == ENOMEM || ran.error == EAGAIN)
+  runtime::SysResult ran;
+  try {
+    int host_error = 0;
+    std::string interpreter = Interpreter(run.environment);
+    std::string command = CommandLine(run, viewer, script_name, host_error);
+    if (host_error != 0) runtime::FATALERROR(run, ToolError(HostAct::kList, host_error), where);
+    ran = run.os.Spawn(interpreter, {interpreter, "-c", command}, run.environment);
+  } catch (const std::bad_alloc&) {
     runtime::FATALERROR(run, runtime::err::kOutOfMemory, where);
-  runtime::FATALERROR(run, runtime::err::kIllegalFunctionCall, where);
+  }
+  if (!ran.ok()) runtime::FATALERROR(run, ToolError(HostAct::kSpawn, ran.error), where);
 }
 
 }  // namespace glidebar::launch

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/call_site.h"
 #include "runtime/run.h"
@@ -28,17 +29,24 @@ std::string ShellQuote(std::string_view text);
 
 // The program a VIEWER word names: the word itself when it names a program
 // as it stands (or names none at all), else the program of the same name
-// without regard to case, on PATH or, for a word with a slash, by its parts.
-std::string ResolveViewer(runtime::RunState& run, std::string_view viewer);
+// without regard to case, on PATH (the system's default path when there is
+// no PATH) or, for a word with a slash, by its parts. A directory that
+// cannot be searched is passed over; `host_error` is set to the errno of
+// one that could not be listed for another reason.
+std::string ResolveViewer(runtime::RunState& run, std::string_view viewer,
+                          int& host_error);
 
-// The interpreter's command line for a viewer word and a script name.
+// The interpreter's command line for a viewer word and a script name;
+// `host_error` as for ResolveViewer.
 std::string CommandLine(runtime::RunState& run, std::string_view viewer,
-                        std::string_view script_name);
+                        std::string_view script_name, int& host_error);
 
 // Runs VIEWER on the script and waits until the interpreter has ended; its
 // exit status is not looked at. Errors: 5 "Illegal function call" for a
 // command over 124 characters or an interpreter that cannot be started,
-// 7 "Out of memory" when the host lacks memory or processes for it.
+// 7 "Out of memory" when the host lacks memory or processes for it (or
+// memory runs out while the command is made), and a directory on PATH that
+// cannot be listed.
 void RUNCOMMAND(runtime::RunState& run, std::string_view viewer,
                 std::string_view script_name,
                 const runtime::CallSite& where = runtime::CallSite::current());

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "runtime/console.h"
 #include "runtime/fatal.h"
+#include "runtime/host_error.h"
 #include "runtime/messages.h"
 #include "runtime/names.h"
 #include "runtime/text.h"
@@ -21,40 +23,7 @@ constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::uint16_t kAdvancedFeatureUnavailable = 73;
 
-// What the host was asked to do when it failed.
-enum class Act { kOpenInput, kOpenOutput, kCreate, kOpenDevice, kRead, kWrite };
-
-// The one place where a host error becomes the tool's error number.
-std::uint16_t ToolError(Act act, int host_error, bool char_device) {
-  const bool refused = host_error == EACCES || host_error == EPERM ||
-                       host_error == EROFS || host_error == EISDIR;
-  const bool sharing = host_error == EBUSY || host_error == ETXTBSY;
-  switch (act) {
-    case Act::kOpenInput:
-    case Act::kOpenOutput:
-    case Act::kCreate:
-      if (host_error == ENOTDIR || host_error == ENOENT) return err::kPathNotFound;
-      if (sharing) return err::kPermissionDenied;
-      if (refused) return err::kPathFileAccessError;
-      if (host_error == EIO) return err::kDeviceIoError;
-      return act == Act::kOpenInput ? err::kFileNotFound : err::kTooManyFiles;
-    case Act::kOpenDevice:
-      if (host_error == ENOENT || host_error == ENXIO || host_error == ENODEV)
-        return err::kDeviceUnavailable;
-      if (sharing) return err::kPermissionDenied;
-      if (refused) return err::kPathFileAccessError;
-      return err::kDeviceIoError;
-    case Act::kRead:
-    case Act::kWrite:
-      if (char_device || host_error == EIO) return err::kDeviceIoError;
-      if (sharing) return err::kPermissionDenied;
-      if (act == Act::kWrite && (host_error == ENOSPC || host_error == EDQUOT ||
-                                 host_error == EFBIG))
-        return err::kDiskFull;
-      return err::kPathFileAccessError;
-  }
-  return err::kDeviceIoError;
-}
+using Act = HostAct;
 
 bool IsOutput(const FILECHANNEL& ch) { return ch.mode == ChannelMode::kOutput; }
 
@@ -63,6 +32,10 @@ bool IsOutput(const FILECHANNEL& ch) { return ch.mode == ChannelMode::kOutput; }
 bool BuffersOutput(const FILECHANNEL& ch) {
   return IsOutput(ch) && ch.device == device::kDisk && !ch.char_device;
 }
+
+// A channel on a device, named or opened by name, whose failures are
+// device I/O errors.
+bool OnDevice(const FILECHANNEL& ch) { return ch.char_device || ch.device != device::kDisk; }
 
 bool IsConsoleDevice(std::int8_t code) {
   return code == device::kScrn || code == device::kCons;
@@ -107,14 +80,14 @@ void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
     ch.truncate_pending = false;
     SysResult cut = run.os.TruncateHere(ch.handle);
     if (!cut.ok())
-      FailWrite(run, ch, ToolError(Act::kWrite, cut.error, ch.char_device), where);
+      FailWrite(run, ch, ToolError(Act::kWrite, cut.error, OnDevice(ch)), where);
   }
   if (ch.position == 0) return;
   SysResult put = run.os.Write(ch.handle, ch.buffer.data(), ch.position);
   if (!put.ok())
-    FailWrite(run, ch, ToolError(Act::kWrite, put.error, ch.char_device), where);
+    FailWrite(run, ch, ToolError(Act::kWrite, put.error, OnDevice(ch)), where);
   if (put.value < ch.position)
-    FailWrite(run, ch, ch.char_device ? err::kDeviceIoError : err::kDiskFull,
+    FailWrite(run, ch, OnDevice(ch) ? err::kDeviceIoError : err::kDiskFull,
               where);
   ch.position = 0;
 }
@@ -139,7 +112,7 @@ bool TakeByte(RunState& run, FILECHANNEL& ch, std::uint8_t& byte, const Where& w
   if (ch.position == ch.count) {
     SysResult got = run.os.Read(ch.handle, ch.buffer.data(), ch.buffer.size());
     if (!got.ok())
-      FATALERROR(run, ToolError(Act::kRead, got.error, ch.char_device), where);
+      FATALERROR(run, ToolError(Act::kRead, got.error, OnDevice(ch)), where);
     if (got.value == 0) {
       ch.more_data = false;
       return false;
@@ -235,8 +208,10 @@ void SettleHandle(RunState& run, FILECHANNEL& ch, const Where& where) {
 void OpenDevice(RunState& run, std::unique_ptr<FILECHANNEL> ch, const Where& where) {
   const std::uint8_t number = ch->number;
   if (ch->device == device::kKybd) {
+    // Standard input as it is: Ctrl-Z ends it, as on any channel without the
+    // character-device flag. A byte at a time, so that nothing past the
+    // text's end is taken from what the viewer inherits.
     ch->handle = kStdIn;
-    ch->char_device = true;
     ch->buffer.resize(1);
   } else if (!IsConsoleDevice(ch->device)) {
     const char* path = HostDevice(ch->device);
@@ -249,39 +224,96 @@ void OpenDevice(RunState& run, std::unique_ptr<FILECHANNEL> ch, const Where& whe
   if (OwnsHandle(placed)) SettleHandle(run, placed, where);
 }
 
-// Opens a disk file under its host path; returns the handle.
-int OpenDiskFile(RunState& run, ChannelMode mode, const std::string& full_name,
-                 const Where& where) {
-  HostPath host = ToHostPath(run.os, full_name);
-  if (!host.mapped || host.directory_missing)
-    FATALERROR(run, err::kPathNotFound, where);
-  if (mode == ChannelMode::kInput) {
-    SysResult opened = run.os.OpenRead(host.path);
-    if (opened.ok()) return static_cast<int>(opened.value);
-    if (opened.error == ENOENT) FATALERROR(run, err::kFileNotFound, where);
-    FATALERROR(run, ToolError(Act::kOpenInput, opened.error, false), where);
-  }
-  SysResult opened = run.os.OpenWrite(host.path);
-  if (opened.ok()) return static_cast<int>(opened.value);
-  if (opened.error != ENOENT)
-    FATALERROR(run, ToolError(Act::kOpenOutput, opened.error, false), where);
-  SysResult created = run.os.Create(host.path);
-  if (created.ok()) return static_cast<int>(created.value);
-  if (created.error == ENOSPC) FATALERROR(run, err::kTooManyFiles, where);
-  FATALERROR(run, ToolError(Act::kCreate, created.error, false), where);
+// Opens a disk file for input under its host path; returns the handle.
+int OpenInputFile(RunState& run, const std::string& path, const Where& where) {
+  SysResult opened = run.os.OpenRead(path);
+  if (!opened.ok()) FATALERROR(run, ToolError(Act::kOpenInput, opened.error), where);
+  return static_cast<int>(opened.value);
 }
 
-}  // namespace
+// Opens (or creates) a disk file for output under its host path and locks
+// it, so that no other run writes it at the same time; returns the handle.
+int OpenOutputFile(RunState& run, const std::string& path, const Where& where) {
+  SysResult opened = run.os.OpenWrite(path);
+  if (!opened.ok()) {
+    if (opened.error != ENOENT)
+      FATALERROR(run, ToolError(Act::kOpenOutput, opened.error), where);
+    opened = run.os.Create(path);
+    if (!opened.ok()) FATALERROR(run, ToolError(Act::kCreate, opened.error), where);
+  }
+  const int handle = static_cast<int>(opened.value);
+  SysResult locked = run.os.Lock(handle);
+  if (!locked.ok()) {
+    run.os.Close(handle);
+    FATALERROR(run, ToolError(Act::kLock, locked.error), where);
+  }
+  return handle;
+}
 
-void OPENCHANNEL(RunState& run, std::string_view mode_text, long number,
-                 std::string_view name, long record_length, const Where& where) {
+// The output disk channel that has the file `id` open, if any.
+FILECHANNEL* OutputHolding(RunState& run, const FileId& id) {
+  for (auto& ch : run.channels) {
+    if (ch && BuffersOutput(*ch) && ch->identified && ch->file_id == id) return ch.get();
+  }
+  return nullptr;
+}
+
+// A file that is read while an output channel holds it would be cut by
+// that channel and then read back as it is written, without end. The input
+// is refused with 55; an output that has not written yet is dropped
+// untouched, so the file stays exactly as it was.
+void RefuseInputOfAnOutput(RunState& run, FILECHANNEL& ch, const Where& where) {
+  if (run.os.Identify(ch.handle, ch.file_id).ok()) ch.identified = true;
+  FILECHANNEL* holder = ch.identified ? OutputHolding(run, ch.file_id) : nullptr;
+  if (holder == nullptr) return;
+  run.os.Close(ch.handle);
+  if (holder->truncate_pending) Release(run, holder->number);
+  FATALERROR(run, err::kFileAlreadyOpen, where);
+}
+
+// Opens a disk file into the record: the host path, the open itself and,
+// for input, the check against the output channels.
+void OpenDiskFile(RunState& run, FILECHANNEL& ch, const Where& where) {
+  const bool input = ch.mode == ChannelMode::kInput;
+  HostPath host = ToHostPath(run.os, ch.full_name, input ? NameUse::kRead : NameUse::kWrite);
+  if (host.host_error != 0) FATALERROR(run, ToolError(Act::kList, host.host_error), where);
+  if (!host.mapped || host.directory_missing)
+    FATALERROR(run, err::kPathNotFound, where);
+  if (input) {
+    ch.handle = OpenInputFile(run, host.path, where);
+    RefuseInputOfAnOutput(run, ch, where);
+    return;
+  }
+  ch.handle = OpenOutputFile(run, host.path, where);
+  if (run.os.Identify(ch.handle, ch.file_id).ok()) ch.identified = true;
+}
+
+// The drive's directory as the tool shows it, or nothing when the host
+// cannot tell it; `error` is then what a name that needs it raises.
+std::optional<std::string> DriveDirectory(RunState& run, std::uint16_t& error) {
+  std::string cwd;
+  SysResult got = run.os.CurrentDirectory(cwd);
+  if (!got.ok()) {
+    error = ToolError(Act::kCurrentDirectory, got.error);
+    return std::nullopt;
+  }
+  return DosDirectory(cwd);
+}
+
+// OPENCHANNEL's steps, in their order.
+void OpenSteps(RunState& run, std::string_view mode_text, long number,
+               std::string_view name, long record_length, const Where& where) {
   ChannelMode mode = ParseMode(run, mode_text, where);
   if (name.empty()) FATALERROR(run, err::kBadFileNameOrNumber, where);
   std::optional<std::int8_t> code = DeviceCode(name);
   std::string full_name;
   if (!code) {
-    CanonicalResult canonical =
-        CanonicalName(name, DosDirectory(run.os.CurrentDirectory()));
+    std::uint16_t no_directory = 0;
+    const std::optional<std::string> dir = DriveDirectory(run, no_directory);
+    CanonicalResult canonical = CanonicalName(
+        name, dir ? std::optional<std::string_view>(*dir) : std::nullopt);
+    if (canonical.error == err::kDeviceUnavailable && !dir)
+      canonical.error = no_directory;
     if (canonical.error != 0) FATALERROR(run, canonical.error, where);
     full_name = std::move(canonical.full_name);
   }
@@ -313,10 +345,23 @@ void OPENCHANNEL(RunState& run, std::string_view mode_text, long number,
   if (mode != ChannelMode::kInput && mode != ChannelMode::kOutput)
     FATALERROR(run, kAdvancedFeatureUnavailable, where);
   auto ch = NewRecord(run, slot, mode, size, where);
-  ch->handle = OpenDiskFile(run, mode, full_name, where);
   ch->full_name = std::move(full_name);
+  OpenDiskFile(run, *ch, where);
   FILECHANNEL& placed = *(run.channels[slot] = std::move(ch));
   SettleHandle(run, placed, where);
+}
+
+}  // namespace
+
+void OPENCHANNEL(RunState& run, std::string_view mode_text, long number,
+                 std::string_view name, long record_length, const Where& where) {
+  try {
+    OpenSteps(run, mode_text, number, name, record_length, where);
+  } catch (const std::bad_alloc&) {
+    // No handle is open at this point: every one is placed in its record
+    // before anything else is allocated.
+    FATALERROR(run, err::kOutOfMemory, where);
+  }
 }
 
 void WRITELINE(RunState& run, long number, std::string_view text, const Where& where) {
@@ -424,10 +469,10 @@ void CLOSECHANNEL(RunState& run, long number, const Where& where) {
   if (ch == nullptr) return;
   if (BuffersOutput(*ch))
     Flush(run, *ch, where);
-  const bool char_device = ch->char_device;
+  const bool on_device = OnDevice(*ch);
   SysResult closed = Release(run, ch->number);
   if (!closed.ok())
-    FATALERROR(run, ToolError(Act::kWrite, closed.error, char_device), where);
+    FATALERROR(run, ToolError(Act::kWrite, closed.error, on_device), where);
 }
 
 void CLOSEALL(RunState& run) {

@@ -1,6 +1,10 @@
 #include "runtime/channel.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <thread>
 
 #include "tests/fake_run.h"
 
@@ -167,23 +172,51 @@ TEST_F(ChannelTest, LineBlocksWriteAsTheirLines) {
 TEST_F(ChannelTest, OldContentIsCutAtTheFirstFlush) {
   os.AddFile("/work/LONG.RIP", std::string(5000, 'z'));
   os.AddFile("/work/EMPTY.RIP", "old");
-  os.AddFile("/work/KEEP.RIP", "old line\r\n");
   ErrorOf(run, [&] {
     OPENCHANNEL(run, "O", 1, "LONG.RIP", -1);
     WRITELINE(run, 1, "NEW");
     CLOSECHANNEL(run, 1);
     OPENCHANNEL(run, "O", 2, "EMPTY.RIP", -1);
     CLOSECHANNEL(run, 2);
-    // Until its first flush an output file keeps its content for readers.
-    OPENCHANNEL(run, "O", 3, "KEEP.RIP", -1);
-    WRITELINE(run, 3, "buffered");
-    OPENCHANNEL(run, "I", 4, "KEEP.RIP", -1);
-    EXPECT_EQ(READLINE(run, 4), "old line");
-    CLOSEALL(run);
   });
   EXPECT_EQ(os.FileContent("/work/LONG.RIP"), "NEW\r\n");
   EXPECT_EQ(os.FileContent("/work/EMPTY.RIP"), "");
-  EXPECT_EQ(os.FileContent("/work/KEEP.RIP"), "buffered\r\n");
+}
+
+// Reading a file that an output channel holds would read back what it
+// writes: 55, and an output that has not written yet is dropped untouched.
+TEST_F(ChannelTest, InputOfAFileThatAnOutputHoldsIsRefused) {
+  struct Case {
+    const char* name;
+    int lines;           // written to the output before the input opens
+    const char* input;   // the same file by another spelling
+    std::size_t kept;    // bytes of the file afterwards
+    bool output_open;    // after the refusal, until the end steps
+  };
+  const Case kCases[] = {
+      {"nothing flushed yet", 2, "keep.rip", 10, false},
+      {"by its host name", 2, "\\work\\Keep.rip", 10, false},
+      {"already written", 40, ".\\KEEP.RIP", 40 * 22, true},
+  };
+  for (const Case& c : kCases) {
+    FakeOs host;
+    host.AddFile("/work/Keep.rip", "old line\r\n");
+    RunState r(host, {}, {});
+    START(r);
+    EXPECT_EQ(ErrorOf(r, [&] {
+                OPENCHANNEL(r, "O", 3, "KEEP.RIP", -1);
+                for (int i = 0; i < c.lines; ++i) WRITELINE(r, 3, std::string(20, 'w'));
+                OPENCHANNEL(r, "I", 4, c.input, -1);
+              }),
+              55)
+        << c.name;
+    EXPECT_EQ(host.FileContent("/work/Keep.rip").size(), c.kept) << c.name;
+    if (!c.output_open) {
+      EXPECT_EQ(host.FileContent("/work/Keep.rip"), "old line\r\n") << c.name;
+    }
+    EXPECT_EQ(host.truncates, c.output_open ? 1 : 0) << c.name;
+    EXPECT_EQ(host.OpenHandles(), 0) << c.name;
+  }
 }
 
 TEST_F(ChannelTest, OpenChecksInTheirOrder) {
@@ -220,7 +253,6 @@ TEST_F(ChannelTest, AlreadyOpenChecks) {
               OPENCHANNEL(run, "I", 1, "IN.TXT", -1);
               OPENCHANNEL(run, "I", 2, "IN.TXT", -1);  // input may share a file
               OPENCHANNEL(run, "O", 3, "OUT.RIP", -1);
-              OPENCHANNEL(run, "I", 4, "OUT.RIP", -1);  // and read an output file
               OPENCHANNEL(run, "I", 1, "OTHER.TXT", -1);
             }),
             55);
@@ -389,7 +421,7 @@ TEST(ChannelToolTest, DiskFullThroughTheToolKeepsTheFlushedBytes) {
   full.os.AddFile("/work/IN.TXT", "HELLO\r\n");
   whole.os.AddFile("/work/IN.TXT", "HELLO\r\n");
   full.os.disk_room = 2000;
-  EXPECT_EQ(full.Run({"in.txt", "out.rip", "20", "3", "view"}), 0);
+  EXPECT_EQ(full.Run({"in.txt", "out.rip", "20", "3", "view"}), 61);
   EXPECT_EQ(full.error, 61);
   EXPECT_TRUE(full.os.spawns.empty());
   whole.Run({"in.txt", "out.rip", "20", "3", "view"});
@@ -458,6 +490,118 @@ TEST(ChannelToolTest, OneWriteCallPer512BytesOfScript) {
   EXPECT_EQ(static_cast<std::size_t>(sizes.back()), size - 512 * (sizes.size() - 1));
 }
 
+// A file-size limit cuts the script where it stands, as a full disk does,
+// and never kills the tool: a write cut short, or refused at the limit.
+TEST(ChannelToolTest, FileSizeLimitIsARefusedWrite) {
+  TempDir dir;
+  WriteFile(dir / "in.txt", "HELLO\r\nWORLD\r\n");
+  ASSERT_EQ(RunGlidebar({"in.txt", "whole.rip", "20", "3", "true"}, {dir.path()}).status, 0);
+  const std::string whole = ReadFile(dir / "WHOLE.RIP");
+  for (long limit : {1000L, 1024L, 4096L}) {
+    testing::ToolOptions options{dir.path()};
+    options.limits = {{RLIMIT_FSIZE, limit}};
+    testing::ToolResult r = RunGlidebar({"in.txt", "out.rip", "20", "3", "true"}, options);
+    EXPECT_EQ(r.signal, 0) << limit;
+    EXPECT_EQ(r.status, 61) << limit;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("\r\nDisk full in module GLIDEBA2 at address "
+                                                   "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+        << limit << ": " << r.out;
+    EXPECT_EQ(ReadFile(dir / "OUT.RIP"), whole.substr(0, static_cast<std::size_t>(limit))) << limit;
+  }
+}
+
+// The text file and the script are one file, under any of its names: the
+// run stops before the script is cut, and the text stays byte for byte.
+TEST(ChannelToolTest, TextAndScriptTheSameFile) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "THE SAME FILE, LINE " + std::to_string(i) + "\r\n";
+  WriteFile(dir / "story.txt", text);
+  ASSERT_EQ(::link((dir / "story.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("story.txt", (dir / "soft.txt").c_str()), 0);
+  testing::WriteScript(dir / "viewer", "touch '" + (dir / "VIEWED") + "'\n");
+  const char* kScripts[] = {"story.txt", "STORY.TXT", ".\\story.txt", "hard.txt", "soft.txt"};
+  std::vector<std::string> names(std::begin(kScripts), std::end(kScripts));
+  names.push_back(dir / "story.txt");
+  for (const std::string& script : names) {
+    testing::ToolOptions options{dir.path()};
+    // Should the text be read back as it is written, the run ends at 1 MB.
+    options.limits = {{RLIMIT_FSIZE, 1 << 20}};
+    testing::ToolResult r = RunGlidebar({"story.txt", script, "20", "1", "./viewer"}, options);
+    EXPECT_EQ(r.status, 55) << script << ": " << r.out;
+    EXPECT_NE(r.out.find("File already open"), std::string::npos) << script;
+    EXPECT_EQ(ReadFile(dir / "story.txt"), text) << script;
+    EXPECT_FALSE(testing::FileExists(dir / "VIEWED")) << script;
+  }
+}
+
+// A script open for output is locked: a second run writing it at the same
+// time stops before it cuts anything, and the lock ends with the channel.
+TEST(ChannelToolTest, AScriptBeingWrittenIsLocked) {
+  TempDir dir;
+  WriteFile(dir / "in.txt", "SECOND\r\n");
+  ASSERT_EQ(::mkfifo((dir / "feed").c_str(), 0600), 0);
+  testing::WriteScript(dir / "viewer",
+                       "flock -n \"$1\" true && echo free > '" + (dir / "LOG") + "'\n");
+  // The first run opens the script, then waits for its text on the FIFO.
+  testing::ToolResult first;
+  std::thread run_first([&] {
+    first = RunGlidebar({"feed", "out.rip", "20", "1", "./viewer"}, {dir.path()});
+  });
+  bool locked = false;
+  for (int i = 0; i < 500 && !locked; ++i) {
+    int fd = ::open((dir / "OUT.RIP").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      ::close(fd);
+    }
+    if (!locked) ::usleep(10 * 1000);
+  }
+  EXPECT_TRUE(locked) << "the script being written is not locked";
+  testing::ToolResult second = RunGlidebar({"in.txt", "out.rip", "20", "1", "./viewer"}, {dir.path()});
+  EXPECT_EQ(second.status, 70) << second.out;
+  EXPECT_NE(second.out.find("Permission denied"), std::string::npos) << second.out;
+  // The first run's text, once it reads (never blocking, should it be gone).
+  for (int i = 0; i < 500; ++i) {
+    int fd = ::open((dir / "feed").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      EXPECT_EQ(::write(fd, "FIRST\r\n", 7), 7);
+      ::close(fd);
+      break;
+    }
+    ::usleep(10 * 1000);
+  }
+  run_first.join();
+  EXPECT_EQ(first.status, 0) << first.out;
+  WriteFile(dir / "first.txt", "FIRST\r\n");
+  ASSERT_EQ(RunGlidebar({"first.txt", "alone.rip", "20", "1", "true"}, {dir.path()}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "OUT.RIP"), ReadFile(dir / "ALONE.RIP")) << "the first run's script";
+  EXPECT_EQ(ReadFile(dir / "LOG"), "free\n") << "the lock outlives the channel";
+}
+
+// A file without a write permission bit is read-only, also for root.
+TEST(ChannelToolTest, ReadOnlyScriptIsRefused) {
+  struct Case {
+    mode_t mode;
+    int status;
+  };
+  const Case kCases[] = {{0444, 75}, {0400, 75}, {0000, 75}, {0555, 75}, {0644, 0}, {0200, 0}};
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", "HI\r\n");
+    WriteFile(dir / "OUT.RIP", "OLD");
+    ASSERT_EQ(::chmod((dir / "OUT.RIP").c_str(), c.mode), 0);
+    testing::ToolResult r = RunGlidebar({"in.txt", "out.rip", "20", "1", "true"}, {dir.path()});
+    EXPECT_EQ(r.status, c.status) << std::oct << c.mode << ": " << r.out;
+    if (c.status != 0) {
+      EXPECT_NE(r.out.find("Path/File access error"), std::string::npos) << std::oct << c.mode;
+      EXPECT_EQ(ReadFile(dir / "OUT.RIP"), "OLD") << std::oct << c.mode;
+    } else {
+      EXPECT_EQ(ScriptLines(ReadFile(dir / "OUT.RIP")).size(), 174u) << std::oct << c.mode;
+    }
+  }
+}
+
 // A real full disk: a tmpfs of 16 KiB receives the script.
 TEST(ChannelToolTest, RealDiskFull) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs";
@@ -474,7 +618,7 @@ TEST(ChannelToolTest, RealDiskFull) {
       {dir / "in.txt", dir / "whole.rip", "20", "3", "true"}, {dir.path()});
   std::string kept = ReadFile(mnt / "OUT.RIP");
   ::umount(mnt.path().c_str());
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 61);
   EXPECT_TRUE(std::regex_match(r.out, std::regex("\r\nDisk full in module GLIDEBA2 at address "
                                                  "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << r.out;

@@ -1,5 +1,7 @@
 #include "runtime/command_tail.h"
 
+#include "runtime/messages.h"
+
 namespace glidebar::runtime {
 
 std::string TailArea(const std::vector<std::string>& arguments) {
@@ -11,6 +13,16 @@ std::string TailArea(const std::vector<std::string>& arguments) {
   }
   if (area.size() > kTailLimit) area.resize(kTailLimit);
   return area;
+}
+
+std::uint16_t TailRefusal(const std::vector<std::string>& arguments) {
+  std::size_t length = 0;
+  for (const std::string& word : arguments) {
+    if (word.find(' ') != std::string::npos) return err::kBadFileName;
+    length += word.size();
+  }
+  if (!arguments.empty()) length += arguments.size() - 1;
+  return length > kTailLimit ? err::kIllegalFunctionCall : 0;
 }
 
 std::string COMMANDTAIL(std::string_view tail_area) {

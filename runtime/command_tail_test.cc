@@ -36,6 +36,72 @@ TEST(CommandTailTest, TheAreaHolds126Characters) {
   EXPECT_EQ(COMMANDTAIL(std::string(130, 'q')).size(), 126u);
 }
 
+TEST(CommandTailTest, WordsThatTheTailWouldSplitOrCut) {
+  struct Case {
+    std::vector<std::string> words;
+    std::uint16_t refusal;
+  };
+  const std::string k60(60, 'w');
+  const Case kCases[] = {
+      {{}, 0},
+      {{"in.txt", "out.rip", "20", "3", "view"}, 0},
+      {{"a\tb", "c"}, 0},
+      {{"story.txt x.rip 20 3 EVIL;", "out.rip"}, 64},
+      {{"in.txt", " "}, 64},
+      {{"", "", "x"}, 0},
+      {{k60, k60, "abcd"}, 0},    // 126 characters with the blanks
+      {{k60, k60, "abcde"}, 5},   // 127
+      {{k60, k60, "a b c"}, 64},  // the blank counts first
+  };
+  for (const Case& c : kCases) {
+    std::string shown;
+    for (const std::string& w : c.words) shown += "[" + w + "]";
+    EXPECT_EQ(TailRefusal(c.words), c.refusal) << shown;
+  }
+}
+
+// Words from a wrapper through the real tool: one that holds a blank
+// cannot smuggle words in (the viewer EVIL never runs), and a tail over
+// 126 characters is not cut; in both cases nothing is touched. A tab stays
+// inside its word.
+TEST(CommandTailToolTest, WordsThatCannotStandAsATail) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    int status;
+  };
+  const std::string kPad(126 - std::string("in.txt out.rip 20 1 ./viewer ").size(), 'p');
+  const Case kCases[] = {
+      {"a blank in the text's name", {"in.txt x.rip 20 3 EVIL;", "out.rip", "20", "1", "./viewer"}, 64},
+      {"a blank in the viewer", {"in.txt", "out.rip", "20", "1", "./viewer EVIL"}, 64},
+      {"a blank word", {"in.txt", "out.rip", "20", "1", "./viewer", " "}, 64},
+      {"126 characters", {"in.txt", "out.rip", "20", "1", "./viewer", kPad}, 0},
+      {"127 characters", {"in.txt", "out.rip", "20", "1", "./viewer", kPad + "p"}, 5},
+      {"a tab inside SPEED", {"in.txt", "out.rip", "20", "2\t0", "./viewer"}, 0},
+  };
+  for (const Case& c : kCases) {
+    testing::TempDir dir;
+    testing::WriteFile(dir / "in.txt", "HI\r\n");
+    testing::WriteScript(dir / "viewer", "touch '" + (dir / "VIEWED") + "'\n");
+    testing::WriteScript(dir / "EVIL", "touch '" + (dir / "EVIL.RAN") + "'\n");
+    testing::ToolResult r = testing::RunGlidebar(
+        c.words, {dir.path(), {"PATH=" + dir.path() + ":/usr/bin:/bin"}});
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
+    EXPECT_FALSE(testing::FileExists(dir / "EVIL.RAN")) << c.name;
+    EXPECT_EQ(testing::FileExists(dir / "VIEWED"), c.status == 0) << c.name;
+    EXPECT_EQ(testing::FileExists(dir / "OUT.RIP"), c.status == 0) << c.name;
+    EXPECT_FALSE(testing::FileExists(dir / "X.RIP")) << c.name;
+    const char* report = c.status == 64  ? "\r\nBad file name in module"
+                         : c.status == 5 ? "\r\nIllegal function call in module"
+                                         : "";
+    EXPECT_EQ(r.out.substr(0, std::string_view(report).size()), report) << c.name;
+  }
+  testing::TempDir dir;
+  testing::WriteFile(dir / "in.txt", "HI\r\n");
+  ASSERT_EQ(testing::RunGlidebar({"in.txt", "out.rip", "20", "2\t0", "true"}, {dir.path()}).status, 0);
+  EXPECT_EQ(testing::ScriptLines(testing::ReadFile(dir / "OUT.RIP")).size(), 3 + 57 * (2 + 20u));
+}
+
 // The words of the number table through the whole tool: the band's rows in
 // the script, the number of grab lines, or the report.
 TEST(CommandTailToolTest, NumberWordsThroughTheTool) {
@@ -57,7 +123,7 @@ TEST(CommandTailToolTest, NumberWordsThroughTheTool) {
   for (const Case& c : kCases) {
     testing::FakeTool tool;
     tool.os.AddFile("/work/IN.TXT", "\r\n");
-    EXPECT_EQ(tool.Run({"in.txt", "out.rip", c.row, c.speed, "view"}), 0);
+    EXPECT_EQ(tool.Run({"in.txt", "out.rip", c.row, c.speed, "view"}), c.error);
     EXPECT_EQ(tool.error, c.error) << c.row << " " << c.speed;
     if (c.error != 0) {
       EXPECT_FALSE(tool.os.HasFile("/work/OUT.RIP"));
@@ -94,7 +160,7 @@ TEST(CommandTailToolTest, EveryNumberWordAsSpeed) {
   for (const Case& c : kCases) {
     testing::FakeTool tool;
     tool.os.AddFile("/work/IN.TXT", "\r\n");
-    EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", c.word, "view"}), 0);
+    EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", c.word, "view"}), c.error);
     EXPECT_EQ(tool.error, c.error) << '"' << c.word << '"';
     if (c.error != 0) {
       EXPECT_FALSE(tool.os.HasFile("/work/OUT.RIP")) << c.word;

@@ -54,6 +54,7 @@ SysResult FakeOs::OpenWrite(const std::string& path) {
   if (auto e = open_errors.find(path); e != open_errors.end()) return {0, e->second};
   if (directories_.count(path)) return {0, EISDIR};
   if (!files_.count(path) && !devices_.count(path)) return {0, ENOENT};
+  if (read_only.count(path)) return {0, EACCES};
   return Open(path);
 }
 
@@ -125,6 +126,27 @@ SysResult FakeOs::Close(int handle) {
   return {};
 }
 
+SysResult FakeOs::Lock(int handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return {0, EBADF};
+  const std::string& path = it->second.path;
+  if (devices_.count(path)) return {};
+  if (locked_elsewhere.count(path)) return {0, EWOULDBLOCK};
+  for (const auto& [h, other] : handles_) {
+    if (h != handle && other.locked && other.path == path) return {0, EWOULDBLOCK};
+  }
+  it->second.locked = true;
+  return {};
+}
+
+SysResult FakeOs::Identify(int handle, FileId& id) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return {0, EBADF};
+  auto [ino, added] = inodes_.emplace(it->second.path, inodes_.size() + 1);
+  id = FileId{1, ino->second};
+  return {};
+}
+
 bool FakeOs::IsCharDevice(int handle) {
   if (handle == kStdIn) return stdin_terminal;
   if (handle == kStdOut) return stdout_terminal;
@@ -155,8 +177,21 @@ int FakeOs::TerminalWidth(int handle) {
   return IsTerminal(handle) ? terminal_width : 0;
 }
 
-std::vector<std::string> FakeOs::ListDirectory(const std::string& dir) {
-  std::vector<std::string> names;
+SysResult FakeOs::CurrentDirectory(std::string& dir) {
+  if (cwd_error != 0) return {0, cwd_error};
+  dir = cwd;
+  return {};
+}
+
+SysResult FakeOs::DefaultPath(std::string& path) {
+  path = default_path;
+  return {};
+}
+
+SysResult FakeOs::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  if (auto e = list_errors.find(dir); e != list_errors.end()) return {0, e->second};
+  if (!directories_.count(dir)) return {0, ENOENT};
   std::string prefix = dir == "/" ? "/" : dir + "/";
   auto add = [&](const std::string& path) {
     if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
@@ -166,7 +201,7 @@ std::vector<std::string> FakeOs::ListDirectory(const std::string& dir) {
   for (const auto& [path, data] : files_) add(path);
   for (const std::string& path : directories_) add(path);
   for (const auto& [path, dev] : devices_) add(path);
-  return names;
+  return {};
 }
 
 bool FakeOs::Exists(const std::string& path) {

@@ -46,6 +46,11 @@ class FakeOs : public Os {
   int raw_error = 0;
   int max_handles = 1000;
   int spawn_error = 0;
+  int cwd_error = 0;                          // CurrentDirectory fails so
+  std::map<std::string, int> list_errors;     // directory -> errno for a listing
+  std::set<std::string> read_only;            // OpenWrite refuses with EACCES
+  std::set<std::string> locked_elsewhere;     // Lock fails with EWOULDBLOCK
+  std::string default_path = "/bin:/usr/bin";
 
   // What happened.
   std::vector<std::size_t> write_sizes;  // every write to a file, in order
@@ -67,13 +72,17 @@ class FakeOs : public Os {
   SysResult Write(int handle, const std::uint8_t* buf, std::size_t n) override;
   SysResult TruncateHere(int handle) override;
   SysResult Close(int handle) override;
+  SysResult Lock(int handle) override;
+  SysResult Identify(int handle, FileId& id) override;
   bool IsCharDevice(int handle) override;
   bool IsTerminal(int handle) override;
   SysResult MakeRaw(int handle) override;
   int TerminalWidth(int handle) override;
   void WaitForKey() override { ++keys_waited; }
-  std::string CurrentDirectory() override { return cwd; }
-  std::vector<std::string> ListDirectory(const std::string& dir) override;
+  SysResult CurrentDirectory(std::string& dir) override;
+  SysResult ListDirectory(const std::string& dir,
+                          std::vector<std::string>& names) override;
+  SysResult DefaultPath(std::string& path) override;
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   bool IsExecutable(const std::string& path) override;
@@ -88,6 +97,7 @@ class FakeOs : public Os {
     std::string path;
     std::size_t pos = 0;
     bool raw = false;
+    bool locked = false;
   };
   SysResult Open(const std::string& path);
   std::string Parent(const std::string& path) const;
@@ -97,6 +107,7 @@ class FakeOs : public Os {
   std::map<std::string, Device> devices_;
   std::set<std::string> executables_;
   std::map<int, Handle> handles_;
+  std::map<std::string, std::uint64_t> inodes_;
   int next_handle_ = 3;
   int file_writes_ = 0;
   int file_reads_ = 0;

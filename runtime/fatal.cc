@@ -1,20 +1,37 @@
 #include "runtime/fatal.h"
 
-#include <string>
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "runtime/console.h"
 #include "runtime/messages.h"
+#include "runtime/reserve.h"
 
 namespace glidebar::runtime {
 namespace {
 
 constexpr std::string_view kModuleName = "GLIDEBA2";
 
-void AppendHex4(std::string& out, std::uint16_t v) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
-}
+// A report line built without taking memory, since running out of it is
+// one of the things reported.
+class Report {
+ public:
+  void Add(std::string_view text) {
+    std::size_t n = std::min(text.size(), sizeof bytes_ - size_);
+    std::memcpy(bytes_ + size_, text.data(), n);
+    size_ += n;
+  }
+  void AddHex4(std::uint16_t v) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) Add(std::string_view(&kHex[(v >> shift) & 0xF], 1));
+  }
+  std::string_view bytes() const { return std::string_view(bytes_, size_); }
+
+ private:
+  char bytes_[256];  // the longest report is under 100 bytes
+  std::size_t size_ = 0;
+};
 
 // Steps 3 and 4 of the normal end, shared by ENDRUN and FATALERROR.
 [[noreturn]] void FinishRun(RunState& run) {
@@ -22,7 +39,27 @@ void AppendHex4(std::string& out, std::uint16_t v) {
     RunEndSteps(run, run.close_steps);
     RunEndSteps(run, run.final_steps);
   }
-  throw RunEnded{0};
+  throw RunEnded{ExitStatusOf(run.error_number)};
+}
+
+// Step 2 of FATALERROR: the report line, and ERRORNUMBER and ERRORADDRESS.
+void WriteReport(RunState& run, std::uint16_t number, const CallSite& where) {
+  run.error_number = number;
+  run.error_address = ERRORADDRESS(where);
+  Report report;
+  report.Add("\r\n");
+  report.Add(MESSAGETEXT(number));
+  if (number < msg::kStartupFirst) {
+    if (number < msg::kNoLineNumber) report.Add(MESSAGETEXT(msg::kIn));
+    report.Add(MESSAGETEXT(msg::kModule));
+    report.Add(kModuleName);
+    report.Add(MESSAGETEXT(msg::kAtAddress));
+    report.AddHex4(run.error_address.segment);
+    report.Add(":");
+    report.AddHex4(run.error_address.offset);
+  }
+  report.Add("\r\n");
+  ConsoleWrite(run, report.bytes());
 }
 
 }  // namespace
@@ -35,9 +72,12 @@ ErrorAddress ERRORADDRESS(const CallSite& where) {
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;
   for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
-  return ErrorAddress{static_cast<std::uint16_t>(hash ^ (hash >> 16)),
+  const std::uint32_t segment = (hash ^ (hash >> 16)) + where.column();
+  return ErrorAddress{static_cast<std::uint16_t>(segment),
                       static_cast<std::uint16_t>(where.line())};
 }
+
+int ExitStatusOf(std::uint16_t number) { return number <= 0xFF ? number : 1; }
 
 void RunEndSteps(RunState& run, const std::vector<EndStep>& steps) {
   for (EndStep step : steps) step(run);
@@ -45,23 +85,17 @@ void RunEndSteps(RunState& run, const std::vector<EndStep>& steps) {
 
 void FATALERROR(RunState& run, std::uint16_t number,
                 const CallSite& where) {
-  run.error_number = number;
-  run.error_address = ERRORADDRESS(where);
-  std::string report = "\r\n";
-  report += MESSAGETEXT(number);
-  if (number < msg::kStartupFirst) {
-    if (number < msg::kNoLineNumber) report += MESSAGETEXT(msg::kIn);
-    report += MESSAGETEXT(msg::kModule);
-    report += kModuleName;
-    report += MESSAGETEXT(msg::kAtAddress);
-    AppendHex4(report, run.error_address.segment);
-    report += ':';
-    AppendHex4(report, run.error_address.offset);
-  }
-  report += "\r\n";
-  ConsoleWrite(run, report);
+  // The run ends from here on; what it takes to end it must be there.
+  ReleaseMemoryReserve();
+  WriteReport(run, number, where);
   RunEndSteps(run, run.close_steps);
   FinishRun(run);
+}
+
+int STARTUPFAILURE(RunState& run, std::uint16_t number, const CallSite& where) {
+  WriteReport(run, number, where);
+  RunEndSteps(run, run.close_steps);
+  return ExitStatusOf(number);
 }
 
 void ENDRUN(RunState& run) {
@@ -71,9 +105,10 @@ void ENDRUN(RunState& run) {
 }
 
 void LOWLEVELFAULT(RunState& run, std::uint8_t k) {
-  std::string report(MESSAGETEXT(msg::kLowLevelFaultPrefix));
-  report += MESSAGETEXT(static_cast<std::uint16_t>(0x9A00 | k));
-  ConsoleWrite(run, report);
+  Report report;
+  report.Add(MESSAGETEXT(msg::kLowLevelFaultPrefix));
+  report.Add(MESSAGETEXT(static_cast<std::uint16_t>(0x9A00 | k)));
+  ConsoleWrite(run, report.bytes());
   throw RunEnded{255};
 }
 

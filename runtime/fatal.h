@@ -20,17 +20,30 @@ struct RunEnded {
 };
 
 // Two 16-bit values naming a place in the tool's code: a hash of the source
-// file's name and the line. The same in every run of one build.
+// file's name moved on by the call's column, and the line. Two calls of one
+// file never share one; the same in every run of one build.
 ErrorAddress ERRORADDRESS(const CallSite& where);
+
+// The exit status after a fatal report of `number`: the error number
+// itself (1 to 255), or 1 for the fatal conditions and start-up failures.
+int ExitStatusOf(std::uint16_t number);
 
 // Reports error `number` (1 to 255, or a message number of groups 0x90 to
 // 0x98) raised by the call at `where`, runs the end steps and ends the run
-// with exit status 0.
+// with the exit status ExitStatusOf(number) (of the last report, when an
+// end step fails too). Needs no memory of its own.
 [[noreturn]] void FATALERROR(
     RunState& run, std::uint16_t number,
     const CallSite& where = CallSite::current());
 
-// The normal end: the end steps, then exit status 0.
+// A start-up failure (0x98 group) found before the run can end through
+// FATALERROR, when there is no memory even to end it so: the same report
+// and end steps, and the exit status is returned.
+int STARTUPFAILURE(RunState& run, std::uint16_t number,
+                   const CallSite& where = CallSite::current());
+
+// The normal end: the end steps, then exit status 0 (or that of a report
+// that an end step raises).
 [[noreturn]] void ENDRUN(RunState& run);
 
 // A low-level fault k: "run-time error " and the fault's two lines, no end

@@ -27,9 +27,10 @@ TEST_F(FatalTest, ReportsWithTheLocation) {
   struct Case {
     std::uint16_t number;
     const char* text;
+    int status;
   };
-  const Case kCases[] = {{53, "File not found"}, {1, "Unprintable error"},
-                         {8, "Unprintable error"}, {0x9007, "Out of stack space"}};
+  const Case kCases[] = {{53, "File not found", 53}, {1, "Unprintable error", 1},
+                         {8, "Unprintable error", 8}, {0x9007, "Out of stack space", 1}};
   for (const Case& c : kCases) {
     FakeOs host;
     RunState r(host, {}, {});
@@ -40,7 +41,7 @@ TEST_F(FatalTest, ReportsWithTheLocation) {
     } catch (const RunEnded& end) {
       status = end.status;
     }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, c.status) << c.number;
     std::smatch m;
     ASSERT_TRUE(std::regex_match(host.stdout_bytes, m, kLocated)) << host.stdout_bytes;
     EXPECT_EQ(m[1], c.text);
@@ -52,9 +53,24 @@ TEST_F(FatalTest, StartUpFailureHasNoLocationAndNoPrompt) {
   os.stdin_terminal = os.stdout_terminal = true;
   RunState r(os, {}, {});
   START(r);
-  EXPECT_EQ(ErrorOf(r, [&] { FATALERROR(r, 0x9802); }), 0x9802);
+  int status = -1;
+  try {
+    FATALERROR(r, 0x9802);
+  } catch (const RunEnded& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(r.error_number, 0x9802);
   EXPECT_EQ(os.stdout_bytes, "\r\nOut of memory\r\n");
   EXPECT_EQ(os.keys_waited, 0);
+  // The same start-up failure where there is no room to end the run by
+  // throwing: the same bytes, the status returned.
+  FakeOs host;
+  host.stdin_terminal = host.stdout_terminal = true;
+  RunState early(host, {}, {});
+  EXPECT_EQ(STARTUPFAILURE(early, 0x9802), 1);
+  EXPECT_EQ(host.stdout_bytes, "\r\nOut of memory\r\n");
+  EXPECT_EQ(host.keys_waited, 0);
 }
 
 TEST_F(FatalTest, KeyPromptOnlyWhenBothEndsAreTheConsole) {
@@ -128,10 +144,15 @@ TEST(ErrorAddressTest, NamesTheCallSiteTheSameWayEveryTime) {
   };
   ErrorAddress a = here();
   ErrorAddress b = here();
-  ErrorAddress a_again = ERRORADDRESS(CallSite::current());
+  const CallSite site = CallSite::current();
   EXPECT_NE(a.offset, b.offset);
-  EXPECT_EQ(a.segment, b.segment);
-  EXPECT_EQ(a_again.segment, a.segment);
+  EXPECT_EQ(a.segment, b.segment);  // the same file and column
+  EXPECT_EQ(ERRORADDRESS(site).segment, ERRORADDRESS(site).segment);
+  EXPECT_EQ(ERRORADDRESS(site).offset, ERRORADDRESS(site).offset);
+  // Two calls on one line, as a conversion and the store of its result.
+  ErrorAddress left = here(), right = here();
+  EXPECT_EQ(left.offset, right.offset);
+  EXPECT_NE(left.segment, right.segment);
 }
 
 TEST(LowLevelFaultTest, ReportsTheCodeAndEndsWith255) {

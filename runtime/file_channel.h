@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/os.h"
+
 namespace glidebar::runtime {
 
 enum class ChannelMode : std::uint8_t { kInput, kOutput, kRandom, kAppend, kBinary };
@@ -39,6 +41,8 @@ struct FILECHANNEL {
   std::uint16_t position = 0;  // input: next unread byte; output: bytes waiting
   std::vector<std::uint8_t> buffer;  // its size is the buffer size
   std::string full_name;  // canonical name of a disk channel
+  FileId file_id;         // the disk file itself, whatever its name
+  bool identified = false;
 };
 
 }  // namespace glidebar::runtime

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <vector>
 
 #include "runtime/file_channel.h"
@@ -96,20 +97,35 @@ std::string ShortForm(std::string_view entry) {
   return part;
 }
 
-// The entry that a part names: without regard to case, else the one whose
-// eight-plus-three form it is (so a long host name is found by the name the
-// tool made of it). Candidates are taken in name order.
-std::string MatchEntry(std::vector<std::string> entries, std::string_view part) {
+// The entry that a part names: without regard to case, else (when
+// `by_short_form`) the one entry whose eight-plus-three form it is, so a
+// long host name is found by the name the tool made of it. Candidates are
+// taken in name order; two entries of one short form match neither.
+std::string MatchEntry(std::vector<std::string> entries, std::string_view part,
+                       bool by_short_form) {
   std::sort(entries.begin(), entries.end());
   for (const std::string& entry : entries) {
     if (EqualNoCase(entry, part)) return entry;
   }
+  if (!by_short_form) return {};
   std::string wanted;
   for (char c : part) wanted += Upper(c);
+  std::string found;
   for (const std::string& entry : entries) {
-    if (ShortForm(entry) == wanted) return entry;
+    if (ShortForm(entry) != wanted) continue;
+    if (!found.empty()) return {};
+    found = entry;
   }
-  return {};
+  return found;
+}
+
+// Rules 6 and 7 on a part as typed, before rule 5 drops any of it.
+bool HasRefusedCharacter(std::string_view text, bool last_part) {
+  for (unsigned char c : text) {
+    if (IsRefusedCharacter(c)) return true;
+    if ((c == '*' || c == '?') && last_part) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -149,7 +165,7 @@ std::string DosDirectory(std::string_view host_directory) {
 }
 
 CanonicalResult CanonicalName(std::string_view name,
-                              std::string_view dos_directory) {
+                              std::optional<std::string_view> dos_directory) {
   char drive = kCurrentDrive;
   if (name.size() >= 2 && name[1] == ':') {
     drive = Upper(name[0]);
@@ -157,8 +173,8 @@ CanonicalResult CanonicalName(std::string_view name,
   }
   std::vector<Part> parts;
   if (name.empty() || !IsSeparator(name[0])) {
-    if (drive != kCurrentDrive) return {"", err::kDeviceUnavailable};
-    std::string dir = "\\" + std::string(dos_directory);
+    if (drive != kCurrentDrive || !dos_directory) return {"", err::kDeviceUnavailable};
+    std::string dir = "\\" + std::string(*dos_directory);
     parts = SplitParts(dir == "\\" ? std::string_view() : std::string_view(dir),
                        false);
     std::string typed = "\\" + std::string(name);
@@ -171,15 +187,14 @@ CanonicalResult CanonicalName(std::string_view name,
     for (char& c : p.text) c = Upper(c);
   }
   if (!FoldDots(parts)) return {"", err::kBadFileName};
+  // A name ending in a separator names a directory, not a file.
+  if (!parts.empty() && parts.back().appended && parts.back().text.empty())
+    return {"", err::kBadFileName};
   for (std::size_t i = 0; i < parts.size(); ++i) {
     Part& p = parts[i];
     if (!p.appended) continue;
+    if (HasRefusedCharacter(p.text, i + 1 == parts.size())) return {"", err::kBadFileName};
     if (!ShapePart(p.text)) return {"", err::kBadFileName};
-    for (unsigned char c : p.text) {
-      if (IsRefusedCharacter(c)) return {"", err::kBadFileName};
-      if ((c == '*' || c == '?') && i + 1 == parts.size())
-        return {"", err::kBadFileName};
-    }
   }
   std::string full{drive, ':'};
   for (const Part& p : parts) {
@@ -200,10 +215,12 @@ bool SameFullName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string ResolveHostParts(Os& os, std::string_view path,
-                             std::string_view base) {
+HostPath ResolveHostParts(Os& os, std::string_view path, std::string_view base,
+                          NameUse use) {
+  HostPath host;
   std::string dir = (!path.empty() && path[0] == '/') ? "" : std::string(base);
   if (dir == "/") dir.clear();
+  std::vector<std::string> entries;
   std::size_t i = 0;
   while (i <= path.size()) {
     std::size_t end = path.find('/', i);
@@ -211,17 +228,25 @@ std::string ResolveHostParts(Os& os, std::string_view path,
     std::string_view part = path.substr(i, end - i);
     i = end + 1;
     if (part.empty()) continue;
+    const bool last = path.find_first_not_of('/', i) == std::string_view::npos;
     std::string candidate = dir + "/" + std::string(part);
     if (part != "." && part != ".." && !os.Exists(candidate)) {
-      std::string match = MatchEntry(os.ListDirectory(dir.empty() ? "/" : dir), part);
+      SysResult listed = os.ListDirectory(dir.empty() ? "/" : dir, entries);
+      if (!listed.ok() && listed.error != ENOENT && listed.error != ENOTDIR) {
+        host.host_error = listed.error;
+        return host;
+      }
+      std::string match =
+          MatchEntry(std::move(entries), part, !(last && use == NameUse::kWrite));
       if (!match.empty()) candidate = dir + "/" + match;
     }
     dir = std::move(candidate);
   }
-  return dir.empty() ? "/" : dir;
+  host.path = dir.empty() ? "/" : dir;
+  return host;
 }
 
-HostPath ToHostPath(Os& os, std::string_view full_name) {
+HostPath ToHostPath(Os& os, std::string_view full_name, NameUse use) {
   HostPath host;
   if (full_name.size() < 2 || Upper(full_name[0]) != kCurrentDrive ||
       full_name[1] != ':') {
@@ -230,7 +255,8 @@ HostPath ToHostPath(Os& os, std::string_view full_name) {
   }
   std::string path;
   for (char c : full_name.substr(2)) path += IsSeparator(c) ? '/' : c;
-  host.path = ResolveHostParts(os, path, "/");
+  host = ResolveHostParts(os, path, "/", use);
+  if (host.host_error != 0) return host;
   std::size_t slash = host.path.find_last_of('/');
   std::string parent = slash == 0 ? "/" : host.path.substr(0, slash);
   host.directory_missing = !os.IsDirectory(parent);

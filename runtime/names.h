@@ -32,35 +32,45 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 std::string DosDirectory(std::string_view host_directory);
 
 // A canonical full name, or the error that refuses the name: 64 "Bad file
-// name" or 68 "Device unavailable" (a relative name on a drive other than C).
+// name", or 68 "Device unavailable" for a relative name on a drive other
+// than C or when the current directory cannot be told (`dos_directory` is
+// nothing).
 struct CanonicalResult {
   std::string full_name;
   std::uint16_t error = 0;
 };
 CanonicalResult CanonicalName(std::string_view name,
-                              std::string_view dos_directory);
+                              std::optional<std::string_view> dos_directory);
 
 // True when two canonical names name the same file; a slash and a backslash
 // separate parts alike.
 bool SameFullName(std::string_view a, std::string_view b);
 
+// How a name is used: a file that is read (or run), or one that is written.
+enum class NameUse { kRead, kWrite };
+
 // The host path of a canonical name. Each part that names no entry as it
 // stands is matched without regard to case among its directory's entries
-// (an exact match wins), then against their eight-plus-three forms; a part
+// (an exact match wins, candidates in name order), then, for a directory
+// or a file that is read, against their eight-plus-three forms when
+// exactly one entry has that form. The file written is never found by its
+// short form, so a short name never overwrites a long-named file. A part
 // with no match keeps the tool's name.
 // `mapped` is false for a drive other than C; `directory_missing` tells that
-// a directory on the path does not exist.
+// a directory on the path does not exist; `host_error` is the errno of a
+// directory that could not be listed (which ends the lookup).
 struct HostPath {
   std::string path;
   bool mapped = true;
   bool directory_missing = false;
+  int host_error = 0;
 };
-HostPath ToHostPath(Os& os, std::string_view full_name);
+HostPath ToHostPath(Os& os, std::string_view full_name, NameUse use = NameUse::kRead);
 
 // The host path of a path typed on this host (slashes, any case), each part
 // resolved as ToHostPath does; a relative path starts at `base`.
-std::string ResolveHostParts(Os& os, std::string_view path,
-                             std::string_view base);
+HostPath ResolveHostParts(Os& os, std::string_view path, std::string_view base,
+                          NameUse use = NameUse::kRead);
 
 }  // namespace glidebar::runtime
 

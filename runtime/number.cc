@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "runtime/fatal.h"
+#include "runtime/text.h"
 #include "runtime/messages.h"
 
 namespace glidebar::runtime {
@@ -190,7 +191,8 @@ NumberResult ReadNumber(std::string_view text) {
 }
 
 double WORDVALUE(RunState& run, std::string_view text, const CallSite& where) {
-  NumberResult r = ReadNumber(text);
+  // The conversion works on a copy of the text.
+  NumberResult r = MakeText(run, [&] { return ReadNumber(text); }, where);
   if (r.error != 0) FATALERROR(run, r.error, where);
   return r.value;
 }

@@ -3,9 +3,10 @@
 //
 // Everything above this interface (buffering, byte rules, error numbers) is
 // written against it, so tests can replace the host with an in-memory fake.
-// Calls never throw; a failure comes back as the host's own error code
-// (errno), read straight after the failing call, and the services turn it
-// into the tool's error numbers.
+// Calls never throw, not even when memory runs out (that is ENOMEM); a
+// failure comes back as the host's own error code (errno), read straight
+// after the failing call, and ToolError (host_error.h) turns it into the
+// tool's error numbers.
 #ifndef GLIDEBAR_RUNTIME_OS_H_
 #define GLIDEBAR_RUNTIME_OS_H_
 
@@ -28,13 +29,22 @@ struct SysResult {
 inline constexpr int kStdIn = 0;
 inline constexpr int kStdOut = 1;
 
+// What makes a file the same file under any name: its device and inode.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 class Os {
  public:
   virtual ~Os() = default;
 
   // Opens an existing file for reading only.
   virtual SysResult OpenRead(const std::string& path) = 0;
-  // Opens an existing file for writing only, keeping its content.
+  // Opens an existing file for writing only, keeping its content. A regular
+  // file without any write permission bit is read-only and refused with
+  // EACCES, also for a user whom the host would let write it.
   virtual SysResult OpenWrite(const std::string& path) = 0;
   // Creates a new empty file with ordinary attributes, open for writing.
   virtual SysResult Create(const std::string& path) = 0;
@@ -45,8 +55,15 @@ class Os {
                           std::size_t n) = 0;
   // Cuts a regular file at its current place; other files are left alone.
   virtual SysResult TruncateHere(int handle) = 0;
-  // Closes a handle, first restoring a terminal that MakeRaw changed.
+  // Closes a handle, first restoring a terminal that MakeRaw changed. Any
+  // lock taken on the handle ends with it.
   virtual SysResult Close(int handle) = 0;
+  // Takes an exclusive advisory lock on a regular file without waiting;
+  // EWOULDBLOCK when another open of the file holds one. Other files, and
+  // file systems without locks, are left alone.
+  virtual SysResult Lock(int handle) = 0;
+  // The device and inode of an open handle.
+  virtual SysResult Identify(int handle, FileId& id) = 0;
 
   // True when the handle is a character device (a terminal, /dev/null).
   virtual bool IsCharDevice(int handle) = 0;
@@ -57,13 +74,19 @@ class Os {
   // The width of a terminal in columns, or 0 when it cannot be told.
   virtual int TerminalWidth(int handle) = 0;
   // Discards every key already waiting on standard input, waits for one key
-  // without echo, and leaves the terminal's settings exactly as they were.
+  // without echo or flow control and takes all the bytes it sends, and
+  // leaves the terminal's settings exactly as they were, also when a signal
+  // ends the process during the wait.
   virtual void WaitForKey() = 0;
 
-  // The process's working directory as an absolute host path.
-  virtual std::string CurrentDirectory() = 0;
-  // The entry names of a directory (without "." and ".."); empty on failure.
-  virtual std::vector<std::string> ListDirectory(const std::string& dir) = 0;
+  // The process's working directory as an absolute host path; ENOENT when
+  // it has been removed.
+  virtual SysResult CurrentDirectory(std::string& dir) = 0;
+  // The entry names of a directory (without "." and ".."), in no order.
+  virtual SysResult ListDirectory(const std::string& dir,
+                                  std::vector<std::string>& names) = 0;
+  // The system's default search path for programs, for a missing PATH.
+  virtual SysResult DefaultPath(std::string& path) = 0;
   // True when the path names an entry of any kind.
   virtual bool Exists(const std::string& path) = 0;
   // True when the path names a directory.
@@ -71,9 +94,11 @@ class Os {
   // True when the path names a regular file that may be executed.
   virtual bool IsExecutable(const std::string& path) = 0;
 
-  // Starts `program` with `argv` and `env` and waits until it has ended.
-  // The value is 0 once the child has ended (its status is not asked for);
-  // the error is that of the start itself (ENOENT, EACCES, ENOEXEC, ENOMEM).
+  // Starts `program` with `argv` and `env` and waits until it has ended,
+  // ignoring interrupt and quit meanwhile (the child takes them, as with
+  // system(3)). The value is 0 once the child has ended (its status is not
+  // asked for); the error is that of the start itself (ENOENT, EACCES,
+  // ENOEXEC, ENOMEM, EAGAIN).
   virtual SysResult Spawn(const std::string& program,
                           const std::vector<std::string>& argv,
                           const std::vector<std::string>& env) = 0;

@@ -9,6 +9,11 @@
 
 namespace glidebar::runtime {
 
+// Opens the null device on each of standard input, output and error that is
+// closed, so that no file the tool opens later can take their numbers. Call
+// it before anything else; false when the null device cannot be opened.
+bool ReserveStandardHandles();
+
 class PosixOs : public Os {
  public:
   PosixOs() = default;
@@ -22,13 +27,17 @@ class PosixOs : public Os {
   SysResult Write(int handle, const std::uint8_t* buf, std::size_t n) override;
   SysResult TruncateHere(int handle) override;
   SysResult Close(int handle) override;
+  SysResult Lock(int handle) override;
+  SysResult Identify(int handle, FileId& id) override;
   bool IsCharDevice(int handle) override;
   bool IsTerminal(int handle) override;
   SysResult MakeRaw(int handle) override;
   int TerminalWidth(int handle) override;
   void WaitForKey() override;
-  std::string CurrentDirectory() override;
-  std::vector<std::string> ListDirectory(const std::string& dir) override;
+  SysResult CurrentDirectory(std::string& dir) override;
+  SysResult ListDirectory(const std::string& dir,
+                          std::vector<std::string>& names) override;
+  SysResult DefaultPath(std::string& path) override;
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   bool IsExecutable(const std::string& path) override;

@@ -79,19 +79,24 @@ std::string PasteLine(const Band& band, float charcount) {
 }
 
 void LINELOOP(RunState& run, const Band& band, float speed, long script_channel,
-              long text_channel) {
-  GroupWriter groups(run, band, speed, script_channel);
-  bool firstpass = true;
-  std::string line(BANNER);
-  while (runtime::ATEND(run, text_channel) == 0) {
-    if (!firstpass) {
-      line = runtime::READLINE(run, text_channel);
-      runtime::JoinText(run, line, " ");
-    }
-    const std::size_t length = line.size();
-    for (std::size_t i = 0; i < length; ++i) groups.Emit(line[i]);
-    firstpass = false;
-  }
+              long text_channel, const runtime::CallSite& where) {
+  runtime::MakeText(
+      run,
+      [&] {
+        GroupWriter groups(run, band, speed, script_channel);
+        bool firstpass = true;
+        std::string line(BANNER);
+        while (runtime::ATEND(run, text_channel) == 0) {
+          if (!firstpass) {
+            line = runtime::READLINE(run, text_channel);
+            runtime::JoinText(run, line, " ");
+          }
+          const std::size_t length = line.size();
+          for (std::size_t i = 0; i < length; ++i) groups.Emit(line[i]);
+          firstpass = false;
+        }
+      },
+      where);
 }
 
 }  // namespace glidebar::script

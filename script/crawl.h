@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/call_site.h"
 #include "runtime/run.h"
 
 namespace glidebar::script {
@@ -43,9 +44,10 @@ std::string PasteLine(const Band& band, float charcount);
 // Writes the character groups of the banner and of every line of the text
 // on `text_channel` (each with one blank appended) to `script_channel`,
 // testing the text for its end before every pass. An empty text gives no
-// banner.
+// banner. Memory running out for the lines raises 14 "Out of string space".
 void LINELOOP(runtime::RunState& run, const Band& band, float speed,
-              long script_channel, long text_channel);
+              long script_channel, long text_channel,
+              const runtime::CallSite& where = runtime::CallSite::current());
 
 }  // namespace glidebar::script
 

@@ -91,7 +91,7 @@ TEST(CrawlTest, CharactersPassUnchanged) {
 TEST(CrawlTest, BlankAppendedToALineOfTheTextLimitIsRefused) {
   FakeTool tool;
   tool.os.AddFile("/work/IN.TXT", std::string(32767, 'x') + "\r\n");
-  EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", "1", "view"}), 0);
+  EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", "1", "view"}), 5);
   EXPECT_EQ(tool.error, 5);
   EXPECT_TRUE(tool.os.spawns.empty());
 }

@@ -1,11 +1,14 @@
 #include "tests/tool_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,12 +52,42 @@ void WriteScript(const std::string& path, const std::string& body) {
   ::chmod(path.c_str(), 0755);
 }
 
+std::string ReadTerminalUntil(int fd, const std::string& wanted, int timeout_ms) {
+  std::string seen;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (seen.find(wanted) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buf[512];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<std::size_t>(n));
+  }
+  return seen;
+}
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
 std::string PathEntry() {
   const char* p = std::getenv("PATH");
   return std::string("PATH=") + (p ? p : "/usr/bin:/bin");
 }
 
 namespace {
+
+constexpr const char* kPrlimit = "/usr/bin/prlimit";
+
+std::string LimitOption(int resource) {
+  switch (resource) {
+    case RLIMIT_AS: return "--as=";
+    case RLIMIT_FSIZE: return "--fsize=";
+    case RLIMIT_NOFILE: return "--nofile=";
+    case RLIMIT_NPROC: return "--nproc=";
+    case RLIMIT_CORE: return "--core=";
+  }
+  throw std::invalid_argument("a limit the runner does not set");
+}
 
 std::string Drain(int fd) {
   std::string data;
@@ -72,25 +105,50 @@ std::string Drain(int fd) {
 }  // namespace
 
 ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& options) {
+  std::vector<std::string> env = options.env;
+  if (env.empty()) env.push_back(PathEntry());
+  // Limits are set by prlimit(1) on its way to the tool, not in the forked
+  // child: a test run under valgrind must not squeeze valgrind's own child.
+  std::vector<std::string> limits;
+  for (auto [resource, value] : options.limits)
+    limits.push_back(LimitOption(resource) + std::to_string(value));
+  std::vector<char*> argv;
+  if (!limits.empty()) {
+    argv.push_back(const_cast<char*>(kPrlimit));
+    for (std::string& l : limits) argv.push_back(l.data());
+    argv.push_back(const_cast<char*>("--"));
+  }
+  argv.push_back(const_cast<char*>(GLIDEBAR_BINARY));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   int out[2], err[2], in[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(in) != 0)
     throw std::runtime_error("pipe");
-  std::vector<std::string> env = options.env;
-  if (env.empty()) env.push_back(PathEntry());
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    for (int fd : options.closed) ::close(fd);
+    // Nothing but the standard handles passes to the tool, whatever the
+    // test runner left open.
+    if (::close_range(3, ~0U, 0) != 0) {
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    }
+    // The tool starts with every signal at its default, whatever the test
+    // process does with them.
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    for (int sig : options.ignored) ::signal(sig, SIG_IGN);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv{const_cast<char*>(GLIDEBAR_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    ::execve(GLIDEBAR_BINARY, argv.data(), envp.data());
+    if (options.remove_cwd && ::rmdir(options.cwd.c_str()) != 0) ::_exit(126);
+    if (options.uid >= 0 && (::setgid(static_cast<gid_t>(options.uid)) != 0 ||
+                             ::setuid(static_cast<uid_t>(options.uid)) != 0))
+      ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(in[0]);
@@ -116,6 +174,7 @@ ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& 
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.max_rss_kib = usage.ru_maxrss;
   return result;
 }

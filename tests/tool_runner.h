@@ -4,6 +4,7 @@
 #define GLIDEBAR_TESTS_TOOL_RUNNER_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace glidebar::testing {
@@ -31,6 +32,7 @@ void WriteScript(const std::string& path, const std::string& body);
 
 struct ToolResult {
   int status = -1;       // exit status, or -1 when killed by a signal
+  int signal = 0;        // the signal that killed it
   std::string out;       // standard output
   std::string err;       // standard error
   long max_rss_kib = 0;  // peak resident memory of the process
@@ -41,6 +43,16 @@ struct ToolOptions {
   // The environment; empty means PATH (from the test's own) alone.
   std::vector<std::string> env;
   std::string stdin_bytes;
+  // Standard handles (0, 1, 2) closed before the tool starts.
+  std::vector<int> closed;
+  // Limits on the tool's process: {RLIMIT_FSIZE, bytes} and the like.
+  std::vector<std::pair<int, long>> limits;
+  // The working directory is removed once the tool is in it.
+  bool remove_cwd = false;
+  // Run as this user and group (a test running as root drops to it).
+  int uid = -1;
+  // Signals the tool starts with ignored; all others are at their default.
+  std::vector<int> ignored;
 };
 
 // Runs the glidebar binary with these words.
@@ -52,6 +64,16 @@ std::vector<std::string> ScriptLines(const std::string& script);
 
 // The environment entry PATH=... of the test process.
 std::string PathEntry();
+
+// Reads a terminal's master side until `wanted` has been seen, the side
+// closes or `timeout_ms` have passed; gives all that was read.
+std::string ReadTerminalUntil(int fd, const std::string& wanted, int timeout_ms);
+
+// True when the tests run as root, whom file permissions do not stop.
+bool RunningAsRoot();
+
+// The user that a test running as root drops to, to meet permissions.
+inline constexpr int kNobody = 65534;
 
 }  // namespace glidebar::testing
 
