@@ -49,13 +49,13 @@ void Raster::SetLineStyle(int style, unsigned user_pattern, int thickness) {
 }
 
 void Raster::SetFillStyle(int pattern, int color) {
-  std::copy_n(kFillPatterns[Clamp(pattern, 0, 11)], 8, fill_rows_.begin());
-  fill_color_ = color & 15;
+  std::array<std::uint8_t, 8> rows;
+  std::copy_n(kFillPatterns[Clamp(pattern, 0, 11)], 8, rows.begin());
+  SetFillPattern(rows, color);
 }
 
 void Raster::SetFillPattern(const std::array<std::uint8_t, 8>& rows, int color) {
-  fill_rows_ = rows;
-  fill_color_ = color & 15;
+  fill_ = Tile(rows, static_cast<std::uint8_t>(color & 15));
 }
 
 void Raster::SetViewport(int x0, int y0, int x1, int y1) {
@@ -80,8 +80,7 @@ void Raster::Plot(int x, int y) {
 void Raster::PlotFill(int x, int y) {
   int sx = x + viewport_.x0, sy = y + viewport_.y0;
   if (!viewport_on_ || !viewport_.Contains(sx, sy)) return;
-  bool on = (fill_rows_[sy & 7] >> (7 - (sx & 7))) & 1;
-  screen_.Set(sx, sy, on ? static_cast<std::uint8_t>(fill_color_) : 0);
+  screen_.Set(sx, sy, fill_.Row(sy)[sx]);
 }
 
 void Raster::FillSpan(int y, int x0, int x1) {
@@ -91,15 +90,7 @@ void Raster::FillSpan(int y, int x0, int x1) {
   const int sx0 = std::max(Tame(x0) + viewport_.x0, viewport_.x0);
   const int sx1 = std::min(Tame(x1) + viewport_.x0, viewport_.x1);
   if (sx0 > sx1) return;
-  const std::uint8_t bits = fill_rows_[sy & 7];
-  if (bits == 0 || bits == 0xFF) {
-    screen_.FillRow(sy, sx0, sx1, bits ? static_cast<std::uint8_t>(fill_color_) : 0);
-    return;
-  }
-  std::uint8_t row[kWidth];
-  for (int x = sx0; x <= sx1; ++x)
-    row[x - sx0] = ((bits >> (7 - (x & 7))) & 1) ? static_cast<std::uint8_t>(fill_color_) : 0;
-  screen_.SetRow(sy, sx0, sx1, row);
+  screen_.SetRow(sy, sx0, sx1, fill_.Row(sy) + sx0);
 }
 
 void Raster::ThickPlot(int x, int y, bool steep) {
@@ -173,15 +164,17 @@ void Raster::Rectangle(int x0, int y0, int x1, int y1) {
 }
 
 void Raster::Bar(int x0, int y0, int x1, int y1) {
+  if (!viewport_on_) return;
+  if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
-  y0 = std::max(Tame(y0), -viewport_.y0 - 1);
-  y1 = std::min(Tame(y1), kHeight - viewport_.y0);
-  for (int y = y0; y <= y1; ++y) FillSpan(y, x0, x1);
+  const Rect& v = viewport_;
+  screen_.FillRect(Rect{std::max(Tame(x0) + v.x0, v.x0), std::max(Tame(y0) + v.y0, v.y0),
+                        std::min(Tame(x1) + v.x0, v.x1), std::min(Tame(y1) + v.y0, v.y1)},
+                   fill_);
 }
 
 void Raster::EraseView() {
-  if (!viewport_on_) return;
-  for (int y = viewport_.y0; y <= viewport_.y1; ++y) screen_.FillRow(y, viewport_.x0, viewport_.x1, 0);
+  if (viewport_on_) screen_.FillRect(viewport_, Tile::Solid(0));
 }
 
 void Raster::SolidLine(int x0, int y0, int x1, int y1) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,9 +26,18 @@ enum class WriteMode { kCopy, kXor };
 
 using Point = std::pair<int, int>;
 
+// What a flood fill keeps from one fill to the next, so that a fill
+// allocates nothing (fill.cc).
+struct FloodScratch;
+struct FloodScratchDelete {
+  void operator()(FloodScratch* scratch) const;
+};
+
 class Raster {
  public:
   explicit Raster(Screen& screen);
+  Raster(const Raster&) = delete;
+  Raster& operator=(const Raster&) = delete;
 
   // The state after a reset: full-screen viewport, colour 15, solid lines,
   // solid fill in colour 15, copy mode, current point at the origin.
@@ -62,6 +72,8 @@ class Raster {
   void PlotFill(int x, int y);
   // A row of the fill pattern from x0 to x1 (either order) at row y.
   void FillSpan(int y, int x0, int x1);
+  // The fill pattern in its colour, laid on the screen.
+  const Tile& fill() const { return fill_; }
 
   // Shapes, in viewport coordinates.
   void Pixel(int x, int y);  // in copy mode, whatever the write mode
@@ -80,6 +92,9 @@ class Raster {
   void Bezier(const std::array<Point, 4>& points, int segments);
   void Polygon(const std::vector<Point>& points, bool closed);
   void FillPolygon(const std::vector<Point>& points);
+  // The region around (x, y) bounded by the border colour, found whole
+  // first and then painted. Cost: about two passes over the rows it
+  // reaches, whatever the region's shape.
   void FloodFill(int x, int y, int border);
   // The viewport to colour 0.
   void EraseView();
@@ -93,6 +108,9 @@ class Raster {
   // The outline of an ellipse from `start` to `end` degrees, in the drawing
   // colour and thickness, whatever the write mode and line pattern.
   void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick);
+  // The pixels of row y (screen coordinates) whose bits are set, in the
+  // fill pattern: a copy for each run of them, or one masked pass.
+  void PaintRegionRow(int y, const std::array<std::uint64_t, kWidth / 64>& bits);
   // The inside of an ellipse's sector in the fill pattern, row by row.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end);
 
@@ -114,11 +132,11 @@ class Raster {
   WriteMode write_mode_ = WriteMode::kCopy;
   std::uint16_t line_pattern_ = 0xFFFF;
   int thickness_ = 1;
-  std::array<std::uint8_t, 8> fill_rows_{};
-  int fill_color_ = 15;
+  Tile fill_{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 15};
   Rect viewport_;
   bool viewport_on_ = true;
   int cur_x_ = 0, cur_y_ = 0;
+  std::unique_ptr<FloodScratch, FloodScratchDelete> flood_;
 };
 
 // Keeps coordinates far outside the screen from overflowing arithmetic.

@@ -1,6 +1,7 @@
 #include "player/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace glidebar::player {
@@ -17,30 +18,79 @@ const std::array<std::uint8_t, 16> kDefaultPalette = {0,  1,  2,  3,  4,  5,  20
 
 namespace {
 
-// The number of places where a[i] != b[i], eight bytes at a time: a row
-// copy (a scroll moves hundreds of them) then costs about as much as the
-// copy itself.
-std::uint64_t CountDiffering(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
-  std::uint64_t count = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    std::uint64_t d = x ^ y;
-    d |= d >> 4;  // fold each byte's bits into its lowest bit
-    d |= d >> 2;
-    d |= d >> 1;
-    count += ((d & kLowBits) * kLowBits) >> 56;  // the sum of those bits
+constexpr int kWords = kWidth / 64;
+
+// For each byte of mask bits, eight bytes: 0xFF where the bit is set.
+constexpr std::array<std::uint64_t, 256> kByteMasks = [] {
+  std::array<std::uint64_t, 256> t{};
+  for (int m = 0; m < 256; ++m)
+    for (int k = 0; k < 8; ++k)
+      if ((m >> k) & 1) t[static_cast<std::size_t>(m)] |= std::uint64_t{0xFF} << (8 * k);
+  return t;
+}();
+
+std::uint64_t Load8(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void Store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+bool Bit(const std::array<std::uint64_t, kWords>& mask, int x) { return (mask[x / 64] >> (x % 64)) & 1; }
+
+// The first and last column of the run of set bits that holds column x.
+int RunStart(const std::array<std::uint64_t, kWords>& mask, int x) {
+  while (x > 0 && Bit(mask, x - 1)) {
+    // Whole words of set bits at once.
+    if ((x % 64) == 0 && mask[x / 64 - 1] == ~std::uint64_t{0}) x -= 64;
+    else --x;
   }
-  for (; i < n; ++i) count += a[i] != b[i];
-  return count;
+  return x;
+}
+
+int RunEnd(const std::array<std::uint64_t, kWords>& mask, int x) {
+  while (x < kWidth - 1 && Bit(mask, x + 1)) {
+    if ((x % 64) == 63 && mask[x / 64 + 1] == ~std::uint64_t{0}) x += 64;
+    else ++x;
+  }
+  return x;
+}
+
+bool Joins(const Rect& a, const Rect& b) {
+  return (a.x0 == b.x0 && a.x1 == b.x1 && a.y0 <= b.y1 + 1 && b.y0 <= a.y1 + 1) ||
+         (a.y0 == b.y0 && a.y1 == b.y1 && a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1);
 }
 
 }  // namespace
 
-Screen::Screen() : pixels_(static_cast<std::size_t>(kWidth) * kHeight, 0), palette_(kDefaultPalette) {}
+Tile::Tile(const std::array<std::uint8_t, 8>& rows, std::uint8_t color) : key_{}, solid_(true) {
+  const std::uint8_t first = (rows[0] & 0x80) ? color : 0;
+  for (std::size_t r = 0; r < 8; ++r) {
+    std::uint8_t eight[8];
+    for (int k = 0; k < 8; ++k) {
+      eight[k] = ((rows[r] >> (7 - k)) & 1) ? color : 0;
+      solid_ = solid_ && eight[k] == first;
+    }
+    std::memcpy(&key_[r], eight, 8);
+    for (int x = 0; x < kWidth; x += 8) std::memcpy(&rows_[r][static_cast<std::size_t>(x)], eight, 8);
+  }
+}
+
+const Tile& Tile::Solid(std::uint8_t color) {
+  static const std::vector<Tile> tiles = [] {
+    std::vector<Tile> t;
+    t.reserve(16);
+    for (int c = 0; c < 16; ++c) t.emplace_back(std::array<std::uint8_t, 8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                static_cast<std::uint8_t>(c));
+    return t;
+  }();
+  return tiles[color & 15];
+}
+
+Screen::Screen() : pixels_(static_cast<std::size_t>(kWidth) * kHeight, 0), palette_(kDefaultPalette) {
+  NoteFilled(Rect{}, Tile::Solid(0), false);
+}
 
 void Screen::MarkDirty(int x0, int y0, int x1, int y1) {
   dirty_.x0 = std::min(dirty_.x0, x0);
@@ -54,7 +104,7 @@ void Screen::Set(int x, int y, std::uint8_t c) {
   std::uint8_t& p = pixels_[Index(x, y)];
   if (p != c) {
     p = c;
-    ++changes_;
+    PixelsChanged();
     MarkDirty(x, y, x, y);
   }
 }
@@ -64,8 +114,8 @@ void Screen::SetRow(int y, int x0, int x1, const std::uint8_t* src) {
   std::uint8_t* dst = &pixels_[Index(x0, y)];
   const std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
   if (std::memcmp(dst, src, n) == 0) return;
-  changes_ += CountDiffering(dst, src, n);
   std::memmove(dst, src, n);
+  PixelsChanged();
   MarkDirty(x0, y, x1, y);
 }
 
@@ -76,16 +126,161 @@ void Screen::FillRow(int y, int x0, int x1, std::uint8_t c) {
   if (x0 > x1) return;
   std::uint8_t* row = &pixels_[Index(x0, y)];
   const std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
-  const std::size_t differ = n - static_cast<std::size_t>(std::count(row, row + n, c));
-  if (differ == 0) return;
-  changes_ += differ;
+  if (std::memcmp(row, Tile::Solid(c).Row(y) + x0, n) == 0) return;
   std::memset(row, c, n);
+  PixelsChanged();
   MarkDirty(x0, y, x1, y);
 }
 
-void Screen::Clear() {
-  for (int y = 0; y < kHeight; ++y) FillRow(y, 0, kWidth - 1, 0);
+void Screen::SetRect(const Rect& r, const std::uint8_t* src, int stride) {
+  const std::size_t n = static_cast<std::size_t>(r.x1 - r.x0 + 1);
+  int top = kHeight, bottom = -1;
+  for (int y = std::max(r.y0, 0); y <= std::min(r.y1, kHeight - 1); ++y) {
+    const std::uint8_t* from = src + static_cast<std::ptrdiff_t>(y - r.y0) * stride;
+    std::uint8_t* dst = &pixels_[Index(r.x0, y)];
+    if (n % 8 == 0) {
+      // Text cells are 8 or 16 pixels wide: words beat a call here.
+      std::uint64_t differ = 0;
+      for (std::size_t i = 0; i < n; i += 8) differ |= Load8(dst + i) ^ Load8(from + i);
+      if (differ == 0) continue;
+      for (std::size_t i = 0; i < n; i += 8) Store8(dst + i, Load8(from + i));
+    } else {
+      if (std::memcmp(dst, from, n) == 0) continue;
+      std::memcpy(dst, from, n);
+    }
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (bottom < 0) return;
+  PixelsChanged();
+  MarkDirty(r.x0, top, r.x1, bottom);
 }
+
+bool Screen::KnownHolds(const Rect& r, const Tile& tile) const {
+  return KnownValid() && known_.key == tile.key() && known_.rect.Contains(r);
+}
+
+void Screen::NoteFilled(const Rect& r, const Tile& tile, bool merge) {
+  Rect rect = r;
+  if (merge && known_.key == tile.key()) {
+    if (rect.Contains(known_.rect)) {
+      // rect as it is
+    } else if (known_.rect.Contains(rect)) {
+      rect = known_.rect;
+    } else if (Joins(rect, known_.rect)) {
+      rect = Rect{std::min(rect.x0, known_.rect.x0), std::min(rect.y0, known_.rect.y0),
+                  std::max(rect.x1, known_.rect.x1), std::max(rect.y1, known_.rect.y1)};
+    }
+  }
+  known_ = Known{rect, tile.key(), tile.solid(), pixel_version_};
+}
+
+void Screen::FillRect(const Rect& area, const Tile& tile) {
+  const Rect r{std::max(area.x0, 0), std::max(area.y0, 0), std::min(area.x1, kWidth - 1),
+               std::min(area.y1, kHeight - 1)};
+  if (r.Empty() || KnownHolds(r, tile)) return;
+  const bool merge = KnownValid();
+  const std::size_t n = static_cast<std::size_t>(r.x1 - r.x0 + 1);
+  auto differs = [&](int y) { return std::memcmp(&pixels_[Index(r.x0, y)], tile.Row(y) + r.x0, n) != 0; };
+  // Only the rows from the first that changes to the last are written, so
+  // the changed rectangle is what it would be row by row.
+  int top = r.y0;
+  while (top <= r.y1 && !differs(top)) ++top;
+  if (top > r.y1) return NoteFilled(r, tile, merge);
+  int bottom = r.y1;
+  while (!differs(bottom)) --bottom;
+  if (tile.solid() && n == static_cast<std::size_t>(kWidth)) {
+    std::memset(&pixels_[Index(0, top)], tile.Row(0)[0], n * static_cast<std::size_t>(bottom - top + 1));
+  } else {
+    for (int y = top; y <= bottom; ++y) std::memcpy(&pixels_[Index(r.x0, y)], tile.Row(y) + r.x0, n);
+  }
+  PixelsChanged();
+  MarkDirty(r.x0, top, r.x1, bottom);
+  NoteFilled(r, tile, merge);
+}
+
+void Screen::MoveRows(int x0, int x1, int from, int to, int rows) {
+  if (rows <= 0 || from == to || x0 > x1) return;
+  const bool was_valid = KnownValid();
+  const bool movable = known_.solid || (to - from) % 8 == 0;
+  const Rect source{x0, from, x1, from + rows - 1}, dest{x0, to, x1, to + rows - 1};
+  // A single fill moved onto itself changes nothing.
+  if (was_valid && movable && known_.rect.Contains(source) && known_.rect.Contains(dest)) return;
+  const std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
+  auto differs = [&](int i) { return std::memcmp(&pixels_[Index(x0, to + i)], &pixels_[Index(x0, from + i)], n) != 0; };
+  int top = 0;
+  while (top < rows && !differs(top)) ++top;
+  if (top == rows) return CarryKnown(x0, x1, from, to, rows, was_valid && movable);
+  int bottom = rows - 1;
+  while (!differs(bottom)) --bottom;
+  if (n == static_cast<std::size_t>(kWidth)) {
+    std::memmove(&pixels_[Index(0, to + top)], &pixels_[Index(0, from + top)],
+                 n * static_cast<std::size_t>(bottom - top + 1));
+  } else if (to < from) {
+    for (int i = top; i <= bottom; ++i) std::memmove(&pixels_[Index(x0, to + i)], &pixels_[Index(x0, from + i)], n);
+  } else {
+    for (int i = bottom; i >= top; --i) std::memmove(&pixels_[Index(x0, to + i)], &pixels_[Index(x0, from + i)], n);
+  }
+  PixelsChanged();
+  MarkDirty(x0, to + top, x1, to + bottom);
+  CarryKnown(x0, x1, from, to, rows, was_valid && movable);
+}
+
+void Screen::CarryKnown(int x0, int x1, int from, int to, int rows, bool was_valid) {
+  if (!was_valid) return;
+  const Rect k = known_.rect;
+  const bool overlaps = k.x0 <= x1 && x0 <= k.x1 && k.y0 <= to + rows - 1 && to <= k.y1;
+  if (k.x0 != x0 || k.x1 != x1) {
+    // Columns other than the moved ones: only a rectangle the move missed
+    // is still known.
+    if (!overlaps) known_.version = pixel_version_;
+    return;
+  }
+  // The same columns: a row is known after the move when the row it came
+  // from (or, if it was not moved into, the row itself) was.
+  auto known_after = [&](int y) {
+    const int source = (y >= to && y < to + rows) ? y - to + from : y;
+    return source >= k.y0 && source <= k.y1;
+  };
+  int best0 = 0, best1 = -1;
+  for (int y = 0; y < kHeight; ++y) {
+    if (!known_after(y)) continue;
+    int end = y;
+    while (end + 1 < kHeight && known_after(end + 1)) ++end;
+    if (end - y > best1 - best0) best0 = y, best1 = end;
+    y = end;
+  }
+  if (best1 < best0) return;
+  known_.rect = Rect{x0, best0, x1, best1};
+  known_.version = pixel_version_;
+}
+
+void Screen::SetMasked(int y, const std::array<std::uint64_t, kWords>& mask, const std::uint8_t* src) {
+  if (y < 0 || y >= kHeight) return;
+  std::uint8_t* row = &pixels_[Index(0, y)];
+  int first = -1, last = -1;
+  for (int w = 0; w < kWords; ++w) {
+    const std::uint64_t bits = mask[static_cast<std::size_t>(w)];
+    if (bits == 0) continue;
+    for (int g = 0; g < 8; ++g) {
+      const auto m8 = static_cast<std::uint8_t>(bits >> (8 * g));
+      if (m8 == 0) continue;
+      const int x = w * 64 + g * 8;
+      const std::uint64_t m = kByteMasks[m8], old = Load8(row + x);
+      const std::uint64_t now = (old & ~m) | (Load8(src + x) & m);
+      if (now == old) continue;
+      Store8(row + x, now);
+      const std::uint64_t diff = now ^ old;
+      if (first < 0) first = x + std::countr_zero(diff) / 8;
+      last = x + (63 - std::countl_zero(diff)) / 8;
+    }
+  }
+  if (first < 0) return;
+  PixelsChanged();
+  MarkDirty(RunStart(mask, first), y, RunEnd(mask, last), y);
+}
+
+void Screen::Clear() { FillRect(Rect{}, Tile::Solid(0)); }
 
 void Screen::SetPalette(int slot, int master) {
   auto m = static_cast<std::uint8_t>(master & 63);
@@ -96,11 +291,15 @@ void Screen::SetPalette(int slot, int master) {
   }
 }
 
-void Screen::ResetPalette() {
-  if (palette_ == kDefaultPalette) return;
-  palette_ = kDefaultPalette;
+void Screen::SetPalette(const std::array<std::uint8_t, 16>& masters) {
+  std::array<std::uint8_t, 16> next;
+  for (std::size_t i = 0; i < 16; ++i) next[i] = masters[i] & 63;
+  if (next == palette_) return;
+  palette_ = next;
   ++changes_;
   MarkDirty(0, 0, kWidth - 1, kHeight - 1);
 }
+
+void Screen::ResetPalette() { SetPalette(kDefaultPalette); }
 
 }  // namespace glidebar::player

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "player/bitmap_font.h"
 #include "player/raster.h"
@@ -22,6 +23,35 @@ constexpr CellSize kCells[] = {
 constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kTabWidth = 8;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// A glyph row (leftmost pixel in the most significant bit) as eight byte
+// masks, the leftmost pixel in the lowest byte.
+constexpr std::array<std::uint64_t, 256> kGlyphBits = [] {
+  std::array<std::uint64_t, 256> t{};
+  for (int g = 0; g < 256; ++g)
+    for (int k = 0; k < 8; ++k)
+      if ((g >> (7 - k)) & 1) t[static_cast<std::size_t>(g)] |= std::uint64_t{0xFF} << (8 * k);
+  return t;
+}();
+
+// Four bits of a glyph row, each pixel twice.
+constexpr std::array<std::uint64_t, 16> kDoubledBits = [] {
+  std::array<std::uint64_t, 16> t{};
+  for (int g = 0; g < 16; ++g)
+    for (int k = 0; k < 8; ++k)
+      if ((g >> (3 - k / 2)) & 1) t[static_cast<std::size_t>(g)] |= std::uint64_t{0xFF} << (8 * k);
+  return t;
+}();
+
+std::uint64_t Load8(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void Store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
 }  // namespace
 
@@ -62,13 +92,22 @@ void TextWindow::FillCells(int row, int col0, int col1, std::uint8_t c) {
   col1 = std::min(col1, Columns() - 1);
   if (col0 > col1 || row < 0 || row >= Rows()) return;
   const int top = (y0_ + row) * cell_.height;
-  for (int y = top; y < top + cell_.height; ++y)
-    screen_.FillRow(y, (x0_ + col0) * cell_.width, (x0_ + col1 + 1) * cell_.width - 1, c);
+  screen_.FillRect(Rect{(x0_ + col0) * cell_.width, top, (x0_ + col1 + 1) * cell_.width - 1, top + cell_.height - 1},
+                   Tile::Solid(c));
+}
+
+void TextWindow::FillRows(int row0, int row1, std::uint8_t c) {
+  row0 = std::max(row0, 0);
+  row1 = std::min(row1, Rows() - 1);
+  if (row0 > row1) return;
+  screen_.FillRect(Rect{x0_ * cell_.width, (y0_ + row0) * cell_.height, (x1_ + 1) * cell_.width - 1,
+                        (y0_ + row1 + 1) * cell_.height - 1},
+                   Tile::Solid(c));
 }
 
 void TextWindow::Erase() {
   if (!on_) return;
-  for (int r = 0; r < Rows(); ++r) FillCells(r, 0, Columns() - 1, 0);
+  FillRows(0, Rows() - 1, 0);
   col_ = row_ = 0;
 }
 
@@ -85,28 +124,37 @@ void TextWindow::EraseToEndOfLine() {
 void TextWindow::Cell(int col, int row, unsigned char c) {
   const int w = cell_.width, h = cell_.height;
   const int x0 = (x0_ + col) * w, y0 = (y0_ + row) * h;
-  if (x0 >= kWidth) return;
-  const int x1 = std::min(x0 + w, kWidth) - 1;
+  if (x0 + w > kWidth) return;  // past the screen's right edge: no cell fits there
   const std::uint8_t* glyph = h == 14 ? Glyph8x14(c) : Glyph8x8(c);
   const std::uint8_t fg = reverse_ ? bg_ : fg_, bg = reverse_ ? fg_ : bg_;
-  std::array<std::uint8_t, 16> pixels;
-  for (int r = 0; r < h && y0 + r < kHeight; ++r) {
-    const std::uint8_t* under = &screen_.pixels()[static_cast<std::size_t>(y0 + r) * kWidth + x0];
-    for (int k = 0; k <= x1 - x0; ++k) {
-      const int bit = w == 16 ? k / 2 : k;  // 16 wide: each pixel twice
-      const bool ink = (glyph[r] >> (7 - bit)) & 1;
-      pixels[static_cast<std::size_t>(k)] = ink ? fg : (bg != 0 ? bg : under[k]);
+  const std::uint64_t ink = fg * kOnes, paper = bg * kOnes;
+  constexpr int kStride = 16;
+  std::array<std::uint8_t, 14 * kStride> pixels;
+  const int rows = std::min(h, kHeight - y0);
+  for (int r = 0; r < rows; ++r) {
+    const std::uint8_t* under = screen_.Row(y0 + r) + x0;
+    std::uint8_t* out = &pixels[static_cast<std::size_t>(r * kStride)];
+    // Eight pixels at a time: the glyph's bits as byte masks, ink where
+    // set, the background (or, on black, what is under it) elsewhere.
+    auto eight = [&](std::uint64_t mask, int at) {
+      const std::uint64_t back = bg != 0 ? paper : Load8(under + at);
+      Store8(out + at, (ink & mask) | (back & ~mask));
+    };
+    if (w == 16) {  // each pixel twice
+      eight(kDoubledBits[glyph[r] >> 4], 0);
+      eight(kDoubledBits[glyph[r] & 15], 8);
+    } else {  // 7 wide: the eighth pixel is not the cell's
+      eight(kGlyphBits[glyph[r]], 0);
     }
-    screen_.SetRow(y0 + r, x0, x1, pixels.data());
   }
+  screen_.SetRect(Rect{x0, y0, x0 + w - 1, y0 + rows - 1}, pixels.data(), kStride);
 }
 
 void TextWindow::Scroll() {
   const int h = cell_.height;
   const int x0 = x0_ * cell_.width, x1 = std::min((x1_ + 1) * cell_.width, kWidth) - 1;
   const int top = y0_ * h, bottom = std::min((y1_ + 1) * h, kHeight);
-  for (int y = top; y + h < bottom; ++y)
-    screen_.SetRow(y, x0, x1, &screen_.pixels()[static_cast<std::size_t>(y + h) * kWidth + x0]);
+  screen_.MoveRows(x0, x1, top + h, top, bottom - top - h);
   FillCells(Rows() - 1, 0, Columns() - 1, bg_);
 }
 
@@ -170,15 +218,15 @@ void TextWindow::Sgr(const AnsiEvent& e) {
 }
 
 void TextWindow::EraseInDisplay(int mode) {
-  const int rows = Rows(), cols = Columns();
+  const int cols = Columns();
   if (mode == 0) {
     FillCells(row_, col_, cols - 1, bg_);
-    for (int r = row_ + 1; r < rows; ++r) FillCells(r, 0, cols - 1, bg_);
+    FillRows(row_ + 1, Rows() - 1, bg_);
   } else if (mode == 1) {
-    for (int r = 0; r < row_; ++r) FillCells(r, 0, cols - 1, bg_);
+    FillRows(0, row_ - 1, bg_);
     FillCells(row_, 0, col_, bg_);
   } else if (mode == 2) {
-    for (int r = 0; r < rows; ++r) FillCells(r, 0, cols - 1, bg_);
+    FillRows(0, Rows() - 1, bg_);
     col_ = row_ = 0;  // as the PC's ANSI driver does
   }
 }

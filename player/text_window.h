@@ -7,8 +7,9 @@
 // background is painted only when an ANSI background colour other than
 // black is in force, so text on the default background lies over the
 // picture, as the reference renders show. Erasing paints the background
-// colour. Cost: a character touches its cell only, and a scroll moves the
-// window's pixel rows.
+// colour. Cost: a character touches its cell only, a scroll moves the
+// window's pixel rows at once, and a scroll of a window left blank by the
+// scrolls before it costs nothing.
 #ifndef GLIDEBAR_PLAYER_TEXT_WINDOW_H_
 #define GLIDEBAR_PLAYER_TEXT_WINDOW_H_
 
@@ -78,6 +79,8 @@ class TextWindow {
   void Scroll();
   // Cells col0..col1 of window row `row` to colour `c`.
   void FillCells(int row, int col0, int col1, std::uint8_t c);
+  // Whole window rows row0..row1 to colour `c`.
+  void FillRows(int row0, int row1, std::uint8_t c);
   void Cell(int col, int row, unsigned char c);
 
   Screen& screen_;
