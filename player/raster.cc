@@ -93,18 +93,6 @@ void Raster::FillSpan(int y, int x0, int x1) {
   screen_.SetRow(sy, sx0, sx1, fill_.Row(sy) + sx0);
 }
 
-void Raster::ThickPlot(int x, int y, bool steep) {
-  Plot(x, y);
-  if (thickness_ < 3) return;
-  if (steep) {
-    Plot(x - 1, y);
-    Plot(x + 1, y);
-  } else {
-    Plot(x, y - 1);
-    Plot(x, y + 1);
-  }
-}
-
 void Raster::Pixel(int x, int y) {
   WriteMode saved = write_mode_;
   write_mode_ = WriteMode::kCopy;
@@ -142,11 +130,15 @@ void Raster::Line(int x0, int y0, int x1, int y1) {
   // The minor offset of step i is floor((2 * minor * i + major) / (2 * major)).
   std::int64_t k = major == 0 ? 0 : (2 * minor * first + major) / (2 * major);
   std::int64_t err = 2 * minor * (first + 1) - major - 2 * major * k;
+  Pen pen(*this);
+  const std::uint16_t pattern = line_pattern_;
+  const bool thick = thickness_ >= 3;
   for (std::int64_t i = first; i <= last; ++i) {
-    if ((line_pattern_ >> (15 - i % 16)) & 1) {
+    if ((pattern >> (15 - (i & 15))) & 1) {
       const int a = static_cast<int>(major_step * i), b = static_cast<int>(minor_step * k);
-      if (steep) ThickPlot(x0 + b, y0 + a, true);
-      else ThickPlot(x0 + a, y0 + b, false);
+      const int px = steep ? x0 + b : x0 + a, py = steep ? y0 + a : y0 + b;
+      if (thick) pen.Thick(px, py, steep);
+      else pen.Plot(px, py);
     }
     if (err >= 0) {
       ++k;

@@ -8,7 +8,7 @@
 //
 // raster.cc holds the state, pixels, lines and bars; shapes.cc the circles,
 // ellipses, arcs, pie slices, curves and polylines; fill.cc the filled
-// polygons and the flood fill.
+// polygons; flood_fill.cc the flood fill.
 #ifndef GLIDEBAR_PLAYER_RASTER_H_
 #define GLIDEBAR_PLAYER_RASTER_H_
 
@@ -100,7 +100,40 @@ class Raster {
   void EraseView();
 
  private:
-  void ThickPlot(int x, int y, bool steep);
+  // What one shape draws with: the drawing colour and write mode and the
+  // viewport, taken when the shape begins, and the screen's pixels through
+  // a plotter, so each pixel costs a few instructions.
+  class Pen {
+   public:
+    explicit Pen(Raster& raster)
+        : plotter_(raster.screen_), view_(raster.viewport_), on_(raster.viewport_on_),
+          color_(static_cast<std::uint8_t>(raster.color_)), xor_(raster.write_mode_ == WriteMode::kXor) {}
+    // One pixel, viewport coordinates.
+    void Plot(int x, int y) {
+      const int sx = x + view_.x0, sy = y + view_.y0;
+      if (!on_ || !view_.Contains(sx, sy)) return;
+      plotter_.Set(sx, sy, xor_ ? static_cast<std::uint8_t>(plotter_.At(sx, sy) ^ color_) : color_);
+    }
+    // A pixel of a line three pixels wide, across its major axis.
+    void Thick(int x, int y, bool steep) {
+      Plot(x, y);
+      if (steep) {
+        Plot(x - 1, y);
+        Plot(x + 1, y);
+      } else {
+        Plot(x, y - 1);
+        Plot(x, y + 1);
+      }
+    }
+
+   private:
+    Screen::Plotter plotter_;
+    Rect view_;
+    bool on_;
+    std::uint8_t color_;
+    bool xor_;
+  };
+
   // How a thick outline is drawn: arcs, circles and filled ovals as a chain
   // of thick lines through the points at each degree, pie slices with a pen
   // that widens each pixel of the thin arc to its four neighbours.
@@ -108,9 +141,9 @@ class Raster {
   // The outline of an ellipse from `start` to `end` degrees, in the drawing
   // colour and thickness, whatever the write mode and line pattern.
   void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick);
-  // The pixels of row y (screen coordinates) whose bits are set, in the
-  // fill pattern: a copy for each run of them, or one masked pass.
-  void PaintRegionRow(int y, const std::array<std::uint64_t, kWidth / 64>& bits);
+  // Finds the flood fill's region around screen pixel (sx, sy), which is
+  // not of colour `wall`, into the scratch.
+  void FindRegion(int sx, int sy, std::uint8_t wall);
   // The inside of an ellipse's sector in the fill pattern, row by row.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end);
 

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace glidebar::player {
 
 Rgb MasterColor(int index) {
@@ -20,6 +24,9 @@ namespace {
 
 constexpr int kWords = kWidth / 64;
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+#if !defined(__SSE2__)
 // For each byte of mask bits, eight bytes: 0xFF where the bit is set.
 constexpr std::array<std::uint64_t, 256> kByteMasks = [] {
   std::array<std::uint64_t, 256> t{};
@@ -28,6 +35,7 @@ constexpr std::array<std::uint64_t, 256> kByteMasks = [] {
       if ((m >> k) & 1) t[static_cast<std::size_t>(m)] |= std::uint64_t{0xFF} << (8 * k);
   return t;
 }();
+#endif
 
 std::uint64_t Load8(const std::uint8_t* p) {
   std::uint64_t v;
@@ -92,23 +100,6 @@ Screen::Screen() : pixels_(static_cast<std::size_t>(kWidth) * kHeight, 0), palet
   NoteFilled(Rect{}, Tile::Solid(0), false);
 }
 
-void Screen::MarkDirty(int x0, int y0, int x1, int y1) {
-  dirty_.x0 = std::min(dirty_.x0, x0);
-  dirty_.y0 = std::min(dirty_.y0, y0);
-  dirty_.x1 = std::max(dirty_.x1, x1);
-  dirty_.y1 = std::max(dirty_.y1, y1);
-}
-
-void Screen::Set(int x, int y, std::uint8_t c) {
-  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-  std::uint8_t& p = pixels_[Index(x, y)];
-  if (p != c) {
-    p = c;
-    PixelsChanged();
-    MarkDirty(x, y, x, y);
-  }
-}
-
 void Screen::SetRow(int y, int x0, int x1, const std::uint8_t* src) {
   if (y < 0 || y >= kHeight || x0 > x1) return;
   std::uint8_t* dst = &pixels_[Index(x0, y)];
@@ -130,6 +121,22 @@ void Screen::FillRow(int y, int x0, int x1, std::uint8_t c) {
   std::memset(row, c, n);
   PixelsChanged();
   MarkDirty(x0, y, x1, y);
+}
+
+void Screen::SetRuns(int y, const Run* runs, int n, const std::uint8_t* src) {
+  if (y < 0 || y >= kHeight) return;
+  std::uint8_t* row = &pixels_[Index(0, y)];
+  int first = -1, last = -1;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t x0 = static_cast<std::size_t>(runs[i].x0), count = static_cast<std::size_t>(runs[i].x1 - runs[i].x0 + 1);
+    if (std::memcmp(row + x0, src + x0, count) == 0) continue;
+    std::memmove(row + x0, src + x0, count);
+    if (first < 0) first = runs[i].x0;
+    last = runs[i].x1;
+  }
+  if (first < 0) return;
+  PixelsChanged();
+  MarkDirty(first, y, last, y);
 }
 
 void Screen::SetRect(const Rect& r, const std::uint8_t* src, int stride) {
@@ -192,7 +199,7 @@ void Screen::FillRect(const Rect& area, const Tile& tile) {
   if (tile.solid() && n == static_cast<std::size_t>(kWidth)) {
     std::memset(&pixels_[Index(0, top)], tile.Row(0)[0], n * static_cast<std::size_t>(bottom - top + 1));
   } else {
-    for (int y = top; y <= bottom; ++y) std::memcpy(&pixels_[Index(r.x0, y)], tile.Row(y) + r.x0, n);
+    for (int y = top; y <= bottom; ++y) std::memmove(&pixels_[Index(r.x0, y)], tile.Row(y) + r.x0, n);
   }
   PixelsChanged();
   MarkDirty(r.x0, top, r.x1, bottom);
@@ -259,21 +266,46 @@ void Screen::SetMasked(int y, const std::array<std::uint64_t, kWords>& mask, con
   if (y < 0 || y >= kHeight) return;
   std::uint8_t* row = &pixels_[Index(0, y)];
   int first = -1, last = -1;
+  auto changed = [&](int x0, int x1) {
+    if (first < 0) first = x0;
+    last = x1;
+  };
   for (int w = 0; w < kWords; ++w) {
     const std::uint64_t bits = mask[static_cast<std::size_t>(w)];
     if (bits == 0) continue;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: their mask bits as bytes, then a blend.
+    const __m128i select = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    for (int q = 0; q < 4; ++q) {
+      const auto b16 = static_cast<std::uint16_t>(bits >> (16 * q));
+      if (b16 == 0) continue;
+      const int x = w * 64 + q * 16;
+      __m128i m = _mm_set1_epi8(-1);
+      if (b16 != 0xFFFF) {
+        const __m128i spread = _mm_set_epi64x(static_cast<long long>(kOnes * (b16 >> 8)),
+                                              static_cast<long long>(kOnes * (b16 & 0xFF)));
+        m = _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+      }
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+      const __m128i diff = _mm_and_si128(_mm_xor_si128(old, now), m);
+      const unsigned moved = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128()))) & 0xFFFF;
+      if (moved == 0) continue;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_xor_si128(old, diff));
+      changed(x + std::countr_zero(moved), x + 31 - std::countl_zero(moved));
+    }
+#else
     for (int g = 0; g < 8; ++g) {
       const auto m8 = static_cast<std::uint8_t>(bits >> (8 * g));
       if (m8 == 0) continue;
       const int x = w * 64 + g * 8;
       const std::uint64_t m = kByteMasks[m8], old = Load8(row + x);
-      const std::uint64_t now = (old & ~m) | (Load8(src + x) & m);
-      if (now == old) continue;
-      Store8(row + x, now);
-      const std::uint64_t diff = now ^ old;
-      if (first < 0) first = x + std::countr_zero(diff) / 8;
-      last = x + (63 - std::countl_zero(diff)) / 8;
+      const std::uint64_t diff = (old ^ Load8(src + x)) & m;
+      if (diff == 0) continue;
+      Store8(row + x, old ^ diff);
+      changed(x + std::countr_zero(diff) / 8, x + (63 - std::countl_zero(diff)) / 8);
     }
+#endif
   }
   if (first < 0) return;
   PixelsChanged();
@@ -286,7 +318,7 @@ void Screen::SetPalette(int slot, int master) {
   auto m = static_cast<std::uint8_t>(master & 63);
   if (palette_[slot & 15] != m) {
     palette_[slot & 15] = m;
-    ++changes_;
+    ++palette_version_;
     MarkDirty(0, 0, kWidth - 1, kHeight - 1);
   }
 }
@@ -296,7 +328,7 @@ void Screen::SetPalette(const std::array<std::uint8_t, 16>& masters) {
   for (std::size_t i = 0; i < 16; ++i) next[i] = masters[i] & 63;
   if (next == palette_) return;
   palette_ = next;
-  ++changes_;
+  ++palette_version_;
   MarkDirty(0, 0, kWidth - 1, kHeight - 1);
 }
 

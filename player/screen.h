@@ -79,7 +79,7 @@ class Screen {
 
   // Advances with every operation that changes a pixel or the palette, so
   // callers can tell that a command changed what is shown.
-  std::uint64_t changes() const { return changes_; }
+  std::uint64_t changes() const { return pixel_version_ + palette_version_; }
   // The smallest rectangle that holds every pixel changed since the last
   // ClearDirty (Empty() when none); the whole screen after a palette change.
   // Row operations count a row's whole run as changed when any pixel of it
@@ -87,8 +87,49 @@ class Screen {
   const Rect& dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = Rect{kWidth, kHeight, -1, -1}; }
 
+  // Sets single pixels as Set does, but keeps the change count and the
+  // changed rectangle to itself until it ends, so a shape's pixels cost a
+  // store each. Nothing else may draw on the screen while one is alive.
+  class Plotter {
+   public:
+    explicit Plotter(Screen& screen) : screen_(screen), pixels_(screen.pixels_.data()) {}
+    ~Plotter() {
+      if (x1_ < x0_) return;
+      screen_.PixelsChanged();
+      screen_.MarkDirty(x0_, y0_, x1_, y1_);
+    }
+    Plotter(const Plotter&) = delete;
+    Plotter& operator=(const Plotter&) = delete;
+
+    // (x, y) must be on the screen.
+    std::uint8_t At(int x, int y) const { return pixels_[Index(x, y)]; }
+    // Coordinates off the screen are ignored.
+    void Set(int x, int y, std::uint8_t c) {
+      if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+      std::uint8_t& p = pixels_[Index(x, y)];
+      if (p == c) return;
+      p = c;
+      x0_ = x < x0_ ? x : x0_;
+      y0_ = y < y0_ ? y : y0_;
+      x1_ = x > x1_ ? x : x1_;
+      y1_ = y > y1_ ? y : y1_;
+    }
+
+   private:
+    Screen& screen_;
+    std::uint8_t* pixels_;
+    int x0_ = kWidth, y0_ = kHeight, x1_ = -1, y1_ = -1;
+  };
+
   // Sets one pixel; coordinates off the screen are ignored.
-  void Set(int x, int y, std::uint8_t c);
+  void Set(int x, int y, std::uint8_t c) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+    std::uint8_t& p = pixels_[Index(x, y)];
+    if (p == c) return;
+    p = c;
+    ++pixel_version_;
+    MarkDirty(x, y, x, y);
+  }
   // Sets pixels x0..x1 of row y (on the screen) from `src`, which may
   // point into the screen itself.
   void SetRow(int y, int x0, int x1, const std::uint8_t* src);
@@ -103,6 +144,13 @@ class Screen {
   // Pixels x0..x1 of `rows` rows from row `from` to the rows from row `to`,
   // as if through a buffer; every row named must be on the screen.
   void MoveRows(int x0, int x1, int from, int to, int rows);
+  // A run of pixels of a row, x0 to x1.
+  struct Run {
+    std::int16_t x0, x1;
+  };
+  // Pixels of row y in the `n` runs (on the screen, left to right) to
+  // those of `src`, indexed by screen column, as SetRow on each.
+  void SetRuns(int y, const Run* runs, int n, const std::uint8_t* src);
   // Pixels of row y where `mask` has a bit (bit x % 64 of word x / 64 for
   // column x) to those of `src`, indexed by screen column. The changed
   // rectangle takes in each run of set bits in which a pixel changed.
@@ -118,12 +166,16 @@ class Screen {
 
  private:
   static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y) * kWidth + x; }
-  void MarkDirty(int x0, int y0, int x1, int y1);
-  // Counts a change of pixels (not of the palette).
-  void PixelsChanged() {
-    ++changes_;
-    ++pixel_version_;
+  // Takes the rectangle into the changed one; stores only what grows it,
+  // as one pixel after another seldom does.
+  void MarkDirty(int x0, int y0, int x1, int y1) {
+    if (x0 < dirty_.x0) dirty_.x0 = x0;
+    if (y0 < dirty_.y0) dirty_.y0 = y0;
+    if (x1 > dirty_.x1) dirty_.x1 = x1;
+    if (y1 > dirty_.y1) dirty_.y1 = y1;
   }
+  // Counts a change of pixels.
+  void PixelsChanged() { ++pixel_version_; }
   // The rectangle known to hold one fill: valid while no pixel has changed
   // since it was noted.
   bool KnownValid() const { return known_.version == pixel_version_; }
@@ -137,8 +189,8 @@ class Screen {
 
   std::vector<std::uint8_t> pixels_;
   std::array<std::uint8_t, 16> palette_;
-  std::uint64_t changes_ = 0;
-  std::uint64_t pixel_version_ = 0;
+  std::uint64_t pixel_version_ = 0;    // changes of pixels
+  std::uint64_t palette_version_ = 0;  // changes of the palette
   Rect dirty_{kWidth, kHeight, -1, -1};
   struct Known {
     Rect rect{0, 0, -1, -1};

@@ -65,9 +65,8 @@ Sweep Normalise(int start, int end) {
   return s;
 }
 
-// Integer division rounding down and up (the divisor positive).
+// Integer division rounding down (the divisor positive).
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && (a < 0)); }
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a / b + ((a % b != 0) && (a > 0)); }
 
 // A run of columns, lo to hi inclusive; empty when lo > hi.
 struct Span {
@@ -105,36 +104,80 @@ class SweepTest {
 template <typename Visit>
 void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
   const std::int64_t a2 = rx * rx, b2 = ry * ry;
-  auto error = [&](std::int64_t x, std::int64_t y) { return std::llabs(b2 * x * x + a2 * y * y - a2 * b2); };
   auto emit = [&](std::int64_t x, std::int64_t y) { visit(static_cast<int>(x), static_cast<int>(y)); };
-  if (rx == ry) {
-    for (std::int64_t x = 0, y = ry; x <= y; ++x) {
-      emit(x, y);
-      emit(y, x);
-      if (error(x + 1, y - 1) < error(x + 1, y)) --y;
-    }
-  } else if (rx > ry) {
+  // e is b2 x^2 + a2 y^2 - a2 b2 at the current point, kept exact by adding
+  // what each unit step adds to it; it is 0 at both ends of the axes.
+  std::int64_t e = 0;
+  if (rx >= ry) {
     std::int64_t x = 0, y = ry;
-    for (; b2 * x <= a2 * y; ++x) {
+    // Along x, while the curve is flatter than 1 (always, for a circle's
+    // eighth, which is then mirrored).
+    for (; rx == ry ? x <= y : b2 * x <= a2 * y; ++x) {
       emit(x, y);
-      if (error(x + 1, y - 1) < error(x + 1, y)) --y;
+      if (rx == ry) emit(y, x);
+      const std::int64_t along = e + b2 * (2 * x + 1), diagonal = along + a2 * (1 - 2 * y);
+      if (std::llabs(diagonal) < std::llabs(along)) {
+        --y;
+        e = diagonal;
+      } else {
+        e = along;
+      }
     }
+    if (rx == ry) return;
     for (; y >= 0; --y) {
       emit(x, y);
-      if (error(x + 1, y - 1) < error(x, y - 1)) ++x;
+      const std::int64_t down = e + a2 * (1 - 2 * y), diagonal = down + b2 * (2 * x + 1);
+      if (std::llabs(diagonal) < std::llabs(down)) {
+        ++x;
+        e = diagonal;
+      } else {
+        e = down;
+      }
     }
   } else {
     std::int64_t x = rx, y = 0;
     for (; b2 * x >= a2 * y; ++y) {
       emit(x, y);
-      if (error(x - 1, y + 1) < error(x, y + 1)) --x;
+      const std::int64_t up = e + a2 * (2 * y + 1), diagonal = up + b2 * (1 - 2 * x);
+      if (std::llabs(diagonal) < std::llabs(up)) {
+        --x;
+        e = diagonal;
+      } else {
+        e = up;
+      }
     }
     for (; x >= 0; --x) {
       emit(x, y);
-      if (error(x - 1, y + 1) < error(x - 1, y)) ++y;
+      const std::int64_t in = e + b2 * (1 - 2 * x), diagonal = in + a2 * (2 * y + 1);
+      if (std::llabs(diagonal) < std::llabs(in)) {
+        ++y;
+        e = diagonal;
+      } else {
+        e = in;
+      }
     }
   }
 }
+
+// floor((a * i + b) / d) for i = 0, 1, 2 ... (d > 0), one step at a time,
+// with no division per step.
+class FloorSteps {
+ public:
+  FloorSteps(std::int64_t a, std::int64_t b, std::int64_t d)
+      : d_(d), q_(FloorDiv(b, d)), r_(b - q_ * d), dq_(FloorDiv(a, d)), dr_(a - dq_ * d) {}
+  std::int64_t value() const { return q_; }
+  void Step() {
+    q_ += dq_;
+    r_ += dr_;
+    if (r_ >= d_) {
+      ++q_;
+      r_ -= d_;
+    }
+  }
+
+ private:
+  std::int64_t d_, q_, r_, dq_, dr_;
+};
 
 }  // namespace
 
@@ -165,20 +208,21 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, 
     // A radius of 0 is drawn as 1, so the smallest circle is a diamond.
     const int ax = std::max(rx, 1), ay = std::max(ry, 1);
     const SweepTest on_sweep(sweep, ax, ay);
-    const bool pen = thickness_ >= 3;
+    const bool wide = thickness_ >= 3;
+    Pen pen(*this);
     QuarterEllipse(ax, ay, [&](int x, int y) {
       const std::array<Point, 4> quarters{{{x, y}, {-x, y}, {x, -y}, {-x, -y}}};
       for (std::size_t i = 0; i < quarters.size(); ++i) {
         auto [px, py] = quarters[i];
         // A point on an axis belongs to two quarters: plot it once.
         if ((px == 0 && (i & 1)) || (py == 0 && (i & 2)) || !on_sweep(px, py)) continue;
-        Plot(cx + px, cy - py);
-        if (pen) {
+        pen.Plot(cx + px, cy - py);
+        if (wide) {
           // A pie slice's thick arc: each pixel and its four neighbours.
-          Plot(cx + px - 1, cy - py);
-          Plot(cx + px + 1, cy - py);
-          Plot(cx + px, cy - py - 1);
-          Plot(cx + px, cy - py + 1);
+          pen.Plot(cx + px - 1, cy - py);
+          pen.Plot(cx + px + 1, cy - py);
+          pen.Plot(cx + px, cy - py - 1);
+          pen.Plot(cx + px, cy - py + 1);
         }
       }
     });
@@ -210,14 +254,30 @@ void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
   // Only the rows the viewport shows; each is at most two spans, the
   // ellipse's width cut by the half-planes of the two edges.
   const int dy_lo = std::max(-ry, -cy - 1), dy_hi = std::min(ry, viewport_.y1 - viewport_.y0 - cy + 1);
-  for (int dy = dy_lo; dy <= dy_hi; ++dy) {
+  if (dy_lo > dy_hi) return;
+  // The columns x with k * x + m * y >= 0 (y upwards) for an edge: from
+  // ceil(-m y / k) on when k > 0, up to floor(m y / -k) when k < 0. Both
+  // are floor(m y / |k|), stepped row by row as y falls by one.
+  struct Edge {
+    std::int64_t k;
+    FloorSteps bound;
+  };
+  const std::int64_t up0 = -dy_lo;
+  auto edge = [&](std::int64_t k, std::int64_t m) {
+    return Edge{k, FloorSteps(-m, m * up0, k == 0 ? 1 : std::llabs(k))};
+  };
+  Edge after_start = edge(-sy, sx);  // Cross(start, p) >= 0
+  Edge before_end = edge(ey, -ex);   // Cross(p, end) >= 0
+  std::int64_t half = -1;
+  for (int dy = dy_lo; dy <= dy_hi; ++dy, after_start.bound.Step(), before_end.bound.Step()) {
     const int y = cy + dy;
     const std::int64_t up = -dy;  // y counted upwards
-    // The widest x with b2 x^2 + a2 y^2 <= a2 b2.
-    std::int64_t half = rx;
-    if (ry > 0) {
+    // The widest x with b2 x^2 + a2 y^2 <= a2 b2, from the row before's.
+    if (ry == 0) {
+      half = rx;
+    } else {
       const std::int64_t room = a2 * (b2 - up * up);
-      half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room) / static_cast<double>(b2)));
+      if (half < 0) half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room) / static_cast<double>(b2)));
       while (half > 0 && b2 * half * half > room) --half;
       while (b2 * (half + 1) * (half + 1) <= room) ++half;
     }
@@ -225,16 +285,15 @@ void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
       FillSpan(y, cx - static_cast<int>(half), cx + static_cast<int>(half));
       continue;
     }
-    // The columns x with k * x + c >= 0, within the ellipse's width.
-    auto side = [&](std::int64_t k, std::int64_t c) -> Span {
+    auto side = [&](const Edge& e) -> Span {
       Span span{-half, half};
-      if (k > 0) span.lo = std::max(span.lo, CeilDiv(-c, k));
-      else if (k < 0) span.hi = std::min(span.hi, FloorDiv(c, -k));
-      else if (c < 0) span = Span{1, 0};
+      if (e.k > 0) span.lo = std::max(span.lo, -e.bound.value());
+      else if (e.k < 0) span.hi = std::min(span.hi, e.bound.value());
+      else if (e.bound.value() < 0) span = Span{1, 0};  // m y < 0: no column
       return span;
     };
-    const Span left_of_start = side(-sy, sx * up);  // Cross(start, p) >= 0
-    const Span right_of_end = side(ey, -up * ex);   // Cross(p, end) >= 0
+    const Span left_of_start = side(after_start);
+    const Span right_of_end = side(before_end);
     auto fill = [&](std::int64_t lo, std::int64_t hi) {
       if (lo <= hi) FillSpan(y, cx + static_cast<int>(lo), cx + static_cast<int>(hi));
     };

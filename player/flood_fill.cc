@@ -1,0 +1,288 @@
+// The flood fill: the region found as rows of bits, then painted.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "player/raster.h"
+
+namespace glidebar::player {
+
+namespace {
+
+constexpr int kWords = kWidth / 64;
+
+}  // namespace
+
+// A row of the screen as bits, bit x % 64 of word x / 64 for column x.
+using Bits = std::array<std::uint64_t, kWords>;
+
+struct FloodScratch {
+  std::array<Bits, kHeight> open;     // in the viewport and not the border colour
+  std::array<Bits, kHeight> region;   // found to be in the region
+  std::array<Bits, kHeight> pending;  // reached from a row beside, not yet spread
+  std::array<std::uint16_t, kHeight> computed;  // the words of `open` worked out
+  std::array<std::int8_t, kHeight> pending_lo, pending_hi;  // the words `pending` has bits in
+  std::array<bool, kHeight> queued;
+  std::array<std::uint32_t, kHeight> fill{};  // the fill a row was last set up for
+  // The region's runs in each of its rows, when there are few (else
+  // run_count is -1 and the row is painted through its bits).
+  static constexpr int kMaxRuns = 16;
+  std::array<std::array<Screen::Run, kMaxRuns>, kHeight> runs;
+  std::array<int, kHeight> run_count;
+  std::uint32_t current = 0;
+  std::vector<int> rows;  // rows with pending bits
+
+  // The last fill, while the screen shows what it left: its region (rows
+  // top to bottom of fill `current`), border colour and viewport, and
+  // whether its pattern left its region open (none of the border colour).
+  struct Last {
+    bool valid = false;
+    std::uint64_t changes = 0;
+    std::uint8_t wall = 0;
+    Rect viewport;
+    int top = 0, bottom = -1;
+  } last;
+};
+
+void FloodScratchDelete::operator()(FloodScratch* scratch) const { delete scratch; }
+
+namespace {
+
+void SetColumns(Bits& bits, int x0, int x1) {
+  for (int x = x0; x <= x1;) {
+    const int w = x / 64, lo = x % 64, hi = std::min(63, x1 - w * 64);
+    const std::uint64_t ones = hi - lo == 63 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (hi - lo + 1)) - 1) << lo;
+    bits[static_cast<std::size_t>(w)] |= ones;
+    x = (w + 1) * 64;
+  }
+}
+
+// Bit k set where p[k] == c, for 64 pixels.
+std::uint64_t EqualBits(const std::uint8_t* p, std::uint8_t c) {
+#if defined(__SSE2__)
+  const __m128i cc = _mm_set1_epi8(static_cast<char>(c));
+  auto sixteen = [&](int i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cc)))};
+  };
+  return sixteen(0) | (sixteen(1) << 16) | (sixteen(2) << 32) | (sixteen(3) << 48);
+#else
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) {
+    std::uint64_t v;
+    std::memcpy(&v, p + 8 * i, 8);
+    v ^= c * 0x0101010101010101ULL;
+    const std::uint64_t equal = ~(((v & kLow7) + kLow7) | v) & kHigh;  // high bit of each zero byte
+    bits |= (((equal >> 7) * 0x0102040810204080ULL) >> 56) << (8 * i);
+  }
+  return bits;
+#endif
+}
+
+// Bits of `open` that join a set bit of `g` (all within `open`) by a run
+// of set bits downwards: doubling shifts, each pass twice as far.
+std::uint64_t SpreadDown(std::uint64_t g, std::uint64_t open) {
+  std::uint64_t p = open;
+  g |= p & (g >> 1), p &= p >> 1;
+  g |= p & (g >> 2), p &= p >> 2;
+  g |= p & (g >> 4), p &= p >> 4;
+  g |= p & (g >> 8), p &= p >> 8;
+  g |= p & (g >> 16), p &= p >> 16;
+  return g | (p & (g >> 32));
+}
+
+// Whether any colour of the tile is `c`.
+bool TileHas(const Tile& tile, std::uint8_t c) {
+  for (std::uint64_t row : tile.key())
+    for (int k = 0; k < 8; ++k)
+      if (static_cast<std::uint8_t>(row >> (8 * k)) == c) return true;
+  return false;
+}
+
+// The runs of set bits, into `runs`; -1 when there are more than `limit`.
+int FindRuns(const Bits& bits, Screen::Run* runs, int limit) {
+  int n = 0;
+  for (int w = 0; w < kWords; ++w) {
+    std::uint64_t b = bits[static_cast<std::size_t>(w)];
+    while (b != 0) {
+      const int start = w * 64 + std::countr_zero(b);
+      // The run's end: the first clear bit after its start, words on.
+      int end_word = w;
+      std::uint64_t clear = ~b & (~std::uint64_t{0} << (start % 64));
+      while (clear == 0 && ++end_word < kWords) clear = ~bits[static_cast<std::size_t>(end_word)];
+      const int end = end_word < kWords ? end_word * 64 + std::countr_zero(clear) : kWidth;
+      if (n == limit) return -1;
+      runs[n++] = Screen::Run{static_cast<std::int16_t>(start), static_cast<std::int16_t>(end - 1)};
+      if (end >= kWidth) return n;
+      w = end / 64;
+      b = bits[static_cast<std::size_t>(w)] & (~std::uint64_t{0} << (end % 64));
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+void Raster::FloodFill(int x, int y, int border) {
+  const Rect& v = viewport_;
+  const int sx = Tame(x) + v.x0, sy = Tame(y) + v.y0;
+  const auto wall = static_cast<std::uint8_t>(border & 15);
+  if (!viewport_on_ || !v.Contains(sx, sy) || screen_.At(sx, sy) == wall) return;
+  if (!flood_) {
+    flood_.reset(new FloodScratch);
+    flood_->rows.reserve(kHeight);
+  }
+  FloodScratch& f = *flood_;
+  FloodScratch::Last& last = f.last;
+  const auto seed_row = static_cast<std::size_t>(sy);
+  const std::uint64_t seed_bit = std::uint64_t{1} << (sx % 64);
+  // The same fill again, on a screen that shows what the last one left,
+  // whose pattern left its region open: the region is the one found then.
+  const bool again = last.valid && last.changes == screen_.changes() && last.wall == wall &&
+                     last.viewport.x0 == v.x0 && last.viewport.y0 == v.y0 && last.viewport.x1 == v.x1 &&
+                     last.viewport.y1 == v.y1 && sy >= last.top && sy <= last.bottom &&
+                     (f.region[seed_row][static_cast<std::size_t>(sx / 64)] & seed_bit) != 0;
+  if (!again) FindRegion(sx, sy, wall);
+  for (int row = last.top; row <= last.bottom; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    if (f.run_count[r] >= 0) screen_.SetRuns(row, f.runs[r].data(), f.run_count[r], fill_.Row(row));
+    else screen_.SetMasked(row, f.region[r], fill_.Row(row));
+  }
+  last.valid = !TileHas(fill_, wall);
+  last.changes = screen_.changes();
+}
+
+void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
+  FloodScratch& f = *flood_;
+  const Rect& v = viewport_;
+  if (++f.current == 0) {
+    f.fill.fill(0);
+    f.current = 1;
+  }
+  // The region is found whole before any of it is painted, so a pattern that
+  // uses the border colour cannot leak or loop. A pixel is in it when it is
+  // open (in the viewport, not the border colour) and joins one that is,
+  // beside it in its row, or above or below it but for the viewport's first
+  // and last columns, which the terminal does not pass up or down through.
+  // Rows are taken as bits, 64 pixels to a word: a row's new seeds spread to
+  // the whole open runs that hold them, which seed the rows above and below.
+  Bits columns{}, inner{};
+  SetColumns(columns, v.x0, v.x1);
+  SetColumns(inner, v.x0 + 1, v.x1 - 1);
+  const int w0 = v.x0 / 64, w1 = v.x1 / 64;
+  auto set_up = [&](int row) {
+    const auto r = static_cast<std::size_t>(row);
+    if (f.fill[r] == f.current) return;
+    f.fill[r] = f.current;
+    f.region[r] = Bits{};
+    f.pending[r] = Bits{};
+    f.computed[r] = 0;
+    f.pending_lo[r] = kWords;
+    f.pending_hi[r] = -1;
+    f.queued[r] = false;
+  };
+  // A row's open bits are worked out a word at a time as the search needs
+  // them, so a small region reads little more than its own pixels.
+  auto open = [&](std::size_t r, int w) {
+    const auto k = static_cast<std::size_t>(w);
+    if (!((f.computed[r] >> w) & 1)) {
+      f.computed[r] = static_cast<std::uint16_t>(f.computed[r] | (1u << w));
+      f.open[r][k] = ~EqualBits(screen_.Row(static_cast<int>(r)) + 64 * w, wall) & columns[k];
+    }
+    return f.open[r][k];
+  };
+  auto reach = [&](std::size_t r, int w, std::uint64_t bits) {
+    f.pending[r][static_cast<std::size_t>(w)] |= bits;
+    if (w < f.pending_lo[r]) f.pending_lo[r] = static_cast<std::int8_t>(w);
+    if (w > f.pending_hi[r]) f.pending_hi[r] = static_cast<std::int8_t>(w);
+    if (f.queued[r]) return;
+    f.queued[r] = true;
+    f.rows.push_back(static_cast<int>(r));
+  };
+  set_up(sy);
+  reach(static_cast<std::size_t>(sy), sx / 64, std::uint64_t{1} << (sx % 64));
+  int top = sy, bottom = sy;
+  Bits up{};
+  while (!f.rows.empty()) {
+    const int row = f.rows.back();
+    const auto r = static_cast<std::size_t>(row);
+    f.rows.pop_back();
+    f.queued[r] = false;
+    const int lo = f.pending_lo[r], hi = f.pending_hi[r];
+    f.pending_lo[r] = kWords;
+    f.pending_hi[r] = -1;
+    // Upwards: each new seed's run from the seed to its end, by addition,
+    // whose carry runs through a run of set bits (and on into the next
+    // word when the run reaches the top of this one).
+    std::uint64_t carry = 0;
+    int end = -1;
+    for (int w = lo; w <= w1 && (w <= hi || carry != 0); ++w) {
+      const auto k = static_cast<std::size_t>(w);
+      const std::uint64_t o = open(r, w);
+      const std::uint64_t x = (f.pending[r][k] & o & ~f.region[r][k]) | (carry & o);
+      f.pending[r][k] = 0;
+      up[k] = (((o + x) ^ o) & o) | x;
+      carry = up[k] >> 63;
+      if (up[k] != 0) end = w;
+    }
+    if (end < 0) continue;
+    top = std::min(top, row);
+    bottom = std::max(bottom, row);
+    const int above = row - 1 >= v.y0 ? row - 1 : -1, below = row + 1 <= v.y1 ? row + 1 : -1;
+    if (above >= 0) set_up(above);
+    if (below >= 0) set_up(below);
+    // Downwards: the runs' parts below their lowest seeds, then the whole
+    // runs into the region and on to the rows above and below.
+    const int beside[2] = {above, below};
+    int reach_lo[2] = {kWords, kWords}, reach_hi[2] = {-1, -1};
+    carry = 0;
+    for (int w = end; w >= w0; --w) {
+      const auto k = static_cast<std::size_t>(w);
+      if (w < lo && carry == 0) break;
+      const std::uint64_t o = open(r, w);
+      std::uint64_t g = (w >= lo ? up[k] : 0) | ((carry << 63) & o);
+      up[k] = 0;
+      if ((o & ~g & (g >> 1)) != 0) g = SpreadDown(g, o);
+      carry = g & 1;
+      if (g == 0) continue;
+      f.region[r][k] |= g;
+      const std::uint64_t passes = g & inner[k];
+      for (int side = 0; side < 2; ++side) {
+        if (beside[side] < 0) continue;
+        const auto n = static_cast<std::size_t>(beside[side]);
+        std::uint64_t t = passes & ~f.region[n][k];
+        if (t == 0 || (t &= open(n, w)) == 0) continue;
+        f.pending[n][k] |= t;
+        reach_lo[side] = w;
+        if (reach_hi[side] < 0) reach_hi[side] = w;
+      }
+    }
+    for (int side = 0; side < 2; ++side) {
+      if (reach_hi[side] < 0) continue;
+      const auto n = static_cast<std::size_t>(beside[side]);
+      f.pending_lo[n] = static_cast<std::int8_t>(std::min<int>(f.pending_lo[n], reach_lo[side]));
+      f.pending_hi[n] = static_cast<std::int8_t>(std::max<int>(f.pending_hi[n], reach_hi[side]));
+      if (!f.queued[n]) {
+        f.queued[n] = true;
+        f.rows.push_back(beside[side]);
+      }
+    }
+  }
+  for (int row = top; row <= bottom; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    f.run_count[r] = FindRuns(f.region[r], f.runs[r].data(), FloodScratch::kMaxRuns);
+  }
+  f.last.wall = wall;
+  f.last.viewport = v;
+  f.last.top = top;
+  f.last.bottom = bottom;
+}
+
+}  // namespace glidebar::player
