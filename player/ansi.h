@@ -45,6 +45,9 @@ class AnsiDecoder {
  public:
   // Takes the next byte of text.
   AnsiEvent Step(unsigned char c);
+  // True between sequences: a byte from 32 up is then a character to show,
+  // as Step would say, and needs no Step.
+  bool in_text() const { return state_ == State::kText; }
 
  private:
   enum class State { kText, kEscape, kEscapeIntermediate, kCsi, kMusic };

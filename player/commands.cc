@@ -135,17 +135,20 @@ void BezierCmd(Terminal& t, Args& in) {  // |Z
 }
 
 void PolygonCmd(Terminal& t, Args& in) {  // |P
-  std::vector<Point> points = in.Points(kMaxPolygonPoints);
+  std::vector<Point>& points = t.points();
+  in.Points(kMaxPolygonPoints, points);
   if (!points.empty()) t.raster().Polygon(points, true);
 }
 
 void FilledPolygonCmd(Terminal& t, Args& in) {  // |p
-  std::vector<Point> points = in.Points(kMaxPolygonPoints);
+  std::vector<Point>& points = t.points();
+  in.Points(kMaxPolygonPoints, points);
   if (!points.empty()) t.raster().FillPolygon(points);
 }
 
 void PolylineCmd(Terminal& t, Args& in) {  // |l
-  std::vector<Point> points = in.Points(kMaxPolygonPoints);
+  std::vector<Point>& points = t.points();
+  in.Points(kMaxPolygonPoints, points);
   if (!points.empty()) t.raster().Polygon(points, false);
 }
 

@@ -27,39 +27,49 @@ long MegaNum(std::string_view digits) {
   return v;
 }
 
-std::vector<RipCommand> SplitCommands(std::string_view line) {
-  std::vector<RipCommand> commands;
-  std::string current;
+const std::vector<RipCommand>& CommandSplitter::Split(std::string_view line) {
+  commands_.clear();
+  resolved_.clear();
+  // Resolving escapes only shortens the line, so the commands' views into
+  // resolved_ stay where they are while it grows.
+  if (resolved_.capacity() < line.size()) resolved_.reserve(line.size());
   bool in_command = false;
+  std::size_t start = 0;
   auto finish = [&] {
     if (!in_command) return;
-    RipCommand cmd;
+    const std::string_view text = std::string_view(resolved_).substr(start);
     std::size_t i = 0;
-    if (i < current.size() && current[i] >= '1' && current[i] <= '9') {
-      while (i < current.size() && i < 9 && current[i] >= '0' && current[i] <= '9') ++i;
-      cmd.level = current.substr(0, i);
+    RipCommand cmd;
+    if (i < text.size() && text[i] >= '1' && text[i] <= '9') {
+      while (i < text.size() && i < 9 && text[i] >= '0' && text[i] <= '9') ++i;
+      cmd.level = text.substr(0, i);
     }
-    if (i < current.size()) {
-      cmd.type = current[i];
-      cmd.args = current.substr(i + 1);
-      commands.push_back(std::move(cmd));
+    if (i < text.size()) {
+      cmd.type = text[i];
+      cmd.args = text.substr(i + 1);
+      commands_.push_back(cmd);
     }
-    current.clear();
   };
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == '\\' && i + 1 < line.size() &&
-        (line[i + 1] == '\\' || line[i + 1] == '|' || line[i + 1] == '!')) {
-      current += line[++i];
-    } else if (c == '|') {
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t j = line.find_first_of("|\\", i);
+    if (j == std::string_view::npos) j = line.size();
+    if (in_command) resolved_.append(line.substr(i, j - i));  // text before the first "|" is dropped
+    if (j == line.size()) break;
+    if (line[j] == '|') {
       finish();
       in_command = true;
-    } else if (in_command) {
-      current += c;
+      start = resolved_.size();
+      i = j + 1;
+    } else if (j + 1 < line.size() && (line[j + 1] == '\\' || line[j + 1] == '|' || line[j + 1] == '!')) {
+      if (in_command) resolved_ += line[j + 1];
+      i = j + 2;
+    } else {
+      if (in_command) resolved_ += '\\';
+      i = j + 1;
     }
   }
   finish();
-  return commands;
+  return commands_;
 }
 
 bool Args::Next(int width, long& v) {
@@ -70,32 +80,39 @@ bool Args::Next(int width, long& v) {
   return v >= 0;
 }
 
-std::vector<std::pair<int, int>> Args::Points(std::size_t limit) {
+void Args::Points(std::size_t limit, std::vector<std::pair<int, int>>& points) {
   long n = 0;
-  std::vector<std::pair<int, int>> points;
-  if (!Next(2, n) || n < 2 || static_cast<std::size_t>(n) > limit) return points;
+  points.clear();
+  if (!Next(2, n) || n < 2 || static_cast<std::size_t>(n) > limit) return;
   for (long i = 0; i < n; ++i) {
     std::array<long, 2> xy;
-    if (!Read(xy)) return {};
+    if (!Read(xy)) {
+      points.clear();
+      return;
+    }
     points.emplace_back(static_cast<int>(xy[0]), static_cast<int>(xy[1]));
   }
-  return points;
 }
 
 void LineSplitter::Feed(std::string_view bytes) {
   while (!bytes.empty()) {
     std::size_t end = bytes.find('\n');
     std::string_view piece = bytes.substr(0, end);
-    if (partial_.size() < kLineLimit) partial_.append(piece.substr(0, kLineLimit - partial_.size()));
     if (end == std::string_view::npos) {
+      if (partial_.size() < kLineLimit) partial_.append(piece.substr(0, kLineLimit - partial_.size()));
       bytes_ += piece.size();
       return;
     }
     bytes_ += piece.size() + 1;
-    std::string line = std::move(partial_);
-    partial_.clear();
-    PhysicalLine(line);
     bytes.remove_prefix(end + 1);
+    // A line that arrived whole is taken where it lies, with no copy.
+    if (partial_.empty()) {
+      PhysicalLine(piece.substr(0, kLineLimit));
+      continue;
+    }
+    if (partial_.size() < kLineLimit) partial_.append(piece.substr(0, kLineLimit - partial_.size()));
+    PhysicalLine(partial_);
+    partial_.clear();
   }
 }
 
@@ -124,12 +141,15 @@ void LineSplitter::PhysicalLine(std::string_view line) {
     if (continued_.size() < kLineLimit) continued_.append(line.substr(0, kLineLimit - continued_.size()));
     return;
   }
-  std::string whole = std::move(continued_);
-  continued_.clear();
-  if (whole.size() < kLineLimit) whole.append(line.substr(0, kLineLimit - whole.size()));
-  std::size_t bytes = bytes_;
+  const std::size_t bytes = bytes_;
   bytes_ = 0;
-  on_line_(whole, bytes);
+  if (continued_.empty()) {
+    on_line_(line, bytes);
+    return;
+  }
+  if (continued_.size() < kLineLimit) continued_.append(line.substr(0, kLineLimit - continued_.size()));
+  on_line_(continued_, bytes);
+  continued_.clear();
 }
 
 }  // namespace glidebar::player

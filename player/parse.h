@@ -24,13 +24,23 @@ namespace glidebar::player {
 long MegaNum(std::string_view digits);
 
 struct RipCommand {
-  std::string level;  // "" for level 0, else the level digits ("1", "15")
+  std::string_view level;  // "" for level 0, else the level digits ("1", "15")
   char type = 0;
-  std::string args;   // with its escapes resolved
+  std::string_view args;   // with its escapes resolved
 };
 
-// The commands of one RIP line (the text after the "!" or Ctrl-A/B).
-std::vector<RipCommand> SplitCommands(std::string_view line);
+// Takes RIP lines apart into commands, keeping its storage from one line to
+// the next, so that a command costs no allocation.
+class CommandSplitter {
+ public:
+  // The commands of one RIP line (the text after the "!" or Ctrl-A/B);
+  // they point into the splitter and hold until the next Split.
+  const std::vector<RipCommand>& Split(std::string_view line);
+
+ private:
+  std::string resolved_;  // the line's commands with their escapes resolved
+  std::vector<RipCommand> commands_;
+};
 
 // Reads fixed-width MegaNums from the front of a command's arguments.
 //
@@ -54,9 +64,9 @@ class Args {
   // Reads one value of up to `width` digits; false when there are none or
   // they are not MegaNum digits.
   bool Next(int width, long& v);
-  // Reads a count of points, then that many x, y pairs; empty when the
-  // count is below 2, above `limit`, or a point is missing.
-  std::vector<std::pair<int, int>> Points(std::size_t limit);
+  // Reads a count of points, then that many x, y pairs, into `points`;
+  // empty when the count is below 2, above `limit`, or a point is missing.
+  void Points(std::size_t limit, std::vector<std::pair<int, int>>& points);
   // What is left after the values read.
   std::string_view rest() const { return text_; }
 

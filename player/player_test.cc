@@ -160,7 +160,8 @@ TEST(MegaNumTest, Digits) {
   EXPECT_EQ(MegaNum("ZZ"), 1295);
   EXPECT_EQ(MegaNum(""), -1);
   EXPECT_EQ(MegaNum("1-"), -1);
-  std::vector<RipCommand> cmds = SplitCommands("|1K|*|c00|15Xab|@00\\|\\!\\\\x");
+  CommandSplitter splitter;
+  const std::vector<RipCommand>& cmds = splitter.Split("|1K|*|c00|15Xab|@00\\|\\!\\\\x");
   ASSERT_EQ(cmds.size(), 5u);
   EXPECT_EQ(cmds[0].level, "1");
   EXPECT_EQ(cmds[0].type, 'K');

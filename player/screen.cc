@@ -26,16 +26,20 @@ constexpr int kWords = kWidth / 64;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 
-#if !defined(__SSE2__)
-// For each byte of mask bits, eight bytes: 0xFF where the bit is set.
-constexpr std::array<std::uint64_t, 256> kByteMasks = [] {
+// For each byte of mask bits, eight bytes: 0xFF where the bit is set, bit
+// k (or, flipped, bit 7 - k) giving byte k.
+template <bool kFlipped>
+constexpr std::array<std::uint64_t, 256> ByteMasks() {
   std::array<std::uint64_t, 256> t{};
   for (int m = 0; m < 256; ++m)
     for (int k = 0; k < 8; ++k)
-      if ((m >> k) & 1) t[static_cast<std::size_t>(m)] |= std::uint64_t{0xFF} << (8 * k);
+      if ((m >> (kFlipped ? 7 - k : k)) & 1) t[static_cast<std::size_t>(m)] |= std::uint64_t{0xFF} << (8 * k);
   return t;
-}();
+}
+#if !defined(__SSE2__)
+constexpr std::array<std::uint64_t, 256> kByteMasks = ByteMasks<false>();
 #endif
+constexpr std::array<std::uint64_t, 256> kLeftFirstMasks = ByteMasks<true>();
 
 std::uint64_t Load8(const std::uint8_t* p) {
   std::uint64_t v;
@@ -139,14 +143,62 @@ void Screen::SetRuns(int y, const Run* runs, int n, const std::uint8_t* src) {
   MarkDirty(first, y, last, y);
 }
 
+void Screen::Stamp(int x, int y, int width, int rows, const std::uint16_t* bits, std::uint8_t ink, int paper) {
+  rows = std::min(rows, kHeight - y);
+  int top = kHeight, bottom = -1;
+  auto changed_row = [&](int r) {
+    top = std::min(top, y + r);
+    bottom = y + r;
+  };
+  if (x + ((width + 7) / 8) * 8 > kWidth) {
+    // At the right edge: pixel by pixel.
+    for (int r = 0; r < rows; ++r) {
+      std::uint8_t* p = &pixels_[Index(x, y + r)];
+      bool changed = false;
+      for (int k = 0; k < width && x + k < kWidth; ++k) {
+        const std::uint8_t now = (bits[r] >> (15 - k)) & 1 ? ink : paper < 0 ? p[k] : static_cast<std::uint8_t>(paper);
+        changed = changed || now != p[k];
+        p[k] = now;
+      }
+      if (changed) changed_row(r);
+    }
+  } else {
+    // Eight pixels at a time; those past the stamp's width keep their
+    // colour.
+    const std::uint64_t inks = ink * kOnes, papers = static_cast<std::uint8_t>(paper) * kOnes;
+    const std::uint64_t keep0 = width >= 8 ? 0 : ~std::uint64_t{0} << (8 * width);
+    const std::uint64_t keep1 = width >= 16 ? 0 : width > 8 ? ~std::uint64_t{0} << (8 * (width - 8)) : ~std::uint64_t{0};
+    const bool see_through = paper < 0;
+    auto eight = [&](std::uint8_t* p, std::uint8_t mask_bits, std::uint64_t keep) {
+      const std::uint64_t m = kLeftFirstMasks[mask_bits], old = Load8(p);
+      const std::uint64_t now = (((inks & m) | ((see_through ? old : papers) & ~m)) & ~keep) | (old & keep);
+      Store8(p, now);
+      return now != old;
+    };
+    for (int r = 0; r < rows; ++r) {
+      std::uint8_t* p = &pixels_[Index(x, y + r)];
+      bool changed = eight(p, static_cast<std::uint8_t>(bits[r] >> 8), keep0);
+      if (width > 8) changed = eight(p + 8, static_cast<std::uint8_t>(bits[r]), keep1) || changed;
+      if (changed) changed_row(r);
+    }
+  }
+  if (bottom < 0) return;
+  PixelsChanged();
+  MarkDirty(x, top, std::min(x + width, kWidth) - 1, bottom);
+}
+
 void Screen::SetRect(const Rect& r, const std::uint8_t* src, int stride) {
   const std::size_t n = static_cast<std::size_t>(r.x1 - r.x0 + 1);
   int top = kHeight, bottom = -1;
   for (int y = std::max(r.y0, 0); y <= std::min(r.y1, kHeight - 1); ++y) {
     const std::uint8_t* from = src + static_cast<std::ptrdiff_t>(y - r.y0) * stride;
     std::uint8_t* dst = &pixels_[Index(r.x0, y)];
-    if (n % 8 == 0) {
-      // Text cells are 8 or 16 pixels wide: words beat a call here.
+    if (n == 8) {
+      // Text cells are 8 pixels wide (or 16, or 7): words beat a call here.
+      const std::uint64_t now = Load8(from);
+      if (now == Load8(dst)) continue;
+      Store8(dst, now);
+    } else if (n % 8 == 0) {
       std::uint64_t differ = 0;
       for (std::size_t i = 0; i < n; i += 8) differ |= Load8(dst + i) ^ Load8(from + i);
       if (differ == 0) continue;

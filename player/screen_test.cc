@@ -97,7 +97,7 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
       screen.ClearDirty();
       model.ClearDirty();
     }
-    const int op = below(9);
+    const int op = below(10);
     if (below(3) == 0) tile_index = static_cast<std::size_t>(below(static_cast<int>(tiles.size())));
     const Tile& tile = tiles[tile_index];
     if (op <= 2) {
@@ -148,6 +148,24 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
       }
       screen.SetRuns(y, runs.data(), static_cast<int>(runs.size()), tile.Row(y));
       for (const Screen::Run& run : runs) model.Row(y, run.x0, run.x1, tile.Row(y) + run.x0);
+    } else if (op == 8) {
+      last = "Stamp";
+      const int width = 1 + below(16), rows = 1 + below(14);
+      const int x = below(2) ? std::min(kWidth - 1, kWidth - width + below(4)) : below(kWidth - width + 1);
+      const int y = below(kHeight);
+      std::array<std::uint16_t, 14> bits;
+      for (auto& b : bits) b = static_cast<std::uint16_t>(random());
+      const auto ink = static_cast<std::uint8_t>(below(4));
+      const int paper = below(2) ? -1 : below(4);
+      screen.Stamp(x, y, width, rows, bits.data(), ink, paper);
+      for (int r = 0; r < rows && y + r < kHeight; ++r) {
+        std::vector<std::uint8_t> now;
+        for (int k = 0; k < width && x + k < kWidth; ++k)
+          now.push_back((bits[static_cast<std::size_t>(r)] >> (15 - k)) & 1 ? ink
+                        : paper < 0                                    ? model.At(x + k, y + r)
+                                                                       : static_cast<std::uint8_t>(paper));
+        model.Row(y + r, x, x + static_cast<int>(now.size()) - 1, now.data());
+      }
     } else {
       last = "SetMasked";
       const int y = below(kHeight);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "player/raster.h"
+#include "player/stepping.h"
 
 namespace glidebar::player {
 namespace {
@@ -65,8 +66,6 @@ Sweep Normalise(int start, int end) {
   return s;
 }
 
-// Integer division rounding down (the divisor positive).
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && (a < 0)); }
 
 // A run of columns, lo to hi inclusive; empty when lo > hi.
 struct Span {
@@ -158,26 +157,6 @@ void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
     }
   }
 }
-
-// floor((a * i + b) / d) for i = 0, 1, 2 ... (d > 0), one step at a time,
-// with no division per step.
-class FloorSteps {
- public:
-  FloorSteps(std::int64_t a, std::int64_t b, std::int64_t d)
-      : d_(d), q_(FloorDiv(b, d)), r_(b - q_ * d), dq_(FloorDiv(a, d)), dr_(a - dq_ * d) {}
-  std::int64_t value() const { return q_; }
-  void Step() {
-    q_ += dq_;
-    r_ += dr_;
-    if (r_ >= d_) {
-      ++q_;
-      r_ -= d_;
-    }
-  }
-
- private:
-  std::int64_t d_, q_, r_, dq_, dr_;
-};
 
 }  // namespace
 

@@ -55,7 +55,7 @@ void Terminal::Line(std::string_view line) {
     text_window_.Write(line.substr(0, start));
     commands = line.substr(start + 1);
   }
-  for (const RipCommand& command : SplitCommands(commands)) Execute(command);
+  for (const RipCommand& command : splitter_.Split(commands)) Execute(command);
 }
 
 }  // namespace glidebar::player

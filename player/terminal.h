@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "player/buttons.h"
 #include "player/clipboard.h"
@@ -63,6 +64,9 @@ class Terminal {
   // clipboard, no mouse regions; the drawing state and the button style
   // stay.
   void Reset();
+  // A list of points for a command to fill, kept from one command to the
+  // next.
+  std::vector<Point>& points() { return points_; }
 
  private:
   TerminalOptions options_;
@@ -73,6 +77,8 @@ class Terminal {
   Clipboard clipboard_;
   IconLibrary icons_;
   Buttons buttons_;
+  CommandSplitter splitter_;
+  std::vector<Point> points_;
 };
 
 }  // namespace glidebar::player

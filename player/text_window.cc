@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "player/bitmap_font.h"
 #include "player/raster.h"
@@ -26,32 +25,14 @@ constexpr int kTabWidth = 8;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 
-// A glyph row (leftmost pixel in the most significant bit) as eight byte
-// masks, the leftmost pixel in the lowest byte.
-constexpr std::array<std::uint64_t, 256> kGlyphBits = [] {
-  std::array<std::uint64_t, 256> t{};
+// A glyph row with each pixel twice, for cells 16 pixels wide.
+constexpr std::array<std::uint16_t, 256> kDoubled = [] {
+  std::array<std::uint16_t, 256> t{};
   for (int g = 0; g < 256; ++g)
     for (int k = 0; k < 8; ++k)
-      if ((g >> (7 - k)) & 1) t[static_cast<std::size_t>(g)] |= std::uint64_t{0xFF} << (8 * k);
+      if ((g >> k) & 1) t[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(t[static_cast<std::size_t>(g)] | (3u << (2 * k)));
   return t;
 }();
-
-// Four bits of a glyph row, each pixel twice.
-constexpr std::array<std::uint64_t, 16> kDoubledBits = [] {
-  std::array<std::uint64_t, 16> t{};
-  for (int g = 0; g < 16; ++g)
-    for (int k = 0; k < 8; ++k)
-      if ((g >> (3 - k / 2)) & 1) t[static_cast<std::size_t>(g)] |= std::uint64_t{0xFF} << (8 * k);
-  return t;
-}();
-
-std::uint64_t Load8(const std::uint8_t* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-void Store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
 }  // namespace
 
@@ -127,27 +108,11 @@ void TextWindow::Cell(int col, int row, unsigned char c) {
   if (x0 + w > kWidth) return;  // past the screen's right edge: no cell fits there
   const std::uint8_t* glyph = h == 14 ? Glyph8x14(c) : Glyph8x8(c);
   const std::uint8_t fg = reverse_ ? bg_ : fg_, bg = reverse_ ? fg_ : bg_;
-  const std::uint64_t ink = fg * kOnes, paper = bg * kOnes;
-  constexpr int kStride = 16;
-  std::array<std::uint8_t, 14 * kStride> pixels;
-  const int rows = std::min(h, kHeight - y0);
-  for (int r = 0; r < rows; ++r) {
-    const std::uint8_t* under = screen_.Row(y0 + r) + x0;
-    std::uint8_t* out = &pixels[static_cast<std::size_t>(r * kStride)];
-    // Eight pixels at a time: the glyph's bits as byte masks, ink where
-    // set, the background (or, on black, what is under it) elsewhere.
-    auto eight = [&](std::uint64_t mask, int at) {
-      const std::uint64_t back = bg != 0 ? paper : Load8(under + at);
-      Store8(out + at, (ink & mask) | (back & ~mask));
-    };
-    if (w == 16) {  // each pixel twice
-      eight(kDoubledBits[glyph[r] >> 4], 0);
-      eight(kDoubledBits[glyph[r] & 15], 8);
-    } else {  // 7 wide: the eighth pixel is not the cell's
-      eight(kGlyphBits[glyph[r]], 0);
-    }
-  }
-  screen_.SetRect(Rect{x0, y0, x0 + w - 1, y0 + rows - 1}, pixels.data(), kStride);
+  std::array<std::uint16_t, 14> bits;
+  for (int r = 0; r < h; ++r)
+    bits[static_cast<std::size_t>(r)] = w == 16 ? kDoubled[glyph[r]] : static_cast<std::uint16_t>(glyph[r] << 8);
+  // On black, what is under the text shows through.
+  screen_.Stamp(x0, y0, w, h, bits.data(), fg, bg != 0 ? bg : -1);
 }
 
 void TextWindow::Scroll() {
@@ -271,6 +236,10 @@ void TextWindow::Csi(const AnsiEvent& e) {
 
 void TextWindow::Write(std::string_view bytes) {
   for (unsigned char c : bytes) {
+    if (c >= 0x20 && ansi_.in_text()) {  // the common case: a character
+      if (on_) Print(c);
+      continue;
+    }
     const AnsiEvent e = ansi_.Step(c);
     switch (e.kind) {
       case AnsiEvent::kNone: break;
