@@ -117,7 +117,9 @@ TEST(CorpusTest, RealArtLooksAsTheReferencesShowIt) {
       const double t = Agreement(term.screen(), corpus + "/terminal/" + name + ".png");
       if (v >= 0) viewer.push_back(v);
       if (t >= 0) terminal.push_back(t);
-      table << set << "/" << name << " " << v << (t >= 0 ? " " + std::to_string(t) : "") << "\n";
+      table << set << "/" << name << " " << v;
+      if (t >= 0) table << " " << std::to_string(t);
+      table << "\n";
     }
   }
   ASSERT_FALSE(viewer.empty());

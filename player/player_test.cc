@@ -275,7 +275,7 @@ Ran Ripplay(const std::string& args) {
 TEST(RipplayTest, WritesGifAndPngBesideTheScript) {
   TempDir dir;
   WriteFile(dir / "OUT.RIP", ToolScript("HI\r\n", "2"));
-  Ran r = Ripplay("'" + (dir / "OUT.RIP") + "'");
+  Ran r = Ripplay("'" + dir.path() + "/OUT.RIP'");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find(dir / "OUT.GIF"), std::string::npos) << r.out;
