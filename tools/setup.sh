@@ -3,7 +3,8 @@
 # Sourced by run-example and run-tests; safe to run again.
 set -euo pipefail
 
-glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time)
+# groff-base checks the manual pages, dpkg-dev gives the .deb its dependencies.
+glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev)
 
 glidebar_missing=()
 for pkg in "${glidebar_packages[@]}"; do
