@@ -2,6 +2,8 @@
 # Checks of the project as a whole, run by ctest beside the unit tests: the
 # licence lines, the manual pages, and what an install and the .deb hold.
 
+add_test(NAME spdx_test COMMAND bash ${PROJECT_SOURCE_DIR}/tests/spdx_test ${PROJECT_SOURCE_DIR})
+
 if(TARGET ripplay)
   find_program(GLIDEBAR_GROFF groff)
   if(GLIDEBAR_GROFF)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buttons on hand-made scripts: the pixels of each effect and of each label
 // place, the button types, the state buttons keep and leave alone, and the
 // mouse regions, which are never drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays the real RIP art beside the project (when it is there) and compares
 // each last frame with the reference renders: an independent viewer's for
 // every file, the original terminal's screenshots for some. Fails when the

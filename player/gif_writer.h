@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The play as an animated GIF, written frame by frame: each frame is the
 // screen's changed rectangle, held until the next one tells how long it
 // shows.

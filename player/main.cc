@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ripplay: plays a RIPscrip script as a 640 x 350, 16-colour terminal does
 // and writes what the screen shows: an animated GIF of the play and a PNG
 // of its last frame, beside the script unless told otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing a script as it arrives over a modem line: the play's clock, and
 // the frames a viewer of the terminal's screen would see.
 #ifndef GLIDEBAR_PLAYER_PLAYER_H_

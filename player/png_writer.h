@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen as a PNG picture, in the colours of its palette.
 #ifndef GLIDEBAR_PLAYER_PNG_WRITER_H_
 #define GLIDEBAR_PLAYER_PNG_WRITER_H_

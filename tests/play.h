@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for the player: a script played on a terminal of its own,
 // with every frame it showed kept.
 #ifndef GLIDEBAR_TESTS_PLAY_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helper: the fatal report with a location, as the tool writes it on
 // standard output: "\r\nTEXT in module GLIDEBA2 at address SSSS:OOOO\r\n".
 #ifndef GLIDEBAR_TESTS_REPORT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers: a temporary directory, files in it, and runs of the real
 // glidebar binary with its output and exit status.
 #ifndef GLIDEBAR_TESTS_TOOL_RUNNER_H_
