@@ -1,6 +1,8 @@
 // The play as an animated GIF, written frame by frame: each frame is the
-// screen's changed rectangle, held until the next one tells how long it
-// shows.
+// rectangle of the pixels whose colour changed since the frame before, held
+// until the next one tells how long it shows. Where few of its pixels
+// changed (a palette change that touches one colour of a busy picture) the
+// others are transparent, so a frame costs what it changes.
 #ifndef GLIDEBAR_PLAYER_GIF_WRITER_H_
 #define GLIDEBAR_PLAYER_GIF_WRITER_H_
 
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "player/geometry.h"
+#include "player/output_file.h"
 #include "player/player.h"
 #include "player/screen.h"
 
@@ -21,16 +25,19 @@ inline constexpr int kFinalDelayCs = 300;
 
 class GifWriter : public FrameSink {
  public:
-  // Opens `path`; on failure error() says why and no frame is written.
-  GifWriter(const std::string& path, int scale);
+  // Starts the GIF in `out`, which must outlive the writer; on failure
+  // error() says why and no frame is written.
+  GifWriter(OutputFile& out, Geometry geometry);
   ~GifWriter() override;
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
 
   void Frame(const Screen& screen, double time) override;
+  // Writes the last frame and the trailer; the output is then complete,
+  // for its owner to commit.
   void Finish(double time) override;
   // Empty while all is well.
-  const std::string& error() const { return error_; }
+  std::string error() const;
 
  private:
   struct Pending {
@@ -38,16 +45,23 @@ class GifWriter : public FrameSink {
     int x0 = 0, y0 = 0, w = 0, h = 0;
     std::vector<std::uint8_t> pixels;
     std::array<std::uint8_t, 16> palette{};
+    bool transparent = false;  // kTransparent marks the pixels kept from before
     long centiseconds = 0;
   };
+  // Finds the pixels of `area` that show another colour than the GIF does
+  // and takes them into the pending frame.
+  void Take(const Screen& screen, Rect area);
   void Write(const Pending& frame, int delay_cs);
   void Fail(const char* what, int code);
 
+  OutputFile& out_;
   GifFileType* gif_ = nullptr;
-  int scale_;
+  Geometry geometry_;
   std::string error_;
   bool first_ = true;
   Pending pending_;
+  // The colour (in the master palette) the GIF shows at each pixel.
+  std::vector<std::uint8_t> shown_;
 };
 
 }  // namespace glidebar::player

@@ -105,6 +105,11 @@ std::string Drain(int fd) {
 }  // namespace
 
 ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& options) {
+  return RunProgram(GLIDEBAR_BINARY, args, options);
+}
+
+ToolResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                      const ToolOptions& options) {
   std::vector<std::string> env = options.env;
   if (env.empty()) env.push_back(PathEntry());
   // Limits are set by prlimit(1) on its way to the tool, not in the forked
@@ -118,7 +123,7 @@ ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& 
     for (std::string& l : limits) argv.push_back(l.data());
     argv.push_back(const_cast<char*>("--"));
   }
-  argv.push_back(const_cast<char*>(GLIDEBAR_BINARY));
+  argv.push_back(const_cast<char*>(binary.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
