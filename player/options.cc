@@ -167,6 +167,97 @@ std::string Settle(State& st) {
   return "";
 }
 
+// Goes through the words; each read gives an early answer (help,
+// version, a usage error) or nullopt to go on.
+class Reader {
+ public:
+  Reader(const std::vector<std::string>& words, State& st) : words_(words), st_(st) {}
+
+  std::optional<Parsed> ReadAll() {
+    bool only_scripts = false;
+    for (; next_ < words_.size();) {
+      const std::string& w = words_[next_++];
+      std::optional<Parsed> answer;
+      if (only_scripts || w == "-" || w.size() < 2 || w[0] != '-') {
+        st_.options->scripts.push_back(w);
+      } else if (w == "--") {
+        only_scripts = true;
+      } else {
+        answer = w[1] == '-' ? Long(w) : Short(w);
+      }
+      if (answer) return answer;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // "--name", "--name=value" or "--name value"; a name may be shortened.
+  std::optional<Parsed> Long(const std::string& w) {
+    const std::size_t eq = w.find('=');
+    const std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    std::vector<const Spec*> found;
+    for (const Spec& s : kSpecs) {
+      if (name == s.name) {
+        found = {&s};
+        break;
+      }
+      if (std::strncmp(s.name, name.c_str(), name.size()) == 0) found.push_back(&s);
+    }
+    if (found.empty()) return UsageError("unrecognized option '" + w + "'");
+    if (found.size() > 1) {
+      std::string all;
+      for (const Spec* s : found) all += std::string(" '--") + s->name + "'";
+      return UsageError("option '--" + name + "' is ambiguous; possibilities:" + all);
+    }
+    const Spec& spec = *found[0];
+    const std::string full = std::string("option '--") + spec.name + "'";
+    std::string value;
+    if (eq != std::string::npos) {
+      if (!spec.takes_value) return UsageError(full + " doesn't allow an argument");
+      value = w.substr(eq + 1);
+    } else if (spec.takes_value && !NextValue(&value)) {
+      return UsageError(full + " requires an argument");
+    }
+    return Take(spec, value);
+  }
+
+  // "-q", "-qs2", "-s 2": letters, the last of them may take a value.
+  std::optional<Parsed> Short(const std::string& w) {
+    for (std::size_t j = 1; j < w.size(); ++j) {
+      const Spec* spec = nullptr;
+      for (const Spec& s : kSpecs)
+        if (s.letter == w[j]) spec = &s;
+      if (spec == nullptr) return UsageError(std::string("invalid option -- '") + w[j] + "'");
+      std::string value;
+      if (spec->takes_value) {
+        value = w.substr(j + 1);
+        if (value.empty() && !NextValue(&value))
+          return UsageError(std::string("option requires an argument -- '") + w[j] + "'");
+        return Take(*spec, value);
+      }
+      if (std::optional<Parsed> answer = Take(*spec, value)) return answer;
+    }
+    return std::nullopt;
+  }
+
+  bool NextValue(std::string* value) {
+    if (next_ == words_.size()) return false;
+    *value = words_[next_++];
+    return true;
+  }
+
+  std::optional<Parsed> Take(const Spec& spec, const std::string& value) {
+    if (spec.id == Id::kHelp) return Parsed{false, 0, kUsage, ""};
+    if (spec.id == Id::kVersion) return Parsed{false, 0, "ripplay (glidebar) " RIPPLAY_VERSION "\n", ""};
+    if (std::string e = Apply(spec, value, st_); !e.empty()) return UsageError(e);
+    return std::nullopt;
+  }
+
+  const std::vector<std::string>& words_;
+  State& st_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 PlayClock Options::Clock() const {
@@ -180,69 +271,8 @@ PlayClock Options::Clock() const {
 Parsed ParseCommandLine(const std::vector<std::string>& words, Options* options) {
   State st;
   st.options = options;
-  bool only_scripts = false;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    if (only_scripts || w == "-" || w.size() < 2 || w[0] != '-') {
-      options->scripts.push_back(w);
-      continue;
-    }
-    if (w == "--") {
-      only_scripts = true;
-      continue;
-    }
-    const Spec* spec = nullptr;
-    std::string value;
-    bool has_value = false;
-    if (w[1] == '-') {
-      const std::size_t eq = w.find('=');
-      const std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      std::vector<const Spec*> found;
-      for (const Spec& s : kSpecs) {
-        if (name == s.name) {
-          found = {&s};
-          break;
-        }
-        if (std::strncmp(s.name, name.c_str(), name.size()) == 0) found.push_back(&s);
-      }
-      if (found.empty()) return UsageError("unrecognized option '" + w + "'");
-      if (found.size() > 1) {
-        std::string all;
-        for (const Spec* s : found) all += std::string(" '--") + s->name + "'";
-        return UsageError("option '--" + name + "' is ambiguous; possibilities:" + all);
-      }
-      spec = found[0];
-      if (eq != std::string::npos) {
-        if (!spec->takes_value) return UsageError(std::string("option '--") + spec->name + "' doesn't allow an argument");
-        value = w.substr(eq + 1), has_value = true;
-      }
-      if (spec->takes_value && !has_value) {
-        if (i + 1 == words.size()) return UsageError(std::string("option '--") + spec->name + "' requires an argument");
-        value = words[++i];
-      }
-      if (std::string e = Apply(*spec, value, st); !e.empty()) return UsageError(e);
-    } else {
-      for (std::size_t j = 1; j < w.size(); ++j) {
-        spec = nullptr;
-        for (const Spec& s : kSpecs)
-          if (s.letter == w[j]) spec = &s;
-        if (spec == nullptr) return UsageError(std::string("invalid option -- '") + w[j] + "'");
-        if (spec->takes_value) {
-          if (j + 1 < w.size()) {
-            value = w.substr(j + 1);
-          } else if (i + 1 < words.size()) {
-            value = words[++i];
-          } else {
-            return UsageError(std::string("option requires an argument -- '") + w[j] + "'");
-          }
-        }
-        if (std::string e = Apply(*spec, value, st); !e.empty()) return UsageError(e);
-        if (spec->id == Id::kHelp || spec->id == Id::kVersion || spec->takes_value) break;
-      }
-    }
-    if (spec->id == Id::kHelp) return Parsed{false, 0, kUsage, ""};
-    if (spec->id == Id::kVersion) return Parsed{false, 0, "ripplay (glidebar) " RIPPLAY_VERSION "\n", ""};
-  }
+  Reader reader(words, st);
+  if (std::optional<Parsed> answer = reader.ReadAll()) return *answer;
   if (std::string e = Settle(st); !e.empty()) return UsageError(e);
   return Parsed{true, 0, "", ""};
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -37,7 +38,7 @@ class Script {
   ~Script() {
     if (fd_ > 0) ::close(fd_);
   }
-  // Opens it; false with the reason in `error`.
+  // Opens it ("-" is standard input); false with the reason in `error`.
   bool Open(const std::string& name, std::string* error) {
     fd_ = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -75,42 +76,155 @@ bool LooksLikeRip(std::string_view start) {
   return false;
 }
 
-std::string Shown(const OutputTarget& t) { return t.name == "-" ? "standard output" : t.name; }
-
-// The outputs of one script, settled and checked; nullopt after a message.
-struct Targets {
-  std::optional<OutputTarget> gif, png;
-};
-std::optional<Targets> Settle(const Options& options, const std::string& script, const FileId& script_id,
-                              const Report& report) {
-  Targets t;
-  const bool from_stdin = script == "-";
-  const std::string gif = !options.gif.empty() ? options.gif : from_stdin ? "" : Beside(script, "GIF");
-  const std::string png = !options.png.empty() ? options.png : from_stdin ? "" : Beside(script, "PNG");
-  std::string error;
-  for (auto [want, name, slot] : {std::tuple{options.want_gif, gif, &t.gif}, std::tuple{options.want_png, png, &t.png}}) {
-    if (!want || name.empty()) continue;
-    *slot = ResolveOutput(name, &error);
-    if (!*slot) {
-      report.Message(name, error);
-      return std::nullopt;
-    }
-  }
-  for (const auto& [out, what] : {std::pair{&t.gif, "GIF"}, std::pair{&t.png, "PNG"}}) {
-    if (*out && Clash((*out)->id, script_id)) {
-      report.Message((*out)->name, std::string("the ") + what + " would be written over the script; nothing written");
-      return std::nullopt;
-    }
-  }
-  if (t.gif && t.png && Clash(t.gif->id, t.png->id)) {
-    report.Message(t.png->name, "the GIF and the PNG would be one file; nothing written");
-    return std::nullopt;
-  }
-  return t;
-}
-
 std::string Plural(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// One output: where it goes and, once opened, the file it is written to.
+struct Output {
+  explicit Output(const char* kind) : what(kind) {}
+  const char* what;  // "GIF" or "PNG"
+  std::optional<OutputTarget> target;
+  std::unique_ptr<OutputFile> file;
+  std::string Shown() const { return target->name == "-" ? "standard output" : target->name; }
+};
+
+class ScriptRun {
+ public:
+  ScriptRun(const Options& options, const std::string& script, Report& report, const std::string& fonts)
+      : options_(options), script_(script), report_(report), fonts_(fonts) {}
+
+  bool Run() { return Open() && Settle() && OpenOutputs() && Play() && Write(); }
+
+ private:
+  bool Fail(const std::string& file, const std::string& reason) {
+    report_.Message(file, reason);
+    return false;
+  }
+  bool Open();
+  bool Settle();
+  bool Resolve(Output& out, bool wanted, const std::string& named);
+  bool OpenOutputs();
+  bool Play();
+  bool Feed(Player& player, Progress& progress);
+  bool Write();
+
+  const Options& options_;
+  const std::string& script_;
+  Report& report_;
+  const std::string& fonts_;
+  Script in_;
+  Output gif_{"GIF"}, png_{"PNG"};
+  std::unique_ptr<Terminal> terminal_;
+  int frames_ = 0;
+};
+
+bool ScriptRun::Open() {
+  std::string error;
+  return in_.Open(script_, &error) || Fail(script_, error);
+}
+
+// Settles the outputs, and refuses before anything is opened for writing
+// those that would destroy the script or each other.
+bool ScriptRun::Settle() {
+  if (!Resolve(gif_, options_.want_gif, options_.gif) || !Resolve(png_, options_.want_png, options_.png))
+    return false;
+  for (const Output* out : {&gif_, &png_}) {
+    if (out->target && Clash(out->target->id, in_.id()))
+      return Fail(out->target->name, std::string("the ") + out->what +
+                                         " would be written over the script; nothing written");
+  }
+  if (gif_.target && png_.target && Clash(gif_.target->id, png_.target->id))
+    return Fail(png_.target->name, "the GIF and the PNG would be one file; nothing written");
+  std::vector<OutputTarget> all;
+  for (const Output* out : {&gif_, &png_})
+    if (out->target) all.push_back(*out->target);
+  report_.Avoid(all);
+  return true;
+}
+
+// Standard input has no folder to write beside: only named outputs.
+bool ScriptRun::Resolve(Output& out, bool wanted, const std::string& named) {
+  const std::string name = !named.empty() ? named : script_ == "-" ? "" : Beside(script_, out.what);
+  if (!wanted || name.empty()) return true;
+  std::string error;
+  out.target = ResolveOutput(name, &error);
+  return out.target || Fail(name, error);
+}
+
+bool ScriptRun::OpenOutputs() {
+  for (Output* out : {&gif_, &png_}) {
+    if (!out->target) continue;
+    std::string error;
+    out->file = OutputFile::Open(*out->target, &error);
+    if (!out->file) return Fail(out->target->name, error);
+  }
+  return true;
+}
+
+bool ScriptRun::Play() {
+  TerminalOptions t;
+  t.fonts_dir = options_.fonts_dir;
+  t.icons_dir = options_.icons_dir;
+  t.installed_fonts_dir = fonts_;
+  const std::size_t slash = script_.find_last_of('/');
+  t.script_dir = script_ == "-" || slash == std::string::npos ? "." : script_.substr(0, slash + 1);
+  t.warn = [this](const std::string& message) { report_.Message(script_, message); };
+  terminal_ = std::make_unique<Terminal>(t);
+  std::unique_ptr<GifWriter> gif;
+  if (gif_.file) gif = std::make_unique<GifWriter>(*gif_.file, options_.geometry);
+  Discard discard;
+  Player player(*terminal_, gif ? static_cast<FrameSink&>(*gif) : discard, options_.Clock());
+  const bool shown = options_.progress == ProgressMode::kOn     ? report_.ErrorFree()
+                     : options_.progress == ProgressMode::kAuto ? report_.ErrorIsTerminal()
+                                                                : false;
+  Progress progress(script_, in_.size(), shown, shown && ::isatty(2));
+  if (!Feed(player, progress)) return false;
+  frames_ = player.frames();
+  return !gif || gif->error().empty() || Fail(gif_.target->name, gif->error());
+}
+
+// Plays the whole script, warning once when its start holds no RIP command.
+bool ScriptRun::Feed(Player& player, Progress& progress) {
+  std::string chunk(kChunk, '\0'), start;
+  long done = 0;
+  for (bool sniffed = false;;) {
+    const long got = in_.Read(chunk.data(), chunk.size());
+    if (got < 0) {
+      const int err = errno;
+      progress.Done(done, player.frames());
+      return Fail(script_, std::strerror(err));
+    }
+    if (!sniffed) {
+      start.append(chunk.data(), std::min(static_cast<std::size_t>(got), kSniff - start.size()));
+      sniffed = start.size() == kSniff || got == 0;
+      if (sniffed && !LooksLikeRip(start))
+        report_.Message(script_, "not RIPscrip (no \"!|\" in its first 4 KiB); played as it is");
+    }
+    if (got == 0) break;
+    player.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    done += got;
+    progress.Update(done, player.frames());
+  }
+  player.Finish();
+  progress.Done(done, player.frames());
+  return true;
+}
+
+// The PNG, then every output put in place, then the line naming them.
+bool ScriptRun::Write() {
+  std::string error;
+  if (png_.file && !WritePng(*png_.file, terminal_->screen(), options_.geometry, &error))
+    return Fail(png_.target->name, error);
+  for (Output* out : {&gif_, &png_}) {
+    if (out->file && !out->file->Commit()) return Fail(out->target->name, out->file->error());
+  }
+  std::string line = "ripplay: ";
+  if (gif_.file) line += Plural(frames_, "frame", "frames") + " in " + gif_.Shown();
+  if (gif_.file && png_.file) line += ", ";
+  if (png_.file) line += "last frame in " + png_.Shown();
+  report_.Written(line);
+  return true;
 }
 
 }  // namespace
@@ -132,90 +246,7 @@ std::string Beside(const std::string& script, const std::string& ext_upper) {
 
 bool RunScript(const Options& options, const std::string& script, Report& report,
                const std::string& installed_fonts_dir) {
-  Script in;
-  std::string error;
-  if (!in.Open(script, &error)) {
-    report.Message(script, error);
-    return false;
-  }
-  std::optional<Targets> targets = Settle(options, script, in.id(), report);
-  if (!targets) return false;
-  std::vector<OutputTarget> all;
-  for (auto* t : {&targets->gif, &targets->png})
-    if (*t) all.push_back(**t);
-  report.Avoid(all);
-
-  std::unique_ptr<OutputFile> gif_out, png_out;
-  for (auto [target, out] : {std::pair{&targets->gif, &gif_out}, std::pair{&targets->png, &png_out}}) {
-    if (!*target) continue;
-    *out = OutputFile::Open(**target, &error);
-    if (!*out) {
-      report.Message((*target)->name, error);
-      return false;
-    }
-  }
-
-  TerminalOptions topts;
-  topts.fonts_dir = options.fonts_dir;
-  topts.icons_dir = options.icons_dir;
-  topts.installed_fonts_dir = installed_fonts_dir;
-  const std::size_t slash = script.find_last_of('/');
-  topts.script_dir = script == "-" || slash == std::string::npos ? "." : script.substr(0, slash + 1);
-  topts.warn = [&](const std::string& message) { report.Message(script, message); };
-  Terminal terminal(topts);
-  std::unique_ptr<GifWriter> gif;
-  if (gif_out) gif = std::make_unique<GifWriter>(*gif_out, options.geometry);
-  Discard discard;
-  Player player(terminal, gif ? static_cast<FrameSink&>(*gif) : discard, options.Clock());
-
-  const bool shown = options.progress == ProgressMode::kOn    ? report.ErrorFree()
-                     : options.progress == ProgressMode::kAuto ? report.ErrorIsTerminal()
-                                                               : false;
-  Progress progress(script, in.size(), shown, shown && ::isatty(2));
-  std::string chunk(kChunk, '\0'), start;
-  long done = 0;
-  bool sniffed = false;
-  for (;;) {
-    const long got = in.Read(chunk.data(), chunk.size());
-    if (got < 0) {
-      progress.Done(done, player.frames());
-      report.Message(script, std::strerror(errno));
-      return false;
-    }
-    if (!sniffed) {
-      start.append(chunk.data(), std::min<std::size_t>(static_cast<std::size_t>(got), kSniff - start.size()));
-      sniffed = start.size() == kSniff || got == 0;
-      if (sniffed && !LooksLikeRip(start))
-        report.Message(script, "not RIPscrip (no \"!|\" in its first 4 KiB); played as it is");
-    }
-    if (got == 0) break;
-    player.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
-    done += got;
-    progress.Update(done, player.frames());
-  }
-  player.Finish();
-  progress.Done(done, player.frames());
-
-  if (gif && !gif->error().empty()) {
-    report.Message(targets->gif->name, gif->error());
-    return false;
-  }
-  if (png_out && !WritePng(*png_out, terminal.screen(), options.geometry, &error)) {
-    report.Message(targets->png->name, error);
-    return false;
-  }
-  for (auto [target, out] : {std::pair{&targets->gif, &gif_out}, std::pair{&targets->png, &png_out}}) {
-    if (*out && !(*out)->Commit()) {
-      report.Message((*target)->name, (*out)->error());
-      return false;
-    }
-  }
-  std::string line = "ripplay: ";
-  if (gif_out) line += Plural(player.frames(), "frame", "frames") + " in " + Shown(*targets->gif);
-  if (gif_out && png_out) line += ", ";
-  if (png_out) line += "last frame in " + Shown(*targets->png);
-  report.Written(line);
-  return true;
+  return ScriptRun(options, script, report, installed_fonts_dir).Run();
 }
 
 }  // namespace glidebar::player
