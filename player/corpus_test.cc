@@ -23,8 +23,12 @@ namespace glidebar::player {
 namespace {
 
 // What ripplay reaches today, less a little room for rounding.
-constexpr double kViewerMedianFloor = 98.5;
-constexpr double kTerminalMedianFloor = 97.0;
+constexpr double kViewerMedianFloor = 99.8;
+constexpr double kTerminalMedianFloor = 99.9;
+// Files below 95 % against the viewer: only STEREO2, whose every pixel is
+// built from 8 x 8 text, whose glyphs no packaged font draws as the
+// terminal did.
+constexpr int kMostFilesBelow95 = 1;
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
@@ -118,6 +122,8 @@ TEST(CorpusTest, RealArtLooksAsTheReferencesShowIt) {
   }
   ASSERT_FALSE(viewer.empty());
   EXPECT_GE(Median(viewer), kViewerMedianFloor) << table.str();
+  EXPECT_LE(std::count_if(viewer.begin(), viewer.end(), [](double v) { return v < 95; }), kMostFilesBelow95)
+      << table.str();
   if (!terminal.empty()) {
     EXPECT_GE(Median(terminal), kTerminalMedianFloor) << table.str();
   }

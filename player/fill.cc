@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -9,27 +8,43 @@ namespace glidebar::player {
 
 void Raster::FillPolygon(const std::vector<Point>& pts) {
   if (pts.size() < 2) return;
-  int ymin = kFar, ymax = -kFar;
-  for (auto [x, y] : pts) ymin = std::min(ymin, Tame(y)), ymax = std::max(ymax, Tame(y));
-  ymin = std::max(ymin, -viewport_.y0);
-  ymax = std::min(ymax, kHeight - viewport_.y0);
-  std::vector<double> xs;
-  for (int y = ymin; y <= ymax; ++y) {
+  // Each edge, but the level ones, from its upper end down. It covers the
+  // rows from its upper end to just above its lower end, so a vertex that
+  // two edges share counts once, and on each row it sits at its upper x
+  // plus the row's share of its run, truncated.
+  struct Edge {
+    int x, y, y_end;  // upper end, and the row below its last
+    std::int64_t run;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    Point a{Tame(pts[i].first), Tame(pts[i].second)};
+    Point b{Tame(pts[(i + 1) % pts.size()].first), Tame(pts[(i + 1) % pts.size()].second)};
+    if (a.second == b.second) continue;
+    if (a.second > b.second) std::swap(a, b);
+    edges.push_back(Edge{a.first, a.second, b.second, std::int64_t(b.first) - a.first});
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.y < r.y; });
+  // Only the viewport's rows are scanned, with the edges that cross them.
+  const int bottom = viewport_.y1 - viewport_.y0;
+  std::vector<const Edge*> active;
+  std::vector<std::int64_t> xs;
+  std::size_t next = 0;
+  int y = edges.empty() ? 0 : std::max(edges.front().y, 0);
+  for (; !edges.empty() && y <= bottom; ++y) {
+    while (next < edges.size() && edges[next].y <= y) active.push_back(&edges[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(), [&](const Edge* e) { return e->y_end <= y; }),
+                 active.end());
+    if (active.empty() && next == edges.size()) break;
     xs.clear();
-    const double yc = y + 0.5;  // sample each row at its centre: even-odd rule
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-      auto [ax, ay] = pts[i];
-      auto [bx, by] = pts[(i + 1) % pts.size()];
-      ax = Tame(ax), ay = Tame(ay), bx = Tame(bx), by = Tame(by);
-      if ((ay <= yc) == (by <= yc)) continue;
-      xs.push_back(ax + (yc - ay) * double(bx - ax) / double(by - ay));
-    }
+    for (const Edge* e : active) xs.push_back(e->x + (std::int64_t(y) - e->y) * e->run / (e->y_end - e->y));
     std::sort(xs.begin(), xs.end());
     for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
-      FillSpan(y, static_cast<int>(std::ceil(xs[i] - 0.5)),
-               static_cast<int>(std::floor(xs[i + 1] - 0.5)));
+      FillSpan(y, static_cast<int>(xs[i]), static_cast<int>(xs[i + 1]));
   }
-  Polygon(pts, true);
+  // The terminal draws no outline in colour 0: the fill's own edge shows.
+  if (color_ != 0) Polygon(pts, true);
 }
 
 namespace {

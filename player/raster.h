@@ -86,8 +86,28 @@ class Raster {
 
  private:
   void ThickPlot(int x, int y, bool steep);
-  void EllipsePoints(int cx, int cy, int rx, int ry, int start, int end);
+  // How a thick outline is drawn: arcs, circles and filled ovals as a chain
+  // of thick lines through the points at each degree, pie slices with a pen
+  // that widens each pixel of the thin arc to its four neighbours.
+  enum class ThickArc { kChain, kPen };
+  // The outline of an ellipse from `start` to `end` degrees, in the drawing
+  // colour and thickness, whatever the write mode and line pattern.
+  void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick);
+  // The inside of an ellipse's sector in the fill pattern, row by row.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end);
+
+  // Runs `draw` in copy mode with solid lines, as arcs and pie slices are
+  // drawn whatever the write mode and line pattern, then restores both.
+  template <typename Draw>
+  void SolidCopy(Draw draw) {
+    const WriteMode mode = write_mode_;
+    const std::uint16_t pattern = line_pattern_;
+    write_mode_ = WriteMode::kCopy;
+    line_pattern_ = 0xFFFF;
+    draw();
+    write_mode_ = mode;
+    line_pattern_ = pattern;
+  }
 
   Screen& screen_;
   int color_ = 15;

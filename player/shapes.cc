@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "player/raster.h"
@@ -7,143 +9,299 @@
 namespace glidebar::player {
 namespace {
 
-// Circles are drawn round on the EGA's tall pixels.
+// Circles are drawn round on the EGA's tall pixels: the y radius is the x
+// radius times this, truncated.
 constexpr double kAspect = 0.775;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Angles in degrees, counter-clockwise from 3 o'clock; true when `a` lies on
-// the arc from `start` to `end`.
-bool OnArc(double a, int start, int end) {
-  if (end - start >= 360 || start == end - 360) return true;
-  double s = std::fmod(start, 360.0), e = std::fmod(end, 360.0);
-  if (s < 0) s += 360;
-  if (e < 0) e += 360;
-  if (s <= e) return a >= s && a <= e;
-  return a >= s || a <= e;
+// Radii beyond this reach past any viewport from any centre that can show.
+constexpr int kMaxRadius = 4 * kWidth;
+
+// More segments than this would draw no finer curve.
+constexpr int kMaxBezierSegments = 4096;
+
+// Sine of a whole number of degrees, exact where it is a simple fraction
+// (0, 1/2, 1), so a point at 30 degrees lands where the terminal puts it.
+double SinDeg(int a) {
+  static const std::array<double, 91> table = [] {
+    std::array<double, 91> t{};
+    for (int i = 0; i <= 90; ++i) t[static_cast<std::size_t>(i)] = std::sin(i * kPi / 180.0);
+    t[0] = 0, t[30] = 0.5, t[90] = 1;
+    return t;
+  }();
+  a %= 360;
+  if (a < 0) a += 360;
+  if (a <= 90) return table[static_cast<std::size_t>(a)];
+  if (a <= 180) return table[static_cast<std::size_t>(180 - a)];
+  if (a <= 270) return -table[static_cast<std::size_t>(a - 180)];
+  return -table[static_cast<std::size_t>(360 - a)];
 }
 
-double AngleOf(double dx, double dy, int rx, int ry) {
-  double a = std::atan2(-dy / std::max(ry, 1), dx / std::max(rx, 1)) * 180.0 / kPi;
-  return a < 0 ? a + 360 : a;
+double CosDeg(int a) { return SinDeg(a + 90); }
+
+// The point at `angle` degrees on an ellipse, as the terminal places the
+// corners of its arcs and the ends of a pie slice's radii: each offset from
+// the centre rounded down, y counted upwards.
+Point ArcVertex(int cx, int cy, int rx, int ry, int angle) {
+  return {cx + static_cast<int>(std::floor(rx * CosDeg(angle))),
+          cy - static_cast<int>(std::floor(ry * SinDeg(angle)))};
 }
 
-std::pair<int, int> ArcPoint(int cx, int cy, int rx, int ry, int angle) {
-  double t = angle * kPi / 180.0;
-  return {cx + static_cast<int>(std::lround(rx * std::cos(t))),
-          cy - static_cast<int>(std::lround(ry * std::sin(t)))};
+// An arc's angles: start in 0..359, end from start to start + 360; an end
+// before the start wraps round once, as the arc runs counter-clockwise.
+struct Sweep {
+  int start, end;
+  bool Empty() const { return end == start; }
+  bool Full() const { return end - start >= 360; }
+};
+
+Sweep Normalise(int start, int end) {
+  Sweep s{start % 360, 0};
+  if (s.start < 0) s.start += 360;
+  const std::int64_t span = std::int64_t(end) - start;
+  if (span >= 360) s.end = s.start + 360;
+  else s.end = s.start + static_cast<int>(((span % 360) + 360) % 360);
+  return s;
+}
+
+// Integer division rounding down and up (the divisor positive).
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && (a < 0)); }
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a / b + ((a % b != 0) && (a > 0)); }
+
+// A run of columns, lo to hi inclusive; empty when lo > hi.
+struct Span {
+  std::int64_t lo, hi;
+};
+
+// Which points of an ellipse lie on a sweep, by their angle on the
+// ellipse's circle: the half-plane tests of the sweep's two edges, ends
+// included, with no trigonometry per point.
+class SweepTest {
+ public:
+  SweepTest(const Sweep& s, int rx, int ry)
+      : full_(s.Full()), narrow_(s.end - s.start <= 180), kx_(std::max(ry, 1)), ky_(std::max(rx, 1)),
+        sx_(CosDeg(s.start)), sy_(SinDeg(s.start)), ex_(CosDeg(s.end)), ey_(SinDeg(s.end)) {}
+  // (x, y) with y upwards.
+  bool operator()(int x, int y) const {
+    if (full_) return true;
+    const double ux = double(x) * kx_, uy = double(y) * ky_;
+    const double after_start = sx_ * uy - sy_ * ux, before_end = ux * ey_ - uy * ex_;
+    if (narrow_) return after_start >= 0 && before_end >= 0;
+    return after_start >= 0 || before_end >= 0;
+  }
+
+ private:
+  bool full_, narrow_;
+  double kx_, ky_, sx_, sy_, ex_, ey_;
+};
+
+// The pixels of a thin ellipse, a quarter of it: visit(x, y) for x, y >= 0,
+// in order round the quarter. Each step keeps, of the two pixels it may go
+// to, the one whose error against the ellipse's equation is smaller. The
+// trace starts at the end of the shorter axis, where the curve is flattest
+// against its own axis, and turns where the slope passes 1; a circle is
+// traced over an eighth and mirrored.
+template <typename Visit>
+void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
+  const std::int64_t a2 = rx * rx, b2 = ry * ry;
+  auto error = [&](std::int64_t x, std::int64_t y) { return std::llabs(b2 * x * x + a2 * y * y - a2 * b2); };
+  auto emit = [&](std::int64_t x, std::int64_t y) { visit(static_cast<int>(x), static_cast<int>(y)); };
+  if (rx == ry) {
+    for (std::int64_t x = 0, y = ry; x <= y; ++x) {
+      emit(x, y);
+      emit(y, x);
+      if (error(x + 1, y - 1) < error(x + 1, y)) --y;
+    }
+  } else if (rx > ry) {
+    std::int64_t x = 0, y = ry;
+    for (; b2 * x <= a2 * y; ++x) {
+      emit(x, y);
+      if (error(x + 1, y - 1) < error(x + 1, y)) --y;
+    }
+    for (; y >= 0; --y) {
+      emit(x, y);
+      if (error(x + 1, y - 1) < error(x, y - 1)) ++x;
+    }
+  } else {
+    std::int64_t x = rx, y = 0;
+    for (; b2 * x >= a2 * y; ++y) {
+      emit(x, y);
+      if (error(x - 1, y + 1) < error(x, y + 1)) --x;
+    }
+    for (; x >= 0; --x) {
+      emit(x, y);
+      if (error(x - 1, y + 1) < error(x - 1, y)) ++y;
+    }
+  }
 }
 
 }  // namespace
 
-void Raster::EllipsePoints(int cx, int cy, int rx, int ry, int start, int end) {
-  rx = Clamp(rx, 0, 2 * kWidth);
-  ry = Clamp(ry, 0, 2 * kWidth);
+void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick) {
+  const Sweep sweep = Normalise(start, end);
+  if (start == end || sweep.Empty()) return;
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
   cx = Tame(cx), cy = Tame(cy);
-  auto plot4 = [&](int x, int y) {
-    const std::pair<int, int> pts[4] = {{x, y}, {-x, y}, {x, -y}, {-x, -y}};
-    for (auto [px, py] : pts) {
-      if (OnArc(AngleOf(px, py, rx, ry), start, end)) Plot(cx + px, cy + py);
-    }
-  };
-  if (rx == 0 || ry == 0) {
-    for (int x = -rx; x <= rx; ++x) Plot(cx + x, cy);
-    for (int y = -ry; y <= ry; ++y) Plot(cx, cy + y);
+  // Nothing to do for an ellipse wholly beside the viewport.
+  if (cx + rx < -2 || cy + ry < -2 || cx - rx > viewport_.x1 - viewport_.x0 + 2 ||
+      cy - ry > viewport_.y1 - viewport_.y0 + 2)
     return;
-  }
-  // Midpoint ellipse, both regions.
-  const double a2 = double(rx) * rx, b2 = double(ry) * ry;
-  int x = 0, y = ry;
-  double d = b2 - a2 * ry + 0.25 * a2;
-  while (b2 * x <= a2 * y) {
-    plot4(x, y);
-    if (d < 0) {
-      d += b2 * (2 * x + 3);
-    } else {
-      d += b2 * (2 * x + 3) + a2 * (-2 * y + 2);
-      --y;
+  SolidCopy([&] {
+    if (thickness_ >= 3 && thick == ThickArc::kChain) {
+      // A chain of thick lines through the arc's points at every whole
+      // degree; with both radii 0 there is nothing to draw.
+      if (rx == 0 && ry == 0) return;
+      const int ax = std::max(rx, 1), ay = std::max(ry, 1);
+      Point from = ArcVertex(cx, cy, ax, ay, sweep.start);
+      for (int a = sweep.start + 1; a <= sweep.end; ++a) {
+        const Point to = ArcVertex(cx, cy, ax, ay, a);
+        Line(from.first, from.second, to.first, to.second);
+        from = to;
+      }
+      return;
     }
-    ++x;
-  }
-  d = b2 * (x + 0.5) * (x + 0.5) + a2 * (y - 1.0) * (y - 1.0) - a2 * b2;
-  while (y >= 0) {
-    plot4(x, y);
-    if (d > 0) {
-      d += a2 * (-2 * y + 3);
-    } else {
-      d += b2 * (2 * x + 2) + a2 * (-2 * y + 3);
-      ++x;
-    }
-    --y;
-  }
+    // A radius of 0 is drawn as 1, so the smallest circle is a diamond.
+    const int ax = std::max(rx, 1), ay = std::max(ry, 1);
+    const SweepTest on_sweep(sweep, ax, ay);
+    const bool pen = thickness_ >= 3;
+    QuarterEllipse(ax, ay, [&](int x, int y) {
+      const std::array<Point, 4> quarters{{{x, y}, {-x, y}, {x, -y}, {-x, -y}}};
+      for (std::size_t i = 0; i < quarters.size(); ++i) {
+        auto [px, py] = quarters[i];
+        // A point on an axis belongs to two quarters: plot it once.
+        if ((px == 0 && (i & 1)) || (py == 0 && (i & 2)) || !on_sweep(px, py)) continue;
+        Plot(cx + px, cy - py);
+        if (pen) {
+          // A pie slice's thick arc: each pixel and its four neighbours.
+          Plot(cx + px - 1, cy - py);
+          Plot(cx + px + 1, cy - py);
+          Plot(cx + px, cy - py - 1);
+          Plot(cx + px, cy - py + 1);
+        }
+      }
+    });
+  });
 }
 
 void Raster::OvalArc(int cx, int cy, int start, int end, int rx, int ry) {
-  if (start == end) return;
-  WriteMode saved = write_mode_;
-  write_mode_ = WriteMode::kCopy;
-  EllipsePoints(cx, cy, rx, ry, start, end);
-  if (thickness_ >= 3) {
-    EllipsePoints(cx, cy, rx + 1, ry + 1, start, end);
-    if (rx > 0 && ry > 0) EllipsePoints(cx, cy, rx - 1, ry - 1, start, end);
-  }
-  write_mode_ = saved;
+  EllipseOutline(cx, cy, rx, ry, start, end, ThickArc::kChain);
 }
 
 void Raster::Arc(int cx, int cy, int start, int end, int r) {
-  OvalArc(cx, cy, start, end, r, static_cast<int>(std::lround(r * kAspect)));
+  r = Clamp(r, 0, kMaxRadius);
+  EllipseOutline(cx, cy, r, static_cast<int>(r * kAspect), start, end, ThickArc::kChain);
 }
 
 void Raster::Circle(int cx, int cy, int r) { Arc(cx, cy, 0, 360, r); }
 
 void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
-  rx = Clamp(rx, 0, 2 * kWidth);
-  ry = Clamp(ry, 0, 2 * kWidth);
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
   cx = Tame(cx), cy = Tame(cy);
-  const bool full = OnArc(-1, start, end) && end - start >= 360;
-  for (int dy = -ry; dy <= ry; ++dy) {
-    int y = cy + dy;
-    if (y + viewport_.y0 < 0 || y + viewport_.y0 >= kHeight) continue;
-    double t = ry == 0 ? 0 : double(dy) / ry;
-    int half = static_cast<int>(std::floor(rx * std::sqrt(std::max(0.0, 1 - t * t))));
-    const int lo = std::max(-half, -viewport_.x0 - cx), hi = std::min(half, kWidth - viewport_.x0 - cx);
-    for (int dx = lo; dx <= hi; ++dx) {
-      if (full || OnArc(AngleOf(dx, dy, rx, ry), start, end)) PlotFill(cx + dx, y);
+  const Sweep sweep = Normalise(start, end);
+  // The sector's edges run from the centre through the points where its
+  // radii end, so the fill meets the radii as drawn.
+  const Point sv = ArcVertex(0, 0, rx, ry, sweep.start), ev = ArcVertex(0, 0, rx, ry, sweep.end);
+  const std::int64_t sx = sv.first, sy = -sv.second, ex = ev.first, ey = -ev.second;
+  const bool narrow = sweep.end - sweep.start <= 180;
+  const std::int64_t a2 = std::int64_t(rx) * rx, b2 = std::int64_t(ry) * ry;
+  // Only the rows the viewport shows; each is at most two spans, the
+  // ellipse's width cut by the half-planes of the two edges.
+  const int dy_lo = std::max(-ry, -cy - 1), dy_hi = std::min(ry, viewport_.y1 - viewport_.y0 - cy + 1);
+  for (int dy = dy_lo; dy <= dy_hi; ++dy) {
+    const int y = cy + dy;
+    const std::int64_t up = -dy;  // y counted upwards
+    // The widest x with b2 x^2 + a2 y^2 <= a2 b2.
+    std::int64_t half = rx;
+    if (ry > 0) {
+      const std::int64_t room = a2 * (b2 - up * up);
+      half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room) / static_cast<double>(b2)));
+      while (half > 0 && b2 * half * half > room) --half;
+      while (b2 * (half + 1) * (half + 1) <= room) ++half;
+    }
+    if (sweep.Full()) {
+      FillSpan(y, cx - static_cast<int>(half), cx + static_cast<int>(half));
+      continue;
+    }
+    // The columns x with k * x + c >= 0, within the ellipse's width.
+    auto side = [&](std::int64_t k, std::int64_t c) -> Span {
+      Span span{-half, half};
+      if (k > 0) span.lo = std::max(span.lo, CeilDiv(-c, k));
+      else if (k < 0) span.hi = std::min(span.hi, FloorDiv(c, -k));
+      else if (c < 0) span = Span{1, 0};
+      return span;
+    };
+    const Span left_of_start = side(-sy, sx * up);  // Cross(start, p) >= 0
+    const Span right_of_end = side(ey, -up * ex);   // Cross(p, end) >= 0
+    auto fill = [&](std::int64_t lo, std::int64_t hi) {
+      if (lo <= hi) FillSpan(y, cx + static_cast<int>(lo), cx + static_cast<int>(hi));
+    };
+    if (narrow) {
+      fill(std::max(left_of_start.lo, right_of_end.lo), std::min(left_of_start.hi, right_of_end.hi));
+    } else {
+      // The union of the two half-planes: the second span less the first.
+      const Span& a = left_of_start;
+      const Span& b = right_of_end;
+      fill(a.lo, a.hi);
+      if (a.lo > a.hi) {
+        fill(b.lo, b.hi);
+      } else {
+        fill(b.lo, std::min(b.hi, a.lo - 1));
+        fill(std::max(b.lo, a.hi + 1), b.hi);
+      }
     }
   }
 }
 
 void Raster::FilledOval(int cx, int cy, int rx, int ry) {
   FillSector(cx, cy, rx, ry, 0, 360);
-  OvalArc(cx, cy, 0, 360, rx, ry);
+  EllipseOutline(cx, cy, rx, ry, 0, 360, ThickArc::kChain);
 }
 
 void Raster::OvalPieSlice(int cx, int cy, int start, int end, int rx, int ry) {
+  const Sweep sweep = Normalise(start, end);
+  if (start == end || sweep.Empty()) return;
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
+  cx = Tame(cx), cy = Tame(cy);
   FillSector(cx, cy, rx, ry, start, end);
-  OvalArc(cx, cy, start, end, rx, ry);
-  std::uint16_t saved = line_pattern_;
-  line_pattern_ = 0xFFFF;
-  auto [sx, sy] = ArcPoint(cx, cy, rx, ry, start);
-  auto [ex, ey] = ArcPoint(cx, cy, rx, ry, end);
-  Line(cx, cy, sx, sy);
-  Line(cx, cy, ex, ey);
-  line_pattern_ = saved;
+  EllipseOutline(cx, cy, rx, ry, start, end, ThickArc::kPen);
+  SolidCopy([&] {
+    const Point s = ArcVertex(cx, cy, rx, ry, sweep.start);
+    const Point e = ArcVertex(cx, cy, rx, ry, sweep.end);
+    Line(cx, cy, s.first, s.second);
+    Line(cx, cy, e.first, e.second);
+  });
 }
 
 void Raster::PieSlice(int cx, int cy, int start, int end, int r) {
-  OvalPieSlice(cx, cy, start, end, r, static_cast<int>(std::lround(r * kAspect)));
+  r = Clamp(r, 0, kMaxRadius);
+  OvalPieSlice(cx, cy, start, end, r, static_cast<int>(r * kAspect));
 }
 
-void Raster::Bezier(const std::array<Point, 4>& p, int segments) {
-  segments = Clamp(segments, 1, 1000);
+void Raster::Bezier(const std::array<Point, 4>& control, int segments) {
+  std::array<Point, 4> p;
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = {Tame(control[i].first), Tame(control[i].second)};
+  if (segments <= 0) {
+    // A count of 0 leaves the count to the terminal: about one segment for
+    // every four pixels along the control polygon, which bounds the curve.
+    double length = 0;
+    for (std::size_t i = 0; i + 1 < p.size(); ++i)
+      length += std::hypot(p[i + 1].first - p[i].first, p[i + 1].second - p[i].second);
+    segments = static_cast<int>(std::ceil(length / 4));
+  }
+  segments = Clamp(segments, 1, kMaxBezierSegments);
   int px = p[0].first, py = p[0].second;
   for (int i = 1; i <= segments; ++i) {
-    double t = double(i) / segments, u = 1 - t;
-    double x = u * u * u * p[0].first + 3 * u * u * t * p[1].first +
-               3 * u * t * t * p[2].first + t * t * t * p[3].first;
-    double y = u * u * u * p[0].second + 3 * u * u * t * p[1].second +
-               3 * u * t * t * p[2].second + t * t * t * p[3].second;
-    int nx = static_cast<int>(x), ny = static_cast<int>(y);
+    const double t = double(i) / segments, u = 1 - t;
+    const double x = u * u * u * p[0].first + 3 * u * u * t * p[1].first + 3 * u * t * t * p[2].first +
+                     t * t * t * p[3].first;
+    const double y = u * u * u * p[0].second + 3 * u * u * t * p[1].second + 3 * u * t * t * p[2].second +
+                     t * t * t * p[3].second;
+    // The terminal truncates each point, which keeps closed outlines closed.
+    const int nx = static_cast<int>(x), ny = static_cast<int>(y);
     Line(px, py, nx, ny);
     px = nx, py = ny;
   }

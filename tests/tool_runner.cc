@@ -78,6 +78,30 @@ namespace {
 
 constexpr const char* kPrlimit = "/usr/bin/prlimit";
 
+// The binary as another user can run it: the build tree may sit in a
+// folder only its owner can enter (a clone in a mktemp -d folder), so a
+// run as another user takes a copy in a folder open to all, made once.
+const std::string& BinaryForOtherUsers() {
+  static const struct Copy {
+    std::string dir, path;
+    Copy() {
+      namespace fs = std::filesystem;
+      std::string tmpl = (fs::temp_directory_path() / "glidebar-bin.XXXXXX").string();
+      if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+      dir = tmpl;
+      path = dir + "/glidebar";
+      fs::copy_file(GLIDEBAR_BINARY, path);
+      fs::permissions(dir, fs::perms(0755));
+      fs::permissions(path, fs::perms(0755));
+    }
+    ~Copy() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } copy;
+  return copy.path;
+}
+
 std::string LimitOption(int resource) {
   switch (resource) {
     case RLIMIT_AS: return "--as=";
@@ -105,7 +129,7 @@ std::string Drain(int fd) {
 }  // namespace
 
 ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& options) {
-  return RunProgram(GLIDEBAR_BINARY, args, options);
+  return RunProgram(options.uid >= 0 ? BinaryForOtherUsers() : GLIDEBAR_BINARY, args, options);
 }
 
 ToolResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
