@@ -76,24 +76,13 @@ void GifWriter::Frame(const Screen& screen, double time) {
 void GifWriter::Take(const Screen& screen, Rect area) {
   const std::vector<std::uint8_t>& now = screen.pixels();
   const std::array<std::uint8_t, 16>& palette = screen.palette();
-  Rect box{kWidth, kHeight, -1, -1};
-  long changed = 0;
-  for (int y = area.y0; y <= area.y1; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * kWidth;
-    for (int x = area.x0; x <= area.x1; ++x) {
-      if (palette[now[row + x]] == shown_[row + x]) continue;
-      box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
-      box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
-      ++changed;
-    }
-  }
+  Rect box = Changed(now, palette, area);
   if (box.Empty()) box = Rect{0, 0, 0, 0};  // nothing changed: one pixel keeps the time
   Pending& p = pending_;
   p.present = true;
   p.x0 = box.x0, p.y0 = box.y0, p.w = box.x1 - box.x0 + 1, p.h = box.y1 - box.y0 + 1;
   p.palette = palette;
-  // Transparency costs a bit a pixel more; it pays where most are kept.
-  p.transparent = changed * 2 < static_cast<long>(p.w) * p.h;
+  p.transparent = TransparencyPays(now, palette, box);
   p.pixels.resize(static_cast<std::size_t>(p.w) * p.h);
   for (int y = 0; y < p.h; ++y) {
     const std::size_t row = static_cast<std::size_t>(p.y0 + y) * kWidth + p.x0;
@@ -104,6 +93,40 @@ void GifWriter::Take(const Screen& screen, Rect area) {
       shown_[row + x] = master;
     }
   }
+}
+
+Rect GifWriter::Changed(const std::vector<std::uint8_t>& now, const std::array<std::uint8_t, 16>& palette,
+                        Rect area) const {
+  Rect box{kWidth, kHeight, -1, -1};
+  for (int y = area.y0; y <= area.y1; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * kWidth;
+    for (int x = area.x0; x <= area.x1; ++x) {
+      if (palette[now[row + x]] == shown_[row + x]) continue;
+      box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+      box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+    }
+  }
+  return box;
+}
+
+// LZW codes a run of one value in few codes, so the form with fewer runs
+// is the smaller: the pixels as they are, or with those kept from before
+// made transparent (which costs a bit a code more, and a colour map).
+bool GifWriter::TransparencyPays(const std::vector<std::uint8_t>& now, const std::array<std::uint8_t, 16>& palette,
+                                 Rect box) const {
+  long plain = 0, transparent = 0;
+  for (int y = box.y0; y <= box.y1; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * kWidth;
+    int last_plain = -1, last_transparent = -1;
+    for (int x = box.x0; x <= box.x1; ++x) {
+      const int v = now[row + x];
+      const int t = palette[v] == shown_[row + x] ? kTransparent : v;
+      plain += v != last_plain;
+      transparent += t != last_transparent;
+      last_plain = v, last_transparent = t;
+    }
+  }
+  return transparent < plain;
 }
 
 void GifWriter::Write(const Pending& frame, int delay_cs) {

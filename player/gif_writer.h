@@ -1,8 +1,9 @@
 // The play as an animated GIF, written frame by frame: each frame is the
 // rectangle of the pixels whose colour changed since the frame before, held
-// until the next one tells how long it shows. Where few of its pixels
-// changed (a palette change that touches one colour of a busy picture) the
-// others are transparent, so a frame costs what it changes.
+// until the next one tells how long it shows. Where that is smaller, the
+// pixels of the rectangle that did not change are transparent (a palette
+// change that touches one colour of a busy picture), so a frame costs about
+// what it changes.
 #ifndef GLIDEBAR_PLAYER_GIF_WRITER_H_
 #define GLIDEBAR_PLAYER_GIF_WRITER_H_
 
@@ -51,6 +52,12 @@ class GifWriter : public FrameSink {
   // Finds the pixels of `area` that show another colour than the GIF does
   // and takes them into the pending frame.
   void Take(const Screen& screen, Rect area);
+  // The smallest rectangle of `area` that holds every pixel whose colour
+  // the GIF does not show yet.
+  Rect Changed(const std::vector<std::uint8_t>& now, const std::array<std::uint8_t, 16>& palette, Rect area) const;
+  // Whether `box` is smaller written with the pixels it keeps transparent.
+  bool TransparencyPays(const std::vector<std::uint8_t>& now, const std::array<std::uint8_t, 16>& palette,
+                        Rect box) const;
   void Write(const Pending& frame, int delay_cs);
   void Fail(const char* what, int code);
 

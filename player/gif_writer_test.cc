@@ -138,6 +138,34 @@ TEST(GifTest, AlternatingPalettesShowTheirOwnColours) {
   DGifCloseFile(gif, &error);
 }
 
+// A palette change over a busy picture repaints the pixels of that colour
+// alone, the others left transparent, and still shows the right picture.
+TEST(GifTest, PaletteChangeOverABusyPictureKeepsTheRestTransparent) {
+  TempDir dir;
+  const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  auto mn = [&](int v) { return std::string{digits[v / 36], digits[v % 36]}; };
+  std::string script = "!";
+  for (int i = 0; i < 300; ++i)
+    script += "|c" + mn(i % 16) + "|L" + mn(i * 37 % 640) + mn(i * 91 % 350) + mn(i * 53 % 640) + mn(i * 29 % 350);
+  script += "\r\n\r\n!|a0104\r\n\r\n!|a0E3F\r\n\r\n!|a0101\r\n\r\n";
+  PlayClock slow;
+  slow.seconds_per_byte = 0.01;
+  Collect collect;
+  PlayToGif(dir / "b.gif", script, Geometry{}, slow, &collect);
+  ExpectFramesShowThePlay(dir / "b.gif", collect, Geometry{});
+  ASSERT_EQ(collect.frames.size(), 4u);
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName((dir / "b.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  for (int k = gif->ImageCount - 3; k < gif->ImageCount; ++k) {
+    GraphicsControlBlock gcb{};
+    DGifSavedExtensionToGCB(gif, k, &gcb);
+    EXPECT_NE(gcb.TransparentColor, NO_TRANSPARENT_COLOR) << k;
+  }
+  DGifCloseFile(gif, &error);
+}
+
 TEST(GifTest, ScaleAndAspectStretchEveryFrame) {
   TempDir dir;
   const std::string script = "!|S0102|B0A0A1E1E\r\n!|c0E|L00000Z9Q\r\n\r\n!|S0104|o5K5K1E1E\r\n";
