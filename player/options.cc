@@ -101,6 +101,7 @@ struct State {
 std::string Apply(const Spec& spec, const std::string& value, State& st) {
   Options& o = *st.options;
   const std::string name = std::string("--") + spec.name;
+  if (spec.takes_value && value.empty()) return name + " needs a name or a value, not ''";
   switch (spec.id) {
     case Id::kOutput: st.output = value; break;
     case Id::kGif: o.gif = value, st.named_gif = true; break;

@@ -132,6 +132,7 @@ TEST(RipplayTest, OptionTable) {
       {{"--fps", "0", "art.rip"}, 2, true, "ripplay: --fps takes a whole number from 1 to 100, not '0'"},
       {{"--fps", "101", "art.rip"}, 2, true, "ripplay: --fps takes a whole number from 1 to 100, not '101'"},
       {{"--duration", "-2", "art.rip"}, 2, true, "ripplay: --duration takes a number above 0, not '-2'"},
+      {{"--gif=", "art.rip"}, 2, true, "ripplay: --gif needs a name or a value, not ''"},
       {{"-o", "x.jpg", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not 'x.jpg'"},
       {{"-o", "-", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not '-'"},
       {{"-o", "x.png", "--gif", "y.gif", "art.rip"}, 2, true,
