@@ -30,7 +30,7 @@ int ToOutput(GifFileType* gif, const GifByteType* bytes, int size) {
 }  // namespace
 
 GifWriter::GifWriter(OutputFile& out, Geometry geometry)
-    : out_(out), geometry_(geometry), shown_(static_cast<std::size_t>(kWidth) * kHeight, 0xFF) {
+    : out_(out), geometry_(geometry), last_(static_cast<std::size_t>(kWidth) * kHeight, 0), last_palette_(kDefaultPalette) {
   int code = 0;
   gif_ = EGifOpen(&out_, ToOutput, &code);
   if (gif_ == nullptr) {
@@ -73,60 +73,101 @@ void GifWriter::Frame(const Screen& screen, double time) {
   first_ = false;
 }
 
-void GifWriter::Take(const Screen& screen, Rect area) {
-  const std::vector<std::uint8_t>& now = screen.pixels();
-  const std::array<std::uint8_t, 16>& palette = screen.palette();
-  Rect box = Changed(now, palette, area);
-  if (box.Empty()) box = Rect{0, 0, 0, 0};  // nothing changed: one pixel keeps the time
-  Pending& p = pending_;
-  p.present = true;
-  p.x0 = box.x0, p.y0 = box.y0, p.w = box.x1 - box.x0 + 1, p.h = box.y1 - box.y0 + 1;
-  p.palette = palette;
-  p.transparent = TransparencyPays(now, palette, box);
-  p.pixels.resize(static_cast<std::size_t>(p.w) * p.h);
-  for (int y = 0; y < p.h; ++y) {
-    const std::size_t row = static_cast<std::size_t>(p.y0 + y) * kWidth + p.x0;
-    std::uint8_t* out = &p.pixels[static_cast<std::size_t>(y) * p.w];
-    for (int x = 0; x < p.w; ++x) {
-      const std::uint8_t master = palette[now[row + x]];
-      out[x] = p.transparent && master == shown_[row + x] ? kTransparent : now[row + x];
-      shown_[row + x] = master;
-    }
-  }
-}
+namespace {
 
-Rect GifWriter::Changed(const std::vector<std::uint8_t>& now, const std::array<std::uint8_t, 16>& palette,
-                        Rect area) const {
+// Whether pixel i shows the colour the GIF already shows there. After each
+// frame the GIF shows exactly the screen of that frame, so that is the
+// last frame's colour number in the last frame's palette; with the palette
+// unchanged, the colour numbers alone tell.
+template <bool kSamePalette>
+struct Kept {
+  const std::uint8_t* now;
+  const std::uint8_t* last;
+  const std::array<std::uint8_t, 16>& palette;
+  const std::array<std::uint8_t, 16>& last_palette;
+  bool operator()(std::size_t i) const {
+    if constexpr (kSamePalette) return now[i] == last[i];
+    return palette[now[i]] == last_palette[last[i]];
+  }
+};
+
+// The smallest rectangle of `area` that holds every pixel not kept.
+template <bool kSamePalette>
+Rect ChangedIn(const Kept<kSamePalette>& kept, Rect area) {
   Rect box{kWidth, kHeight, -1, -1};
+  const std::size_t w = static_cast<std::size_t>(area.x1 - area.x0 + 1);
   for (int y = area.y0; y <= area.y1; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * kWidth;
-    for (int x = area.x0; x <= area.x1; ++x) {
-      if (palette[now[row + x]] == shown_[row + x]) continue;
-      box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
-      box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
-    }
+    const std::size_t row = static_cast<std::size_t>(y) * kWidth + area.x0;
+    if (kSamePalette && std::memcmp(kept.now + row, kept.last + row, w) == 0) continue;
+    int x0 = area.x0, x1 = area.x1;
+    while (x0 <= x1 && kept(row + (x0 - area.x0))) ++x0;
+    if (x0 > x1) continue;
+    while (kept(row + (x1 - area.x0))) --x1;
+    box.x0 = std::min(box.x0, x0), box.x1 = std::max(box.x1, x1);
+    box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
   }
   return box;
 }
 
 // LZW codes a run of one value in few codes, so the form with fewer runs
 // is the smaller: the pixels as they are, or with those kept from before
-// made transparent (which costs a bit a code more, and a colour map).
-bool GifWriter::TransparencyPays(const std::vector<std::uint8_t>& now, const std::array<std::uint8_t, 16>& palette,
-                                 Rect box) const {
+// made transparent (which costs a bit a code more, and a colour map). Every
+// fourth row tells well enough, at a quarter of the cost.
+template <bool kSamePalette>
+bool TransparencyPays(const Kept<kSamePalette>& kept, Rect box) {
   long plain = 0, transparent = 0;
-  for (int y = box.y0; y <= box.y1; ++y) {
+  for (int y = box.y0; y <= box.y1; y += 4) {
     const std::size_t row = static_cast<std::size_t>(y) * kWidth;
-    int last_plain = -1, last_transparent = -1;
-    for (int x = box.x0; x <= box.x1; ++x) {
-      const int v = now[row + x];
-      const int t = palette[v] == shown_[row + x] ? kTransparent : v;
-      plain += v != last_plain;
-      transparent += t != last_transparent;
-      last_plain = v, last_transparent = t;
+    for (std::size_t i = row + box.x0 + 1; i <= row + box.x1; ++i) {
+      const bool kept_here = kept(i), kept_before = kept(i - 1);
+      const bool differ = kept.now[i] != kept.now[i - 1];
+      plain += differ;
+      transparent += (kept_here != kept_before) | (!kept_here & differ);
     }
   }
   return transparent < plain;
+}
+
+template <bool kSamePalette>
+void TakeInto(GifWriterFrame& p, const Kept<kSamePalette>& kept, Rect area, bool whole) {
+  Rect box = whole ? Rect{} : ChangedIn(kept, area);
+  if (box.Empty()) box = Rect{0, 0, 0, 0};  // nothing changed: one pixel keeps the time
+  p.x0 = box.x0, p.y0 = box.y0, p.w = box.x1 - box.x0 + 1, p.h = box.y1 - box.y0 + 1;
+  p.transparent = !whole && TransparencyPays(kept, box);
+  p.pixels.resize(static_cast<std::size_t>(p.w) * p.h);
+  for (int y = 0; y < p.h; ++y) {
+    const std::size_t row = static_cast<std::size_t>(p.y0 + y) * kWidth + p.x0;
+    std::uint8_t* out = &p.pixels[static_cast<std::size_t>(y) * p.w];
+    if (!p.transparent) {
+      std::memcpy(out, kept.now + row, static_cast<std::size_t>(p.w));
+      continue;
+    }
+    // Without branches: which pixels were kept follows no pattern.
+    for (int x = 0; x < p.w; ++x) {
+      const std::uint8_t keep = static_cast<std::uint8_t>(-static_cast<int>(kept(row + x)));
+      out[x] = static_cast<std::uint8_t>((kept.now[row + x] & ~keep) | (kTransparent & keep));
+    }
+  }
+}
+
+}  // namespace
+
+void GifWriter::Take(const Screen& screen, Rect area) {
+  const std::uint8_t* now = screen.pixels().data();
+  const std::array<std::uint8_t, 16>& palette = screen.palette();
+  pending_.present = true;
+  pending_.palette = palette;
+  if (palette == last_palette_) {
+    TakeInto(pending_, Kept<true>{now, last_.data(), palette, last_palette_}, area, first_);
+  } else {
+    TakeInto(pending_, Kept<false>{now, last_.data(), palette, last_palette_}, area, first_);
+  }
+  // The GIF now shows this screen: every pixel that changed lies in `area`.
+  for (int y = area.y0; y <= area.y1; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * kWidth + area.x0;
+    std::memcpy(&last_[row], now + row, static_cast<std::size_t>(area.x1 - area.x0 + 1));
+  }
+  last_palette_ = palette;
 }
 
 void GifWriter::Write(const Pending& frame, int delay_cs) {
@@ -157,8 +198,11 @@ void GifWriter::Write(const Pending& frame, int delay_cs) {
   std::vector<GifPixelType> row(static_cast<std::size_t>(frame.w) * s);
   for (int y = 0; y < frame.h; ++y) {
     const std::uint8_t* src = &frame.pixels[static_cast<std::size_t>(y) * frame.w];
-    for (int x = 0; x < frame.w; ++x)
-      std::fill_n(&row[static_cast<std::size_t>(x) * s], s, src[x]);
+    if (s == 1) {
+      std::memcpy(row.data(), src, row.size());
+    } else {
+      for (int x = 0; x < frame.w; ++x) std::fill_n(&row[static_cast<std::size_t>(x) * s], s, src[x]);
+    }
     const int repeats = geometry_.FirstRow(frame.y0 + y + 1) - geometry_.FirstRow(frame.y0 + y);
     for (int k = 0; k < repeats; ++k) {
       if (EGifPutLine(gif_, row.data(), static_cast<int>(row.size())) == GIF_ERROR)

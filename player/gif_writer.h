@@ -24,6 +24,16 @@ namespace glidebar::player {
 // How long the last frame of a GIF shows, in hundredths of a second.
 inline constexpr int kFinalDelayCs = 300;
 
+// A frame on its way into the GIF: a rectangle of the screen.
+struct GifWriterFrame {
+  bool present = false;
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  std::vector<std::uint8_t> pixels;
+  std::array<std::uint8_t, 16> palette{};
+  bool transparent = false;  // the colour past the palette marks pixels kept from before
+  long centiseconds = 0;
+};
+
 class GifWriter : public FrameSink {
  public:
   // Starts the GIF in `out`, which must outlive the writer; on failure
@@ -41,23 +51,10 @@ class GifWriter : public FrameSink {
   std::string error() const;
 
  private:
-  struct Pending {
-    bool present = false;
-    int x0 = 0, y0 = 0, w = 0, h = 0;
-    std::vector<std::uint8_t> pixels;
-    std::array<std::uint8_t, 16> palette{};
-    bool transparent = false;  // kTransparent marks the pixels kept from before
-    long centiseconds = 0;
-  };
-  // Finds the pixels of `area` that show another colour than the GIF does
-  // and takes them into the pending frame.
+  using Pending = GifWriterFrame;
+  // Takes the pixels of `area` that show another colour than the GIF does
+  // into the pending frame.
   void Take(const Screen& screen, Rect area);
-  // The smallest rectangle of `area` that holds every pixel whose colour
-  // the GIF does not show yet.
-  Rect Changed(const std::vector<std::uint8_t>& now, const std::array<std::uint8_t, 16>& palette, Rect area) const;
-  // Whether `box` is smaller written with the pixels it keeps transparent.
-  bool TransparencyPays(const std::vector<std::uint8_t>& now, const std::array<std::uint8_t, 16>& palette,
-                        Rect box) const;
   void Write(const Pending& frame, int delay_cs);
   void Fail(const char* what, int code);
 
@@ -67,8 +64,10 @@ class GifWriter : public FrameSink {
   std::string error_;
   bool first_ = true;
   Pending pending_;
-  // The colour (in the master palette) the GIF shows at each pixel.
-  std::vector<std::uint8_t> shown_;
+  // The screen the GIF shows after the frames so far: its colour numbers
+  // and its palette.
+  std::vector<std::uint8_t> last_;
+  std::array<std::uint8_t, 16> last_palette_;
 };
 
 }  // namespace glidebar::player
