@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "player/geometry.h"
+#include "player/output_file.h"
 #include "player/screen.h"
 
 namespace glidebar::player {
 
-// Writes the screen as an RGB PNG, each pixel `scale` times larger; false
-// (with the reason) when the file cannot be written.
-bool WritePng(const std::string& path, const Screen& screen, int scale, std::string* error);
+// Writes the screen as an RGB PNG of `geometry`'s size into `out` (for its
+// owner to commit); false, with the reason in `error`, when it cannot.
+bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, std::string* error);
 
 }  // namespace glidebar::player
 
