@@ -103,8 +103,8 @@ TEST(RipplayTest, OptionTable) {
       {{"-h"}, 0, false, "Usage: ripplay [OPTION]... SCRIPT..."},
       {{"--help", "--bogus"}, 0, false, "Usage: ripplay [OPTION]... SCRIPT..."},
       {{"--he"}, 0, false, "Usage: ripplay [OPTION]... SCRIPT..."},
-      {{"-V"}, 0, false, "ripplay (glidebar) 1.0.0"},
-      {{"--version"}, 0, false, "ripplay (glidebar) 1.0.0"},
+      {{"-V"}, 0, false, "ripplay (glidebar) " GLIDEBAR_VERSION},
+      {{"--version"}, 0, false, "ripplay (glidebar) " GLIDEBAR_VERSION},
       // A file that fails: status 1, one message.
       {{"missing.rip"}, 1, true, "ripplay: missing.rip: No such file or directory"},
       {{"sub"}, 1, true, "ripplay: sub: Is a directory"},
