@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Micro-benchmarks of the three inner loops: PAIR, WRITELINE and READLINE.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Micro-benchmarks of the player: every kind of RIP command, and text,
 // played line by line on a terminal of its own (parsing included). Each
 // benchmark cycles through a few lines that differ, so that it measures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for bench/player: the pixel work of a script done as plainly as
 // it can be, in a buffer the size of the terminal's screen. Each command's
 // work is a list of runs of pixels (the rows of a bar, the spans of a fill,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's whole procedure: the five words, the band, both files, the
 // crawl, the viewer and the end.
 #ifndef GLIDEBAR_DRIVER_DRIVER_H_

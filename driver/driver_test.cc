@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "driver/driver.h"
 
 #include <fcntl.h>
@@ -10,11 +11,12 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
-#include <regex>
 #include <thread>
 
 #include "tests/fake_run.h"
+#include "tests/report.h"
 
 namespace glidebar::driver {
 namespace {
@@ -153,10 +155,7 @@ TEST(ToolTest, MissingTextFileReportsAndKeepsTwoLines) {
   WriteRecordingViewer(dir);
   testing::ToolResult r = RunGlidebar({"nothere.txt", "out.rip", "20", "2", "./viewer"}, {dir.path()});
   EXPECT_EQ(r.status, 53);
-  EXPECT_TRUE(std::regex_match(
-      r.out, std::regex("\r\nFile not found in module GLIDEBA2 at address "
-                        "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-      << r.out;
+  EXPECT_TRUE(testing::IsLocatedReport(r.out, "File not found")) << r.out;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ScriptLines(ReadFile(dir / "OUT.RIP")).size(), 2u);
   EXPECT_FALSE(testing::FileExists(dir / "LOG"));
@@ -223,17 +222,14 @@ TEST(ToolTest, FatalRunsExitWithTheirErrorNumber) {
     if (c.uid >= 0 && testing::RunningAsRoot()) options.uid = c.uid;
     testing::ToolResult r = RunGlidebar(c.words, options);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(
-        r.out, m, std::regex("\r\n" + std::string(c.report) + " in module GLIDEBA2 at address "
-                             "([0-9A-F]{4}:[0-9A-F]{4})\r\n")))
-        << c.name << ": " << r.out;
+    const std::optional<testing::LocatedReport> report = testing::ParseLocatedReport(r.out);
+    ASSERT_TRUE(report && report->text == c.report) << c.name << ": " << r.out;
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(ReadFile(dir / "in.txt"), "HELLO\r\n") << c.name;
     EXPECT_EQ(ReadFile(dir / "RO.RIP"), "OLD") << c.name;
-    auto [call, added] = address_of_call.emplace(c.call, m[1]);
-    EXPECT_EQ(call->second, m[1]) << c.name << ": another address for the " << c.call;
-    auto [address, fresh] = call_of_address.emplace(m[1], c.call);
+    auto [call, added] = address_of_call.emplace(c.call, report->address);
+    EXPECT_EQ(call->second, report->address) << c.name << ": another address for the " << c.call;
+    auto [address, fresh] = call_of_address.emplace(report->address, c.call);
     EXPECT_EQ(address->second, c.call) << c.name << ": the address of the " << address->second;
   }
 }
@@ -303,9 +299,6 @@ TEST(ToolTest, OutOfMemoryEndsInAReport) {
     long mid = (low + high) / 2;
     (run(mid).status == 5 ? high : low) = mid;
   }
-  const std::regex kReport(
-      "\r\n(Out of memory|Out of string space) in module GLIDEBA2 at address "
-      "[0-9A-F]{4}:[0-9A-F]{4}\r\n");
   std::set<int> seen;
   for (long limit = high; limit > 0; limit -= 8 * 1024) {
     testing::ToolResult r = run(limit);
@@ -316,7 +309,8 @@ TEST(ToolTest, OutOfMemoryEndsInAReport) {
     EXPECT_EQ(r.err, "") << at;
     switch (r.status) {
       case 5: EXPECT_NE(r.out.find("Illegal function call"), std::string::npos) << at; break;
-      case 7: case 14: EXPECT_TRUE(std::regex_match(r.out, kReport)) << at << r.out; break;
+      case 7: EXPECT_TRUE(testing::IsLocatedReport(r.out, "Out of memory")) << at << r.out; break;
+      case 14: EXPECT_TRUE(testing::IsLocatedReport(r.out, "Out of string space")) << at << r.out; break;
       case 1: EXPECT_EQ(r.out, "\r\nOut of memory\r\n") << at; break;  // no room to start
       default: ADD_FAILURE() << at << "exit status " << r.status << ": " << r.out;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory running out at every single allocation of a whole run on the fake
 // host, one after another: each run ends in the numbered report of 7 "Out
 // of memory" or 14 "Out of string space", with its exit status, nothing

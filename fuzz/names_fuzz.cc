@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a file name: the canonical name is refused with 64 or 68,
 // or is a drive, a colon and at most 129 characters with no part to fold.
 #include <cstdint>

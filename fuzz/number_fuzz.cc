@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a command tail: cleaning, splitting into words and reading
 // the number words never crash, hang or read out of bounds.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a RIPscrip script: the player never crashes, hangs or draws
 // out of bounds, whatever commands and coordinates it meets.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a text file, read through the fake host: the end test and
 // line reading agree, no line holds a NUL, and nothing crashes or hangs.
 #include <cstdint>

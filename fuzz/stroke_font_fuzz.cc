@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a stroked font file (.CHR): the reader refuses what is
 // broken with a reason and never reads out of bounds, and a font it
 // accepts holds no more points than its bytes could describe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running the viewer on the finished script through the command interpreter.
 //
 // The interpreter is the program that the environment's COMSPEC entry names,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/viewer.h"
 
 #include <pty.h>
@@ -13,10 +14,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "tests/fake_run.h"
+#include "tests/report.h"
 
 namespace glidebar::launch {
 namespace {
@@ -135,9 +136,7 @@ TEST(ViewerToolTest, ComspecNamingNoFileIsAnIllegalFunctionCall) {
       {"in.txt", "out.rip", "20", "1", "./rec"},
       {dir.path(), {testing::PathEntry(), "COMSPEC=/no/such/shell", "comspec=/bin/sh"}});
   EXPECT_EQ(r.status, 5);
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("\r\nIllegal function call in module GLIDEBA2 "
-                                                 "at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-      << r.out;
+  EXPECT_TRUE(testing::IsLocatedReport(r.out, "Illegal function call")) << r.out;
   EXPECT_EQ(ScriptLines(ReadFile(dir / "OUT.RIP")).back(), "!|#|#|#");
   EXPECT_FALSE(testing::FileExists(dir / "LOG"));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ANSI/VT-100 escape sequences in the text a RIPscrip terminal shows:
 // a decoder that takes the text byte by byte and says, for each byte, what
 // it completes: a character to show, a control code, an escape sequence with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's bitmap fonts: the PC's code page 437 characters in cells
 // 8 pixels wide and 8 or 14 rows high, the leftmost pixel of a row in its
 // most significant bit. The 8 x 8 font serves the text window's 80 x 43 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitmap fonts hold the PC's code page 437: box drawing and block
 // characters where other code pages (850 among them) have letters.
 #include <gtest/gtest.h>

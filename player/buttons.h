@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buttons: the style `|1B` defines and the buttons `|1U` draws with it, and
 // the screen's mouse regions (`|1M` fields and mouse buttons), which are
 // never drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buttons on hand-made scripts: the pixels of each effect and of each label
 // place, the button types, the state buttons keep and leave alone, and the
 // mouse regions, which are never drawn.
@@ -75,7 +76,10 @@ void Check(const std::vector<Case>& cases, const std::string& icons = "") {
 // A button from (10, 10) to (50, 30): a face of 40 x 20 pixels from
 // (10, 10) to (49, 29).
 std::string One(const Style& s, const std::string& text = "<><>") {
-  return "!" + s.Command() + ButtonCmd(10, 10, 50, 30, text);
+  std::string line = "!";
+  line += s.Command();
+  line += ButtonCmd(10, 10, 50, 30, text);
+  return line;
 }
 
 Style With(unsigned flags, int bevel = 0, unsigned flags2 = 0) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's clipboard: a rectangle of the screen copied and pasted
 // back in one of five modes, and the copy of screen rows to other rows.
 // Coordinates are the screen's, not the viewport's.

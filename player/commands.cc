@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One handler per RIP command: its arguments read, then its drawing.
 #include <array>
 #include <cstdint>

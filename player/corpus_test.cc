@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays the real RIP art beside the project (when it is there) and compares
 // each last frame with the reference renders: an independent viewer's for
 // every file, the original terminal's screenshots for some. Fails when the
@@ -117,7 +118,9 @@ TEST(CorpusTest, RealArtLooksAsTheReferencesShowIt) {
       const double t = Agreement(term.screen(), corpus + "/terminal/" + name + ".png");
       if (v >= 0) viewer.push_back(v);
       if (t >= 0) terminal.push_back(t);
-      table << set << "/" << name << " " << v << (t >= 0 ? " " + std::to_string(t) : "") << "\n";
+      table << set << "/" << name << " " << v;
+      if (t >= 0) table << " " << std::to_string(t);
+      table << "\n";
     }
   }
   ASSERT_FALSE(viewer.empty());

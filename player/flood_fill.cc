@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flood fill: the region found as rows of bits, then painted.
 #include <algorithm>
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flood fill against a fill done the plainest way, pixel by pixel, on
 // screens of random walls: the same pixels painted and the same changed
 // rectangle, in viewports of every shape, with patterns that hold the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that scripts name (fonts, icons), found in a folder of the host
 // whatever the case of their names, as on the terminal's own file system.
 #ifndef GLIDEBAR_PLAYER_FOLDER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stroked fonts `|Y` fonts 1 to 10 are drawn with: each one's .CHR file
 // found in the font folders, read once when the font is first used, else
 // the built-in Hershey design nearest to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text drawn on the graphics screen by `|T` and `|@`: the font style of
 // `|Y` (font, direction, size) and the glyphs drawn at the current point
 // in the drawing colour and write mode, clipped to the viewport.

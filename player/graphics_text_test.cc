@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Graphics text as scripts draw it: `|Y`, `|@`, `|T` and the text blocks
 // `|1T`, `|1t`, `|1E`, with a stroked font of the test's own making.
 #include "player/graphics_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's built-in stroked fonts: for each of `|Y` fonts 1 to 10, the
 // Hershey design the BGI font descends from, scaled to the BGI font's
 // heights and advances. They draw the text when a font's .CHR file is not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RIP icon files (.ICN): images in the layout of the BGI's getimage buffer.
 //
 // A 4-byte header holds the width less one and the height less one, each a

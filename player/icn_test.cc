@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon reader on icon files made here, broken ones included; where
 // icons are looked for; and `|1I` pasting them.
 #include "player/icn.h"

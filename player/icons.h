@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon files scripts name (`|1I` and icon buttons): found in one
 // folder, matched without regard to case, read once each.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A rectangle of colour numbers (an icon, the clipboard's contents) and the
 // five ways RIP scripts paste one onto the screen. Coordinates are the
 // screen's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a RIPscrip script: bytes into lines, lines into commands, and
 // command arguments in MegaNums.
 //

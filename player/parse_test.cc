@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands whose arguments run short: a short last argument is read with
 // the digits that are there, a command missing more than that is dropped.
 #include <gtest/gtest.h>

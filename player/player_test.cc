@@ -1,38 +1,22 @@
-#include <gif_lib.h>
-#include <png.h>
-
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cmath>
 
-#include "player/gif_writer.h"
 #include "player/player.h"
 #include "player/terminal.h"
 #include "tests/play.h"
-#include "tests/tool_runner.h"
 
 namespace glidebar::player {
 namespace {
 
 using testing::At;
 using testing::Collect;
+using testing::CrawlScript;
 using testing::Play;
-using glidebar::testing::ReadFile;
-using glidebar::testing::RunGlidebar;
-using glidebar::testing::TempDir;
-using glidebar::testing::WriteFile;
-
-// The tool's script for a text at row 20.
-std::string ToolScript(const std::string& text, const std::string& speed) {
-  TempDir dir;
-  WriteFile(dir / "in.txt", text);
-  glidebar::testing::ToolResult r = RunGlidebar({"in.txt", "out.rip", "20", speed, "true"}, {dir.path()});
-  EXPECT_EQ(r.status, 0);
-  return ReadFile(dir / "OUT.RIP");
-}
 
 TEST(CrawlPlayTest, LastFrameHoldsTheBandAndNothingElse) {
-  auto played = Play(ToolScript("HELLO\r\nWORLD\r\n", "3"));
+  auto played = Play(CrawlScript("HELLO\r\nWORLD\r\n", "3"));
   const Screen& s = played->screen;
   int text_pixels = 0;
   for (int y = 0; y < kHeight; ++y) {
@@ -57,7 +41,7 @@ TEST(CrawlPlayTest, LastFrameHoldsTheBandAndNothingElse) {
 
 TEST(CrawlPlayTest, BandGrowsTenPixelsACharacter) {
   for (const char* text : {"", "AB\r\n", "\r\n"}) {
-    std::string script = ToolScript(text, "1");
+    std::string script = CrawlScript(text, "1");
     auto played = Play(script);
     int n = std::string(text).empty() ? 0 : 54 + static_cast<int>(std::string(text).size()) - 1;
     int left = n == 0 ? 610 : 620 - 10 * n;
@@ -70,7 +54,7 @@ TEST(CrawlPlayTest, BandGrowsTenPixelsACharacter) {
 }
 
 TEST(CrawlPlayTest, FramesMoveTheTextTenPixelsLeft) {
-  auto played = Play(ToolScript("ABCDEFGHIJ\r\n", "2"));
+  auto played = Play(CrawlScript("ABCDEFGHIJ\r\n", "2"));
   const auto& frames = played->frames.frames;
   ASSERT_EQ(frames.size(), 1u + 54u + 11u);
   for (std::size_t k = 1; k + 1 < frames.size(); ++k) {
@@ -83,14 +67,96 @@ TEST(CrawlPlayTest, FramesMoveTheTextTenPixelsLeft) {
 }
 
 TEST(CrawlPlayTest, LargerSpeedGivesLongerDelaysNotOtherPictures) {
-  auto slow = Play(ToolScript("HELLO\r\n", "3"));
-  auto fast = Play(ToolScript("HELLO\r\n", "1"));
+  auto slow = Play(CrawlScript("HELLO\r\n", "3"));
+  auto fast = Play(CrawlScript("HELLO\r\n", "1"));
   ASSERT_EQ(slow->frames.frames, fast->frames.frames);
   for (std::size_t k = 2; k < slow->frames.times.size(); ++k) {
     double slow_gap = slow->frames.times[k] - slow->frames.times[k - 1];
     double fast_gap = fast->frames.times[k] - fast->frames.times[k - 1];
     EXPECT_GT(slow_gap, fast_gap * 1.4) << k;
   }
+}
+
+// A crawl played faster than the frame clock can follow (a group every
+// 13 ms against a frame every 40 ms) still shows whole steps: each frame
+// moves the text on by one or more characters, never by a part of one.
+TEST(FrameClockTest, FastCrawlMergesWholeSteps) {
+  PlayClock fast;
+  fast.seconds_per_byte = kSecondsPerByte / 4;
+  auto played = Play(CrawlScript("ABCDEFGHIJ\r\n", "1"), fast);
+  const auto& frames = played->frames.frames;
+  const auto& times = played->frames.times;
+  ASSERT_GT(frames.size(), 10u);
+  EXPECT_LT(frames.size(), 1u + 54u + 11u);
+  EXPECT_EQ(frames.back(), played->screen.pixels());
+  for (std::size_t k = 1; k + 1 < frames.size(); ++k) {
+    EXPECT_GE(times[k + 1] - times[k], fast.frame_interval - 1e-9) << k;
+    bool whole_steps = false;
+    for (int step = 10; step <= 60 && !whole_steps; step += 10) {
+      whole_steps = true;
+      for (int y = 190; y <= 210 && whole_steps; ++y)
+        for (int x = 20; x + step < 620 && whole_steps; ++x)
+          whole_steps = At(frames[k + 1], x, y) == At(frames[k], x + step, y);
+    }
+    EXPECT_TRUE(whole_steps) << "frame " << k;
+  }
+}
+
+// Many small changes, each after a pause: a frame shows exactly the lines
+// that had arrived by its time, frames are an interval apart, and the last
+// shows the end.
+TEST(FrameClockTest, AFrameShowsWhatHadArrivedByItsTime) {
+  std::string script;
+  std::vector<double> arrived;  // when each pixel's line has arrived
+  for (int i = 0; i < 300; ++i) {
+    const std::string line = std::string("!|X0") + "0123456789ABCDEFGHIJ"[i % 20] + "0" + "0123456789ABCDEFGHIJ"[i / 20] + "\r\n";
+    script += line + "\r\n";
+    arrived.push_back(static_cast<double>(script.size() - 2) * kSecondsPerByte);
+  }
+  auto played = Play(script);
+  const Collect& c = played->frames;
+  ASSERT_GT(c.frames.size(), 20u);
+  const double play = static_cast<double>(script.size()) * kSecondsPerByte;
+  EXPECT_LE(static_cast<double>(c.frames.size()), play * kDefaultFps + 1);
+  EXPECT_GE(c.times[0], 1.0 / kDefaultFps);
+  for (std::size_t k = 0; k < c.frames.size(); ++k) {
+    if (k > 0) {
+      EXPECT_GE(c.times[k] - c.times[k - 1], 1.0 / kDefaultFps - 1e-9) << k;
+    }
+    for (int i = 0; i < 300; ++i) {
+      if (std::abs(arrived[i] - c.times[k]) < 1e-9) continue;  // at the very moment: either
+      const bool shown = At(c.frames[k], i % 20, i / 20) == 15;
+      ASSERT_EQ(shown, arrived[i] < c.times[k]) << "frame " << k << " pixel " << i;
+    }
+  }
+  EXPECT_EQ(c.frames.back(), played->screen.pixels());
+}
+
+TEST(FrameClockTest, NoBaudIsOneFrameOfTheEnd) {
+  PlayClock at_once;
+  at_once.seconds_per_byte = 0;
+  auto played = Play(CrawlScript("HELLO\r\n", "2"), at_once);
+  ASSERT_EQ(played->frames.frames.size(), 1u);
+  EXPECT_EQ(played->frames.frames[0], played->screen.pixels());
+  EXPECT_TRUE(played->frames.finished);
+}
+
+// The frames stop at the duration; the play itself goes on to the end.
+TEST(FrameClockTest, DurationEndsTheFramesNotThePlay) {
+  const std::string script = CrawlScript("ABCDEFGHIJ\r\n", "2");
+  auto whole = Play(script);
+  PlayClock cut;
+  cut.duration = 1.5;
+  auto part = Play(script, cut);
+  EXPECT_EQ(part->screen.pixels(), whole->screen.pixels());
+  ASSERT_LT(part->frames.frames.size(), whole->frames.frames.size());
+  ASSERT_GT(part->frames.frames.size(), 5u);
+  EXPECT_LT(part->frames.times.back(), 1.5);
+  for (std::size_t k = 0; k < part->frames.frames.size(); ++k) {
+    EXPECT_EQ(part->frames.frames[k], whole->frames.frames[k]) << k;
+    EXPECT_EQ(part->frames.times[k], whole->frames.times[k]) << k;
+  }
+  EXPECT_GE(whole->frames.times[part->frames.frames.size()], 1.5);
 }
 
 // Small hand-made scenes and the pixels they must set.
@@ -182,175 +248,6 @@ TEST(PlayerTest, HostileInputNeverCrashes) {
   EXPECT_TRUE(played->frames.finished);
   auto long_line = Play(std::string(3 << 20, '\\'));
   EXPECT_TRUE(long_line->frames.finished);
-}
-
-// Both frame sinks at once.
-struct Tee : FrameSink {
-  FrameSink& a;
-  FrameSink& b;
-  Tee(FrameSink& x, FrameSink& y) : a(x), b(y) {}
-  void Frame(const Screen& s, double t) override {
-    a.Frame(s, t);
-    b.Frame(s, t);
-  }
-  void Finish(double t) override {
-    a.Finish(t);
-    b.Finish(t);
-  }
-};
-
-// Each GIF frame, drawn over the ones before, shows exactly the screen the
-// play showed at that frame, palette changes included.
-TEST(GifTest, FramesComposeToThePlayedScreens) {
-  TempDir dir;
-  const std::string script = ToolScript("AB|\r\n", "2") + "!|a0F04\r\n!|1K\r\n!|S0102|B0000HS0A\r\n";
-  Terminal terminal;
-  const Screen& screen = terminal.screen();
-  Collect collect;
-  {
-    GifWriter gif(dir / "t.gif", 1);
-    Tee tee(collect, gif);
-    Player player(terminal, tee);
-    player.Feed(script);
-    player.Finish();
-    ASSERT_EQ(gif.error(), "");
-  }
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName((dir / "t.gif").c_str(), &error);
-  ASSERT_NE(gif, nullptr);
-  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-  ASSERT_EQ(static_cast<std::size_t>(gif->ImageCount), collect.frames.size());
-  std::vector<Rgb> canvas(static_cast<std::size_t>(kWidth) * kHeight, Rgb{0, 0, 0});
-  for (int k = 0; k < gif->ImageCount; ++k) {
-    const SavedImage& img = gif->SavedImages[k];
-    const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
-    for (int y = 0; y < img.ImageDesc.Height; ++y) {
-      for (int x = 0; x < img.ImageDesc.Width; ++x) {
-        GifColorType c = map->Colors[img.RasterBits[y * img.ImageDesc.Width + x]];
-        canvas[static_cast<std::size_t>(img.ImageDesc.Top + y) * kWidth + img.ImageDesc.Left + x] =
-            Rgb{c.Red, c.Green, c.Blue};
-      }
-    }
-    // The palette of frame k is the one in force when it was taken; the
-    // last frame's is the screen's.
-    if (k + 1 < gif->ImageCount) continue;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        Rgb want = MasterColor(screen.palette()[collect.frames[k][static_cast<std::size_t>(y) * kWidth + x]]);
-        Rgb got = canvas[static_cast<std::size_t>(y) * kWidth + x];
-        ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b) << "frame " << k << " at " << x << "," << y;
-      }
-    }
-  }
-  // A middle frame, in the default palette, matches its screen too.
-  std::vector<Rgb> mid(static_cast<std::size_t>(kWidth) * kHeight, Rgb{0, 0, 0});
-  const int k_mid = gif->ImageCount / 2;
-  for (int k = 0; k <= k_mid; ++k) {
-    const SavedImage& img = gif->SavedImages[k];
-    for (int y = 0; y < img.ImageDesc.Height; ++y)
-      for (int x = 0; x < img.ImageDesc.Width; ++x) {
-        GifColorType c = gif->SColorMap->Colors[img.RasterBits[y * img.ImageDesc.Width + x]];
-        mid[static_cast<std::size_t>(img.ImageDesc.Top + y) * kWidth + img.ImageDesc.Left + x] = Rgb{c.Red, c.Green, c.Blue};
-      }
-  }
-  for (std::size_t i = 0; i < mid.size(); ++i) {
-    Rgb want = MasterColor(kDefaultPalette[collect.frames[static_cast<std::size_t>(k_mid)][i]]);
-    ASSERT_TRUE(mid[i].r == want.r && mid[i].g == want.g && mid[i].b == want.b) << "pixel " << i;
-  }
-  DGifCloseFile(gif, &error);
-}
-
-// The program itself.
-struct Ran {
-  int status;
-  std::string out, err;
-};
-Ran Ripplay(const std::string& args) {
-  TempDir dir;
-  std::string cmd = std::string("'") + RIPPLAY_BINARY + "' " + args + " >'" + (dir / "o") + "' 2>'" +
-                    (dir / "e") + "'";
-  int rc = std::system(cmd.c_str());
-  return Ran{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir / "o"), ReadFile(dir / "e")};
-}
-
-TEST(RipplayTest, WritesGifAndPngBesideTheScript) {
-  TempDir dir;
-  WriteFile(dir / "OUT.RIP", ToolScript("HI\r\n", "2"));
-  Ran r = Ripplay("'" + (dir / "OUT.RIP") + "'");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find(dir / "OUT.GIF"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(dir / "OUT.PNG"), std::string::npos) << r.out;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
-
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName((dir / "OUT.GIF").c_str(), &error);
-  ASSERT_NE(gif, nullptr);
-  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-  EXPECT_EQ(gif->SWidth, 640);
-  EXPECT_EQ(gif->SHeight, 350);
-  EXPECT_EQ(gif->ImageCount, 1 + 54 + 3);
-  GraphicsControlBlock first{}, second{};
-  DGifSavedExtensionToGCB(gif, 1, &first);
-  DGifSavedExtensionToGCB(gif, gif->ImageCount - 1, &second);
-  EXPECT_GT(first.DelayTime, 0);
-  EXPECT_EQ(second.DelayTime, kFinalDelayCs);
-  DGifCloseFile(gif, &error);
-
-  FILE* f = std::fopen((dir / "OUT.PNG").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, f);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  EXPECT_EQ(png_get_image_width(png, info), 640u);
-  EXPECT_EQ(png_get_image_height(png, info), 350u);
-  png_bytepp rows = png_get_rows(png, info);
-  EXPECT_EQ(rows[195][639 * 3], 0xFF);  // the band's white
-  EXPECT_EQ(rows[100][639 * 3], 0x00);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-}
-
-TEST(RipplayTest, Options) {
-  TempDir dir;
-  WriteFile(dir / "art.rip", "!|L00000A0A\r\n");
-  Ran r = Ripplay("--no-gif --scale 2 --png '" + (dir / "big.png") + "' '" + (dir / "art.rip") + "'");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_FALSE(glidebar::testing::FileExists(dir / "art.gif"));
-  EXPECT_TRUE(glidebar::testing::FileExists(dir / "big.png"));
-  r = Ripplay("--gif='" + (dir / "x.gif") + "' '" + (dir / "art.rip") + "'");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(glidebar::testing::FileExists(dir / "x.gif"));
-  EXPECT_TRUE(glidebar::testing::FileExists(dir / "art.png"));
-  r = Ripplay("--help");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: ripplay", 0), 0u);
-  EXPECT_EQ(Ripplay("--scale 9 x").status, 1);
-  EXPECT_EQ(Ripplay("").status, 1);
-}
-
-TEST(RipplayTest, MissingOrUnreadableScriptIsOneLineAndStatusOne) {
-  TempDir dir;
-  for (const std::string& arg : {dir / "nothere.rip", dir.path()}) {
-    Ran r = Ripplay("'" + arg + "'");
-    EXPECT_EQ(r.status, 1) << arg;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("ripplay: cannot read ", 0), 0u) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  }
-}
-
-// The README's example: the upper-cased viewer word finds ripplay on PATH.
-TEST(RipplayTest, TheToolRunsItAsItsViewer) {
-  TempDir dir;
-  WriteFile(dir / "story.txt", "HELLO\r\n");
-  std::string bin = RIPPLAY_BINARY;
-  std::string path = "PATH=" + bin.substr(0, bin.find_last_of('/')) + ":/usr/bin:/bin";
-  glidebar::testing::ToolResult r = RunGlidebar({"story.txt", "out.rip", "20", "3", "ripplay"}, {dir.path(), {path}});
-  EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* name : {"OUT.RIP", "OUT.GIF", "OUT.PNG"})
-    EXPECT_TRUE(glidebar::testing::FileExists(dir / name)) << name;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's graphics primitives, BGI-like, on the screen: the drawing
 // state (colour, write mode, line style, fill pattern, viewport, current
 // point) and the shapes RIP scenes are drawn with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raster's pixel rules, each on a small hand-made script: the pixels a
 // rule sets and the ones a near miss of it would set instead.
 #include "player/raster.h"

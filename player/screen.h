@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 640 x 350, 16-colour screen of a RIPscrip terminal: its pixels (colour
 // numbers 0 to 15), its palette into the 64 colours of the EGA, and the
 // bookkeeping that lets a frame writer tell what changed since the frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen's operations against a plain model of them (a copy of the
 // pixels, changed row by row): long random sequences of fills, moves and
 // row writes, biased to repeat work on areas just filled, where the screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exact integer stepping for the raster's shapes: a quotient followed row
 // by row with no division per row.
 #ifndef GLIDEBAR_PLAYER_STEPPING_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stroked font in the BGI's .CHR format: for each character, a list of
 // pen moves and lines on a small grid, and how far the character advances.
 //

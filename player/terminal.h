@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RIPscrip terminal: its screen and everything drawn on it (graphics,
 // text window, graphics text, clipboard), and the commands of a script
 // turned into that drawing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helper: stroked font files (.CHR) of a test's own making, laid out
 // as Borland's are (the stroke header at 0x80).
 #ifndef GLIDEBAR_PLAYER_TEST_CHR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's text window: the text between RIP commands, shown as a
 // teletype shows it, in character cells of one of five sizes (8 x 8, 7 x 8,
 // 8 x 14, 7 x 14 and 16 x 14: the size argument of |w), with the ANSI

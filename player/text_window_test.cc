@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text window: ANSI colours and cursor moves acting on it, music and
 // other sequences passed over unseen, the cell sizes of |w, wrapping and
 // scrolling.

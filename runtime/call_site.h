@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The place of a call in the tool's code, taken as a default argument so
 // that a service knows which call of the tool failed.
 #ifndef GLIDEBAR_RUNTIME_CALL_SITE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered text file channels: opening by name, writing and reading lines
 // by fixed byte rules, the end test and closing.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/channel.h"
 
 #include <fcntl.h>
@@ -9,20 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <thread>
 
 #include "tests/fake_run.h"
+#include "tests/report.h"
 
 namespace glidebar::runtime {
 namespace {
 
 using testing::ErrorOf;
 using testing::FakeTool;
+using testing::IsLocatedReport;
 using testing::ReadFile;
 using testing::RunGlidebar;
 using testing::ScriptLines;
@@ -464,6 +467,16 @@ TEST(ChannelToolTest, TextBytesThroughTheRealTool) {
   }
 }
 
+// The result of a system call in a line of strace's log ("...) = 3"), or ""
+// when the call failed or the line holds none.
+std::string CallResult(const std::string& line) {
+  const std::size_t at = line.rfind(") = ");
+  if (at == std::string::npos) return "";
+  std::size_t end = at + 4;
+  while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+  return line.substr(at + 4, end - at - 4);
+}
+
 TEST(ChannelToolTest, OneWriteCallPer512BytesOfScript) {
   if (::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
   TempDir dir;
@@ -478,11 +491,12 @@ TEST(ChannelToolTest, OneWriteCallPer512BytesOfScript) {
   std::string fd;  // the script's handle, from its open
   std::vector<long> sizes;
   for (std::string line; std::getline(trace, line);) {
-    std::smatch m;
-    if (fd.empty() && std::regex_search(line, m, std::regex(R"(OUT\.RIP".*\) = (\d+))"))) fd = m[1];
-    if (!fd.empty() && std::regex_search(line, m, std::regex(R"(write\((\d+), .*\) = (\d+))")) &&
-        m[1] == fd)
-      sizes.push_back(std::stol(m[2]));
+    const std::string result = CallResult(line);
+    if (fd.empty() && line.find("OUT.RIP\"") != std::string::npos) fd = result;
+    const std::size_t write = line.find("write(");
+    if (!fd.empty() && write != std::string::npos && !result.empty() &&
+        line.compare(write + 6, fd.size() + 2, fd + ", ") == 0)
+      sizes.push_back(std::stol(result));
   }
   ASSERT_FALSE(fd.empty());
   ASSERT_EQ(sizes.size(), (size + 511) / 512);
@@ -503,9 +517,7 @@ TEST(ChannelToolTest, FileSizeLimitIsARefusedWrite) {
     testing::ToolResult r = RunGlidebar({"in.txt", "out.rip", "20", "3", "true"}, options);
     EXPECT_EQ(r.signal, 0) << limit;
     EXPECT_EQ(r.status, 61) << limit;
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("\r\nDisk full in module GLIDEBA2 at address "
-                                                   "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-        << limit << ": " << r.out;
+    EXPECT_TRUE(IsLocatedReport(r.out, "Disk full")) << limit << ": " << r.out;
     EXPECT_EQ(ReadFile(dir / "OUT.RIP"), whole.substr(0, static_cast<std::size_t>(limit))) << limit;
   }
 }
@@ -619,9 +631,7 @@ TEST(ChannelToolTest, RealDiskFull) {
   std::string kept = ReadFile(mnt / "OUT.RIP");
   ::umount(mnt.path().c_str());
   EXPECT_EQ(r.status, 61);
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("\r\nDisk full in module GLIDEBA2 at address "
-                                                 "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-      << r.out;
+  EXPECT_TRUE(IsLocatedReport(r.out, "Disk full")) << r.out;
   EXPECT_FALSE(testing::FileExists(dir / "VIEWED"));
   std::string full = ReadFile(dir / "WHOLE.RIP");
   ASSERT_GT(full.size(), 16384u);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command tail: the text typed after the program's name, cleaned.
 #ifndef GLIDEBAR_RUNTIME_COMMAND_TAIL_H_
 #define GLIDEBAR_RUNTIME_COMMAND_TAIL_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console: standard output as the tool's screen, the usage and report
 // lines, and the key prompt after a fatal report.
 //

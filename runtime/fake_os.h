@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-memory host for tests: files, directories, standard input and
 // output, terminals and child processes, with failures on request ("the 3rd
 // write returns ENOSPC", "writes stop after 1,000 bytes").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fatal error report and the end of the run.
 //
 // FATALERROR and ENDRUN never return. Both finish by throwing RunEnded, which

@@ -1,20 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/fatal.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <regex>
+#include <optional>
 
 #include "runtime/channel.h"
 #include "tests/fake_run.h"
+#include "tests/report.h"
 
 namespace glidebar::runtime {
 namespace {
 
 using testing::ErrorOf;
-
-const std::regex kLocated(
-    "\r\n([^\r\n]*) in module GLIDEBA2 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
 
 class FatalTest : public ::testing::Test {
  protected:
@@ -42,9 +41,9 @@ TEST_F(FatalTest, ReportsWithTheLocation) {
       status = end.status;
     }
     EXPECT_EQ(status, c.status) << c.number;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(host.stdout_bytes, m, kLocated)) << host.stdout_bytes;
-    EXPECT_EQ(m[1], c.text);
+    const std::optional<testing::LocatedReport> report = testing::ParseLocatedReport(host.stdout_bytes);
+    ASSERT_TRUE(report) << host.stdout_bytes;
+    EXPECT_EQ(report->text, c.text);
     EXPECT_EQ(r.error_number, c.number);
   }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record of one open text file channel.
 #ifndef GLIDEBAR_RUNTIME_FILE_CHANNEL_H_
 #define GLIDEBAR_RUNTIME_FILE_CHANNEL_H_

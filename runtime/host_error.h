@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place where a host error (errno) becomes the tool's error number.
 //
 // The same errno means different things depending on what the host was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's numbered message texts: error texts, pieces of reports and
 // prompts, fatal conditions, start-up failures and low-level faults.
 #ifndef GLIDEBAR_RUNTIME_MESSAGES_H_

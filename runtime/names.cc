@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/names.h"
 
 #include <algorithm>
@@ -174,10 +175,12 @@ CanonicalResult CanonicalName(std::string_view name,
   std::vector<Part> parts;
   if (name.empty() || !IsSeparator(name[0])) {
     if (drive != kCurrentDrive || !dos_directory) return {"", err::kDeviceUnavailable};
-    std::string dir = "\\" + std::string(*dos_directory);
+    std::string dir = "\\";
+    dir += *dos_directory;
     parts = SplitParts(dir == "\\" ? std::string_view() : std::string_view(dir),
                        false);
-    std::string typed = "\\" + std::string(name);
+    std::string typed = "\\";
+    typed += name;
     for (Part& p : SplitParts(typed, true)) parts.push_back(std::move(p));
   } else {
     parts = SplitParts(name, true);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names: named devices, the canonical full names of disk files, and
 // how a canonical name is found on this host.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning a word into a number: the decimal form with sign, point and D or E
 // exponent, the base-prefixed form (&H, &O, &), and the type marks ! # % &.
 #ifndef GLIDEBAR_RUNTIME_NUMBER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating system as the run-time services see it: one small interface
 // over byte-stream files, terminals, directories and child processes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real operating system behind the Os interface, for Linux and other
 // POSIX hosts. This is the one place where errno is read.
 #ifndef GLIDEBAR_RUNTIME_POSIX_OS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory set aside at start for the end of the run.
 //
 // Ending a run takes a little memory of its own (the host's records of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of one run of the tool: the host, the environment, the console,
 // the end-step lists, the error being reported and the open channels.
 //

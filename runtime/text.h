@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text values: 8-bit characters with an explicit length of at most 32,767.
 #ifndef GLIDEBAR_RUNTIME_TEXT_H_
 #define GLIDEBAR_RUNTIME_TEXT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The crawl script: the lines that make text crawl right to left through a
 // white band, and the line loop that turns a text file into them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base-36 pairs: the two-character form of a coordinate in a script line.
 #ifndef GLIDEBAR_SCRIPT_PAIR_H_
 #define GLIDEBAR_SCRIPT_PAIR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // In-process runs on the fake host: the whole tool, or single services,
 // with the error that ended the run.
 #ifndef GLIDEBAR_TESTS_FAKE_RUN_H_

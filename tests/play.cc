@@ -1,8 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/play.h"
 
+#include <gif_lib.h>
+#include <png.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "tests/tool_runner.h"
+
 namespace glidebar::player::testing {
+
+std::string CrawlScript(const std::string& text, const std::string& speed) {
+  glidebar::testing::TempDir dir;
+  glidebar::testing::WriteFile(dir / "in.txt", text);
+  glidebar::testing::ToolResult r =
+      glidebar::testing::RunGlidebar({"in.txt", "out.rip", "20", speed, "true"}, {dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return glidebar::testing::ReadFile(dir / "OUT.RIP");
+}
+
+glidebar::testing::ToolResult RunRipplay(const std::vector<std::string>& args,
+                                         const glidebar::testing::ToolOptions& options) {
+  return glidebar::testing::RunProgram(RIPPLAY_BINARY, args, options);
+}
+
+GifInfo ReadGif(const std::string& path) {
+  GifInfo info;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return info;
+  if (DGifSlurp(gif) == GIF_OK) {
+    info.frames = gif->ImageCount;
+    info.width = gif->SWidth, info.height = gif->SHeight;
+    for (int k = 0; k < gif->ImageCount; ++k) {
+      GraphicsControlBlock gcb{};
+      DGifSavedExtensionToGCB(gif, k, &gcb);
+      info.delays.push_back(gcb.DelayTime);
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return info;
+}
+
+std::pair<int, int> PngSize(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return {-1, -1};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::pair<int, int> size{-1, -1};
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    size = {static_cast<int>(png_get_image_width(png, info)), static_cast<int>(png_get_image_height(png, info))};
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return size;
+}
 
 std::string CorpusDir() {
   const std::string dir = GLIDEBAR_CORPUS_DIR;

@@ -1,26 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for the player: a script played on a terminal of its own,
 // with every frame it showed kept.
 #ifndef GLIDEBAR_TESTS_PLAY_H_
 #define GLIDEBAR_TESTS_PLAY_H_
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "player/player.h"
 #include "player/terminal.h"
+#include "tests/tool_runner.h"
 
 namespace glidebar::player::testing {
 
-// Every frame of a play, as shown, with its time.
+// Every frame of a play, as shown, with its palette and its time.
 struct Collect : FrameSink {
   std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::array<std::uint8_t, 16>> palettes;
   std::vector<double> times;
   bool finished = false;
   void Frame(const Screen& screen, double time) override {
     frames.push_back(screen.pixels());
+    palettes.push_back(screen.palette());
     times.push_back(time);
   }
   void Finish(double) override { finished = true; }
@@ -33,9 +39,9 @@ struct Played {
 };
 
 // Plays `script`, fed in small pieces as a modem delivers it.
-inline std::unique_ptr<Played> Play(std::string_view script) {
+inline std::unique_ptr<Played> Play(std::string_view script, PlayClock clock = {}) {
   auto played = std::make_unique<Played>();
-  Player player(played->terminal, played->frames);
+  Player player(played->terminal, played->frames, clock);
   for (std::size_t i = 0; i < script.size(); i += 7) player.Feed(script.substr(i, 7));
   player.Finish();
   return played;
@@ -45,6 +51,24 @@ inline std::unique_ptr<Played> Play(std::string_view script) {
 inline std::uint8_t At(const std::vector<std::uint8_t>& frame, int x, int y) {
   return frame[static_cast<std::size_t>(y) * kWidth + x];
 }
+
+// The crawl script the tool writes for `text` at row 20 and this SPEED.
+std::string CrawlScript(const std::string& text, const std::string& speed);
+
+// Runs the ripplay binary with these words.
+glidebar::testing::ToolResult RunRipplay(const std::vector<std::string>& args,
+                                         const glidebar::testing::ToolOptions& options = {});
+
+// What a GIF file holds; frames < 0 when it is not a whole GIF.
+struct GifInfo {
+  int frames = -1;
+  int width = 0, height = 0;
+  std::vector<int> delays;  // hundredths of a second, frame by frame
+};
+GifInfo ReadGif(const std::string& path);
+
+// The width and height of a PNG file; {-1, -1} when it is not a whole PNG.
+std::pair<int, int> PngSize(const std::string& path);
 
 // The folder of real RIP art beside the project, or "" when it is absent.
 std::string CorpusDir();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/tool_runner.h"
 
 #include <fcntl.h>
@@ -129,6 +130,11 @@ std::string Drain(int fd) {
 }  // namespace
 
 ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& options) {
+  return RunProgram(options.uid >= 0 ? BinaryForOtherUsers() : GLIDEBAR_BINARY, args, options);
+}
+
+ToolResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                      const ToolOptions& options) {
   std::vector<std::string> env = options.env;
   if (env.empty()) env.push_back(PathEntry());
   // Limits are set by prlimit(1) on its way to the tool, not in the forked
@@ -142,7 +148,7 @@ ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& 
     for (std::string& l : limits) argv.push_back(l.data());
     argv.push_back(const_cast<char*>("--"));
   }
-  argv.push_back(const_cast<char*>(options.uid >= 0 ? BinaryForOtherUsers().c_str() : GLIDEBAR_BINARY));
+  argv.push_back(const_cast<char*>(binary.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers: a temporary directory, files in it, and runs of the real
 // glidebar binary with its output and exit status.
 #ifndef GLIDEBAR_TESTS_TOOL_RUNNER_H_
@@ -57,6 +58,9 @@ struct ToolOptions {
 
 // Runs the glidebar binary with these words.
 ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& options);
+// Runs another program of the project the same way.
+ToolResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                      const ToolOptions& options);
 
 // Splits a script into its lines at CR LF; a missing final CR LF leaves the
 // rest as a last line marked with a "<partial>" prefix.

@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and testing glidebar needs, where it is missing.
-# Sourced by run-example and run-tests; safe to run again.
+# Sourced by run-example, run-tests, fuzz/run and .ci/run; safe to run again.
 set -euo pipefail
 
-glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time)
+# groff-base checks the manual pages, dpkg-dev gives the .deb its dependencies.
+glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev)
 
-glidebar_missing=()
-for pkg in "${glidebar_packages[@]}"; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || glidebar_missing+=("$pkg")
-done
-if ((${#glidebar_missing[@]} > 0)); then
-  echo "installing: ${glidebar_missing[*]}"
-  sudo_cmd=()
+# Installs those of the named Debian packages that are missing; the package
+# lists are brought up to date once, before the first install.
+glidebar_install() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+  done
+  ((${#missing[@]} > 0)) || return 0
+  echo "installing: ${missing[*]}"
+  local sudo_cmd=()
   if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq "${glidebar_missing[@]}" >/dev/null
-fi
+  if [ -z "${glidebar_apt_updated:-}" ]; then
+    "${sudo_cmd[@]}" apt-get update -qq
+    export glidebar_apt_updated=1
+  fi
+  "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+glidebar_install "${glidebar_packages[@]}"
 
 glidebar_jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,0 +1,18 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Checks of the project as a whole, run by ctest beside the unit tests: the
+# licence lines, the manual pages, and what an install and the .deb hold.
+
+add_test(NAME spdx_test COMMAND bash ${PROJECT_SOURCE_DIR}/tests/spdx_test ${PROJECT_SOURCE_DIR})
+
+if(TARGET ripplay)
+  find_program(GLIDEBAR_GROFF groff)
+  if(GLIDEBAR_GROFF)
+    add_test(NAME man_test
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/man_test ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+  else()
+    message(STATUS "groff not found (groff-base): the manual pages go unchecked")
+  endif()
+  add_test(NAME install_test
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install_test ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+  set_tests_properties(install_test PROPERTIES TIMEOUT 300)
+endif()
