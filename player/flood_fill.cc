@@ -24,18 +24,26 @@ constexpr int kWords = kWidth / 64;
 using Bits = std::array<std::uint64_t, kWords>;
 
 struct FloodScratch {
-  std::array<Bits, kHeight> open;     // in the viewport and not the border colour
-  std::array<Bits, kHeight> region;   // found to be in the region
-  std::array<Bits, kHeight> pending;  // reached from a row beside, not yet spread
-  std::array<std::uint16_t, kHeight> computed;  // the words of `open` worked out
-  std::array<std::int8_t, kHeight> pending_lo, pending_hi;  // the words `pending` has bits in
-  std::array<bool, kHeight> queued;
-  std::array<std::uint32_t, kHeight> fill{};  // the fill a row was last set up for
-  // The region's runs in each of its rows, when there are few (else
-  // run_count is -1 and the row is painted through its bits).
+  // What the search keeps for each row, together so that a row's work
+  // touches one block of memory.
+  struct Row {
+    Bits open;               // in the viewport and not the border colour
+    Bits region;             // found to be in the region
+    Bits pending;            // reached from a row beside, not yet spread
+    std::uint16_t computed;  // the words of `open` worked out
+    std::int8_t pending_lo, pending_hi;  // the words `pending` has bits in
+    bool queued;
+    std::uint32_t fill = 0;  // the fill the row was last set up for
+    // The region's runs in the row when there are few (else run_count is
+    // -1 and the row is painted through its bits), and for a row of many
+    // runs whether all between its first and last pixel that is not in the
+    // region is of the border colour.
+    int run_count;
+    bool walls_between;
+  };
   static constexpr int kMaxRuns = 16;
+  std::array<Row, kHeight> row;
   std::array<std::array<Screen::Run, kMaxRuns>, kHeight> runs;
-  std::array<int, kHeight> run_count;
   std::uint32_t current = 0;
   std::vector<int> rows;  // rows with pending bits
 
@@ -149,12 +157,12 @@ void Raster::FloodFill(int x, int y, int border) {
   const bool again = last.valid && last.changes == screen_.changes() && last.wall == wall &&
                      last.viewport.x0 == v.x0 && last.viewport.y0 == v.y0 && last.viewport.x1 == v.x1 &&
                      last.viewport.y1 == v.y1 && sy >= last.top && sy <= last.bottom &&
-                     (f.region[seed_row][static_cast<std::size_t>(sx / 64)] & seed_bit) != 0;
+                     (f.row[seed_row].region[static_cast<std::size_t>(sx / 64)] & seed_bit) != 0;
   if (!again) FindRegion(sx, sy, wall);
   for (int row = last.top; row <= last.bottom; ++row) {
     const auto r = static_cast<std::size_t>(row);
-    if (f.run_count[r] >= 0) screen_.SetRuns(row, f.runs[r].data(), f.run_count[r], fill_.Row(row));
-    else screen_.SetMasked(row, f.region[r], fill_.Row(row));
+    if (f.row[r].run_count >= 0) screen_.SetRuns(row, f.runs[r].data(), f.row[r].run_count, fill_.Row(row));
+    else screen_.SetMasked(row, f.row[r].region, fill_.Row(row), f.row[r].walls_between ? wall : -1);
   }
   last.valid = !TileHas(fill_, wall);
   last.changes = screen_.changes();
@@ -164,7 +172,7 @@ void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
   FloodScratch& f = *flood_;
   const Rect& v = viewport_;
   if (++f.current == 0) {
-    f.fill.fill(0);
+    for (FloodScratch::Row& row : f.row) row.fill = 0;
     f.current = 1;
   }
   // The region is found whole before any of it is painted, so a pattern that
@@ -180,31 +188,31 @@ void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
   const int w0 = v.x0 / 64, w1 = v.x1 / 64;
   auto set_up = [&](int row) {
     const auto r = static_cast<std::size_t>(row);
-    if (f.fill[r] == f.current) return;
-    f.fill[r] = f.current;
-    f.region[r] = Bits{};
-    f.pending[r] = Bits{};
-    f.computed[r] = 0;
-    f.pending_lo[r] = kWords;
-    f.pending_hi[r] = -1;
-    f.queued[r] = false;
+    if (f.row[r].fill == f.current) return;
+    f.row[r].fill = f.current;
+    f.row[r].region = Bits{};
+    f.row[r].pending = Bits{};
+    f.row[r].computed = 0;
+    f.row[r].pending_lo = kWords;
+    f.row[r].pending_hi = -1;
+    f.row[r].queued = false;
   };
   // A row's open bits are worked out a word at a time as the search needs
   // them, so a small region reads little more than its own pixels.
   auto open = [&](std::size_t r, int w) {
     const auto k = static_cast<std::size_t>(w);
-    if (!((f.computed[r] >> w) & 1)) {
-      f.computed[r] = static_cast<std::uint16_t>(f.computed[r] | (1u << w));
-      f.open[r][k] = ~EqualBits(screen_.Row(static_cast<int>(r)) + 64 * w, wall) & columns[k];
+    if (!((f.row[r].computed >> w) & 1)) {
+      f.row[r].computed = static_cast<std::uint16_t>(f.row[r].computed | (1u << w));
+      f.row[r].open[k] = ~EqualBits(screen_.Row(static_cast<int>(r)) + 64 * w, wall) & columns[k];
     }
-    return f.open[r][k];
+    return f.row[r].open[k];
   };
   auto reach = [&](std::size_t r, int w, std::uint64_t bits) {
-    f.pending[r][static_cast<std::size_t>(w)] |= bits;
-    if (w < f.pending_lo[r]) f.pending_lo[r] = static_cast<std::int8_t>(w);
-    if (w > f.pending_hi[r]) f.pending_hi[r] = static_cast<std::int8_t>(w);
-    if (f.queued[r]) return;
-    f.queued[r] = true;
+    f.row[r].pending[static_cast<std::size_t>(w)] |= bits;
+    if (w < f.row[r].pending_lo) f.row[r].pending_lo = static_cast<std::int8_t>(w);
+    if (w > f.row[r].pending_hi) f.row[r].pending_hi = static_cast<std::int8_t>(w);
+    if (f.row[r].queued) return;
+    f.row[r].queued = true;
     f.rows.push_back(static_cast<int>(r));
   };
   set_up(sy);
@@ -215,10 +223,10 @@ void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
     const int row = f.rows.back();
     const auto r = static_cast<std::size_t>(row);
     f.rows.pop_back();
-    f.queued[r] = false;
-    const int lo = f.pending_lo[r], hi = f.pending_hi[r];
-    f.pending_lo[r] = kWords;
-    f.pending_hi[r] = -1;
+    f.row[r].queued = false;
+    const int lo = f.row[r].pending_lo, hi = f.row[r].pending_hi;
+    f.row[r].pending_lo = kWords;
+    f.row[r].pending_hi = -1;
     // Upwards: each new seed's run from the seed to its end, by addition,
     // whose carry runs through a run of set bits (and on into the next
     // word when the run reaches the top of this one).
@@ -227,8 +235,8 @@ void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
     for (int w = lo; w <= w1 && (w <= hi || carry != 0); ++w) {
       const auto k = static_cast<std::size_t>(w);
       const std::uint64_t o = open(r, w);
-      const std::uint64_t x = (f.pending[r][k] & o & ~f.region[r][k]) | (carry & o);
-      f.pending[r][k] = 0;
+      const std::uint64_t x = (f.row[r].pending[k] & o & ~f.row[r].region[k]) | (carry & o);
+      f.row[r].pending[k] = 0;
       up[k] = (((o + x) ^ o) & o) | x;
       carry = up[k] >> 63;
       if (up[k] != 0) end = w;
@@ -253,14 +261,14 @@ void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
       if ((o & ~g & (g >> 1)) != 0) g = SpreadDown(g, o);
       carry = g & 1;
       if (g == 0) continue;
-      f.region[r][k] |= g;
+      f.row[r].region[k] |= g;
       const std::uint64_t passes = g & inner[k];
       for (int side = 0; side < 2; ++side) {
         if (beside[side] < 0) continue;
         const auto n = static_cast<std::size_t>(beside[side]);
-        std::uint64_t t = passes & ~f.region[n][k];
+        std::uint64_t t = passes & ~f.row[n].region[k];
         if (t == 0 || (t &= open(n, w)) == 0) continue;
-        f.pending[n][k] |= t;
+        f.row[n].pending[k] |= t;
         reach_lo[side] = w;
         if (reach_hi[side] < 0) reach_hi[side] = w;
       }
@@ -268,17 +276,32 @@ void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
     for (int side = 0; side < 2; ++side) {
       if (reach_hi[side] < 0) continue;
       const auto n = static_cast<std::size_t>(beside[side]);
-      f.pending_lo[n] = static_cast<std::int8_t>(std::min<int>(f.pending_lo[n], reach_lo[side]));
-      f.pending_hi[n] = static_cast<std::int8_t>(std::max<int>(f.pending_hi[n], reach_hi[side]));
-      if (!f.queued[n]) {
-        f.queued[n] = true;
+      f.row[n].pending_lo = static_cast<std::int8_t>(std::min<int>(f.row[n].pending_lo, reach_lo[side]));
+      f.row[n].pending_hi = static_cast<std::int8_t>(std::max<int>(f.row[n].pending_hi, reach_hi[side]));
+      if (!f.row[n].queued) {
+        f.row[n].queued = true;
         f.rows.push_back(beside[side]);
       }
     }
   }
   for (int row = top; row <= bottom; ++row) {
     const auto r = static_cast<std::size_t>(row);
-    f.run_count[r] = FindRuns(f.region[r], f.runs[r].data(), FloodScratch::kMaxRuns);
+    f.row[r].run_count = FindRuns(f.row[r].region, f.runs[r].data(), FloodScratch::kMaxRuns);
+    if (f.row[r].run_count >= 0) continue;
+    // The region is every open pixel from its first to its last when
+    // the words it spans hold no other open bits.
+    int first_word = kWords, last_word = -1;
+    for (int w = w0; w <= w1; ++w)
+      if (f.row[r].region[static_cast<std::size_t>(w)] != 0) first_word = std::min(first_word, w), last_word = w;
+    bool walls = true;
+    for (int w = first_word; w <= last_word && walls; ++w) {
+      const std::uint64_t bits = f.row[r].region[static_cast<std::size_t>(w)];
+      std::uint64_t span = ~std::uint64_t{0};
+      if (w == first_word) span &= ~std::uint64_t{0} << std::countr_zero(f.row[r].region[static_cast<std::size_t>(first_word)]);
+      if (w == last_word) span &= ~std::uint64_t{0} >> std::countl_zero(f.row[r].region[static_cast<std::size_t>(last_word)]);
+      walls = (open(r, w) & span) == bits;
+    }
+    f.row[r].walls_between = walls;
   }
   f.last.wall = wall;
   f.last.viewport = v;

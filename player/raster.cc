@@ -114,22 +114,27 @@ void Raster::Line(int x0, int y0, int x1, int y1) {
   const int major_step = steep ? 1 : (x0 < x1 ? 1 : -1);
   const int minor_step = steep ? (x0 < x1 ? 1 : -1) : 1;
   // Only the steps that can land in the viewport are walked (with a pixel
-  // of margin for thick lines), so a far line costs what it shows.
-  const double vw = viewport_.x1 - viewport_.x0, vh = viewport_.y1 - viewport_.y0;
-  double t0 = 0, t1 = 1;
-  auto clip = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    double r = q / p;
-    if (p < 0) t0 = std::max(t0, r);
-    else t1 = std::min(t1, r);
-    return t0 <= t1;
-  };
-  const double fx = x1 - x0, fy = y1 - y0;
-  if (!clip(-fx, x0 + 2) || !clip(fx, vw + 2 - x0) || !clip(-fy, y0 + 2) || !clip(fy, vh + 2 - y0)) return;
-  const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * major)) - 2);
-  const std::int64_t last = std::min<std::int64_t>(major, static_cast<std::int64_t>(std::ceil(t1 * major)) + 2);
-  // The minor offset of step i is floor((2 * minor * i + major) / (2 * major)).
-  std::int64_t k = major == 0 ? 0 : (2 * minor * first + major) / (2 * major);
+  // of margin for thick lines), so a far line costs what it shows; a line
+  // with both ends in that margin is walked whole.
+  const int vw = viewport_.x1 - viewport_.x0, vh = viewport_.y1 - viewport_.y0;
+  auto near = [&](int x, int y) { return x >= -2 && x <= vw + 2 && y >= -2 && y <= vh + 2; };
+  std::int64_t first = 0, last = major, k = 0;
+  if (!near(x0, y0) || !near(x1, y1)) {
+    double t0 = 0, t1 = 1;
+    auto clip = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      double r = q / p;
+      if (p < 0) t0 = std::max(t0, r);
+      else t1 = std::min(t1, r);
+      return t0 <= t1;
+    };
+    const double fx = x1 - x0, fy = y1 - y0;
+    if (!clip(-fx, x0 + 2) || !clip(fx, vw + 2 - x0) || !clip(-fy, y0 + 2) || !clip(fy, vh + 2 - y0)) return;
+    first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * major)) - 2);
+    last = std::min<std::int64_t>(major, static_cast<std::int64_t>(std::ceil(t1 * major)) + 2);
+    // The minor offset of step i is floor((2 * minor * i + major) / (2 * major)).
+    k = major == 0 ? 0 : (2 * minor * first + major) / (2 * major);
+  }
   std::int64_t err = 2 * minor * (first + 1) - major - 2 * major * k;
   Pen pen(*this);
   const std::uint16_t pattern = line_pattern_;

@@ -315,14 +315,13 @@ void Screen::CarryKnown(int x0, int x1, int from, int to, int rows, bool was_val
   known_.version = pixel_version_;
 }
 
-void Screen::SetMasked(int y, const std::array<std::uint64_t, kWords>& mask, const std::uint8_t* src) {
-  if (y < 0 || y >= kHeight) return;
-  std::uint8_t* row = &pixels_[Index(0, y)];
-  int first = -1, last = -1;
-  auto changed = [&](int x0, int x1) {
-    if (first < 0) first = x0;
-    last = x1;
-  };
+namespace {
+
+// The pixels of `row` where `mask` has a bit to those of `src`, calling
+// changed(x0, x1) for each stretch that changed, left to right.
+template <typename Changed>
+void BlendByBits(std::uint8_t* row, const std::array<std::uint64_t, kWords>& mask, const std::uint8_t* src,
+                 Changed changed) {
   for (int w = 0; w < kWords; ++w) {
     const std::uint64_t bits = mask[static_cast<std::size_t>(w)];
     if (bits == 0) continue;
@@ -359,6 +358,50 @@ void Screen::SetMasked(int y, const std::array<std::uint64_t, kWords>& mask, con
       changed(x + std::countr_zero(diff) / 8, x + (63 - std::countl_zero(diff)) / 8);
     }
 #endif
+  }
+}
+
+}  // namespace
+
+void Screen::SetMasked(int y, const std::array<std::uint64_t, kWords>& mask, const std::uint8_t* src, int walls) {
+  if (y < 0 || y >= kHeight) return;
+  std::uint8_t* row = &pixels_[Index(0, y)];
+  int first = -1, last = -1;
+  auto changed = [&](int x0, int x1) {
+    if (first < 0) first = x0;
+    last = x1;
+  };
+  if (walls >= 0) {
+    int lo = kWidth, hi = -1;
+    for (int w = 0; w < kWords; ++w) {
+      const std::uint64_t bits = mask[static_cast<std::size_t>(w)];
+      if (bits == 0) continue;
+      if (lo == kWidth) lo = w * 64 + std::countr_zero(bits);
+      hi = w * 64 + 63 - std::countl_zero(bits);
+    }
+    const auto wall = static_cast<std::uint8_t>(walls);
+    int x = lo;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: those of the wall colour stay.
+    const __m128i keep = _mm_set1_epi8(static_cast<char>(wall));
+    for (; x + 15 <= hi; x += 16) {
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      const __m128i stays = _mm_cmpeq_epi8(old, keep);
+      const __m128i now = _mm_or_si128(_mm_and_si128(stays, old),
+                                       _mm_andnot_si128(stays, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x))));
+      const unsigned moved = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, old))) & 0xFFFF;
+      if (moved == 0) continue;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), now);
+      changed(x + std::countr_zero(moved), x + 31 - std::countl_zero(moved));
+    }
+#endif
+    for (; x <= hi; ++x) {
+      if (row[x] == wall || row[x] == src[x]) continue;
+      row[x] = src[x];
+      changed(x, x);
+    }
+  } else {
+    BlendByBits(row, mask, src, changed);
   }
   if (first < 0) return;
   PixelsChanged();

@@ -161,7 +161,11 @@ class Screen {
   // Pixels of row y where `mask` has a bit (bit x % 64 of word x / 64 for
   // column x) to those of `src`, indexed by screen column. The changed
   // rectangle takes in each run of set bits in which a pixel changed.
-  void SetMasked(int y, const std::array<std::uint64_t, kWidth / 64>& mask, const std::uint8_t* src);
+  // With `walls` a colour, the caller promises that the pixels between the
+  // mask's first and last set bit are of that colour just where their bit
+  // is clear, and the row is then taken by colour rather than bit by bit.
+  void SetMasked(int y, const std::array<std::uint64_t, kWidth / 64>& mask, const std::uint8_t* src,
+                 int walls = -1);
   // Every pixel to colour 0.
   void Clear();
 

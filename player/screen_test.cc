@@ -92,7 +92,7 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
   Rect last_fill = areas[0];
   std::string last;
   for (int step = 0; step < 6000; ++step) {
-    const std::uint64_t before = screen.changes();
+    std::uint64_t before = screen.changes();
     model.Start();
     if (below(50) == 0) {
       screen.ClearDirty();
@@ -172,7 +172,27 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
       const int y = below(kHeight);
       std::array<std::uint64_t, kWidth / 64> mask{};
       for (auto& word : mask) word = below(3) == 0 ? ~std::uint64_t{0} : (std::uint64_t{random()} << 32 | random());
-      screen.SetMasked(y, mask, tile.Row(y));
+      // Half the time with the promise that the pixels the mask leaves out
+      // between its first and last bit are of one colour and the others of
+      // another, made true first.
+      int walls = -1;
+      if (below(2)) {
+        walls = 3;
+        auto bit = [&](int x) { return (mask[static_cast<std::size_t>(x / 64)] >> (x % 64)) & 1; };
+        int lo = kWidth, hi = -1;
+        for (int x = 0; x < kWidth; ++x)
+          if (bit(x)) lo = std::min(lo, x), hi = x;
+        for (int x = lo; x <= hi; ++x) {
+          const std::uint8_t c = !bit(x) ? 3 : model.At(x, y) == 3 ? 2 : model.At(x, y);
+          screen.Set(x, y, c);
+          model.Pixel(x, y, c);
+        }
+        screen.ClearDirty();
+        model.ClearDirty();
+        model.Start();
+        before = screen.changes();
+      }
+      screen.SetMasked(y, mask, tile.Row(y), walls);
       // Each run of mask bits counts whole when a pixel of it changes.
       auto bit = [&](int x) { return (mask[static_cast<std::size_t>(x / 64)] >> (x % 64)) & 1; };
       for (int x = 0; x < kWidth;) {
