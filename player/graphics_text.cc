@@ -56,14 +56,13 @@ int GraphicsText::BitmapGlyph(Raster& raster, int x, int y, unsigned char c) con
   for (int row = 0; row < 8; ++row) {
     for (int col = 0; col < 8; ++col) {
       if (!((rows[row] >> (7 - col)) & 1)) continue;
-      for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-          // Upright from the cell's top-left corner; turned, from its
-          // bottom-left corner, the glyph's top row on the left.
-          if (direction_ == 0) raster.Plot(x + col * n + j, y + row * n + i);
-          else raster.Plot(x + row * n + i, y - col * n - j);
-        }
-      }
+      // A run of set pixels is one box, n times as large. Upright from the
+      // cell's top-left corner; turned, from its bottom-left corner, the
+      // glyph's top row on the left.
+      const int first = col;
+      while (col + 1 < 8 && ((rows[row] >> (6 - col)) & 1)) ++col;
+      if (direction_ == 0) raster.Box(x + first * n, y + row * n, x + (col + 1) * n - 1, y + row * n + n - 1);
+      else raster.Box(x + row * n, y - first * n, x + row * n + n - 1, y - (col + 1) * n + 1);
     }
   }
   return 8 * n;

@@ -154,6 +154,14 @@ void Raster::Line(int x0, int y0, int x1, int y1) {
   }
 }
 
+void Raster::Box(int x0, int y0, int x1, int y1) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  x0 = Tame(x0), y0 = Tame(y0), x1 = Tame(x1), y1 = Tame(y1);
+  Pen pen(*this);
+  for (int y = std::max(y0, -viewport_.y0 - 1); y <= std::min(y1, kHeight); ++y) pen.Run(x0, x1, y);
+}
+
 void Raster::Rectangle(int x0, int y0, int x1, int y1) {
   Line(x0, y0, x1, y0);
   Line(x1, y0, x1, y1);

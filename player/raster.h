@@ -13,6 +13,7 @@
 #ifndef GLIDEBAR_PLAYER_RASTER_H_
 #define GLIDEBAR_PLAYER_RASTER_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,9 @@ class Raster {
 
   // Shapes, in viewport coordinates.
   void Pixel(int x, int y);  // in copy mode, whatever the write mode
+  // A filled box in the drawing colour and write mode, corners in either
+  // order (the enlarged pixels of bitmap text).
+  void Box(int x0, int y0, int x1, int y1);
   void Line(int x0, int y0, int x1, int y1);
   // A line as Line draws it, but solid and one pixel thick whatever the
   // line style (the strokes of text).
@@ -112,8 +116,15 @@ class Raster {
     // One pixel, viewport coordinates.
     void Plot(int x, int y) {
       const int sx = x + view_.x0, sy = y + view_.y0;
-      if (!on_ || !view_.Contains(sx, sy)) return;
-      plotter_.Set(sx, sy, xor_ ? static_cast<std::uint8_t>(plotter_.At(sx, sy) ^ color_) : color_);
+      if (!on_ || !view_.Contains(sx, sy)) return;  // the viewport lies on the screen
+      plotter_.SetOnScreen(sx, sy, xor_ ? static_cast<std::uint8_t>(plotter_.At(sx, sy) ^ color_) : color_);
+    }
+    // Pixels x0..x1 (x0 <= x1) of row y, viewport coordinates.
+    void Run(int x0, int x1, int y) {
+      const int sy = y + view_.y0;
+      if (!on_ || sy < view_.y0 || sy > view_.y1) return;
+      const int sx0 = std::max(x0 + view_.x0, view_.x0), sx1 = std::min(x1 + view_.x0, view_.x1);
+      if (sx0 <= sx1) plotter_.SetRun(sx0, sx1, sy, color_, xor_);
     }
     // A pixel of a line three pixels wide, across its major axis.
     void Thick(int x, int y, bool steep) {

@@ -105,6 +105,29 @@ Screen::Screen() : pixels_(static_cast<std::size_t>(kWidth) * kHeight, 0), palet
   NoteFilled(Rect{}, Tile::Solid(0), false);
 }
 
+void Screen::Plotter::SetRun(int x0, int x1, int y, std::uint8_t c, bool xor_c) {
+  std::uint8_t* row = &pixels_[Index(0, y)];
+  if (xor_c) {
+    if (c == 0) return;
+    for (int x = x0; x <= x1; ++x) row[x] = static_cast<std::uint8_t>(row[x] ^ c);
+    return Grow(x0, x1, y);
+  }
+  // The first and last pixel not yet of colour c, eight at a time; all
+  // between them to c.
+  const std::uint64_t cs = c * kOnes;
+  int first = x0;
+  for (; first + 8 <= x1 + 1 && Load8(row + first) == cs; first += 8) {
+  }
+  while (first <= x1 && row[first] == c) ++first;
+  if (first > x1) return;
+  int last = x1;
+  for (; last - 7 >= first && Load8(row + last - 7) == cs; last -= 8) {
+  }
+  while (row[last] == c) --last;
+  std::memset(row + first, c, static_cast<std::size_t>(last - first + 1));
+  Grow(first, last, y);
+}
+
 void Screen::SetRow(int y, int x0, int x1, const std::uint8_t* src) {
   if (y < 0 || y >= kHeight || x0 > x1) return;
   std::uint8_t* dst = &pixels_[Index(x0, y)];

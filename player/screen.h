@@ -107,16 +107,27 @@ class Screen {
     // Coordinates off the screen are ignored.
     void Set(int x, int y, std::uint8_t c) {
       if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+      SetOnScreen(x, y, c);
+    }
+    // Pixels x0..x1 of row y (on the screen) to colour c, or, with `xor_c`,
+    // each to its colour XOR c.
+    void SetRun(int x0, int x1, int y, std::uint8_t c, bool xor_c);
+    // (x, y) must be on the screen.
+    void SetOnScreen(int x, int y, std::uint8_t c) {
       std::uint8_t& p = pixels_[Index(x, y)];
       if (p == c) return;
       p = c;
-      x0_ = x < x0_ ? x : x0_;
-      y0_ = y < y0_ ? y : y0_;
-      x1_ = x > x1_ ? x : x1_;
-      y1_ = y > y1_ ? y : y1_;
+      Grow(x, x, y);
     }
 
    private:
+    void Grow(int x0, int x1, int y) {
+      x0_ = x0 < x0_ ? x0 : x0_;
+      y0_ = y < y0_ ? y : y0_;
+      x1_ = x1 > x1_ ? x1 : x1_;
+      y1_ = y > y1_ ? y : y1_;
+    }
+
     Screen& screen_;
     std::uint8_t* pixels_;
     int x0_ = kWidth, y0_ = kHeight, x1_ = -1, y1_ = -1;

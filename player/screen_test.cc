@@ -98,7 +98,7 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
       screen.ClearDirty();
       model.ClearDirty();
     }
-    const int op = below(10);
+    const int op = below(11);
     if (below(3) == 0) tile_index = static_cast<std::size_t>(below(static_cast<int>(tiles.size())));
     const Tile& tile = tiles[tile_index];
     if (op <= 2) {
@@ -149,6 +149,24 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
       }
       screen.SetRuns(y, runs.data(), static_cast<int>(runs.size()), tile.Row(y));
       for (const Screen::Run& run : runs) model.Row(y, run.x0, run.x1, tile.Row(y) + run.x0);
+    } else if (op == 9) {
+      last = "Plotter";
+      // Pixels and runs, in copy and XOR, with the bookkeeping at the end.
+      {
+        Screen::Plotter plotter(screen);
+        for (int k = below(6); k >= 0; --k) {
+          const int y = below(kHeight), x0 = below(kWidth), x1 = x0 + below(std::min(80, kWidth - x0));
+          const auto c = static_cast<std::uint8_t>(below(4));
+          if (below(3) == 0) {
+            plotter.Set(x0, y, c);
+            model.Pixel(x0, y, c);
+            continue;
+          }
+          const bool xor_c = below(3) == 0;
+          plotter.SetRun(x0, x1, y, c, xor_c);
+          for (int x = x0; x <= x1; ++x) model.Pixel(x, y, xor_c ? static_cast<std::uint8_t>(model.At(x, y) ^ c) : c);
+        }
+      }
     } else if (op == 8) {
       last = "Stamp";
       const int width = 1 + below(16), rows = 1 + below(14);

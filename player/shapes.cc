@@ -159,6 +159,36 @@ void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
   }
 }
 
+// Which quarters of an ellipse round (cx, cy) can land in a viewport of
+// w x h (viewport coordinates, the points of the right and upper quarter
+// being (cx + x, cy - y)): each quarter's points lie in a box of the
+// viewport's x and y, widened by a pen's pixel and rounding, only where the
+// curve crosses it.
+class Quarters {
+ public:
+  Quarters(int cx, int cy, int rx, int ry, int w, int h) {
+    constexpr int kMargin = 3;
+    for (int q = 0; q < 4; ++q) {
+      const bool left = q & 1, below = q & 2;
+      // The offsets x (and y) from the centre at which the quarter's points
+      // fall beside (above or below) the viewport.
+      const double x0 = std::max(0, left ? cx - w - kMargin : -cx - kMargin);
+      const double x1 = std::min<double>(rx, left ? cx + kMargin : w - cx + kMargin);
+      const double y0 = std::max(0, below ? -cy - kMargin : cy - h - kMargin);
+      const double y1 = std::min<double>(ry, below ? h - cy + kMargin : cy + kMargin);
+      // The curve over x0..x1 runs from height Y(x0) down to Y(x1).
+      auto height = [&](double x) { return ry * std::sqrt(std::max(0.0, 1 - (x / rx) * (x / rx))); };
+      show_[q] = x0 <= x1 && y0 <= y1 && height(x1) - kMargin <= y1 && height(x0) + kMargin >= y0;
+    }
+  }
+  bool none() const { return !show_[0] && !show_[1] && !show_[2] && !show_[3]; }
+  // Whether the quarter of the point (x, y) of the ellipse, y upwards, shows.
+  bool operator()(int x, int y) const { return show_[(x < 0 ? 1 : 0) | (y < 0 ? 2 : 0)]; }
+
+ private:
+  bool show_[4];
+};
+
 }  // namespace
 
 void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick) {
@@ -189,22 +219,28 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, 
     const int ax = std::max(rx, 1), ay = std::max(ry, 1);
     const SweepTest on_sweep(sweep, ax, ay);
     const bool wide = thickness_ >= 3;
+    // The quarters that can reach the viewport; an ellipse round the whole
+    // viewport, or far beside it, is traced no further.
+    const Quarters shows(cx, cy, ax, ay, viewport_.x1 - viewport_.x0, viewport_.y1 - viewport_.y0);
+    if (shows.none()) return;
     Pen pen(*this);
-    QuarterEllipse(ax, ay, [&](int x, int y) {
-      const std::array<Point, 4> quarters{{{x, y}, {-x, y}, {x, -y}, {-x, -y}}};
-      for (std::size_t i = 0; i < quarters.size(); ++i) {
-        auto [px, py] = quarters[i];
-        // A point on an axis belongs to two quarters: plot it once.
-        if ((px == 0 && (i & 1)) || (py == 0 && (i & 2)) || !on_sweep(px, py)) continue;
-        pen.Plot(cx + px, cy - py);
-        if (wide) {
-          // A pie slice's thick arc: each pixel and its four neighbours.
-          pen.Plot(cx + px - 1, cy - py);
-          pen.Plot(cx + px + 1, cy - py);
-          pen.Plot(cx + px, cy - py - 1);
-          pen.Plot(cx + px, cy - py + 1);
-        }
+    auto point = [&](int px, int py) {
+      if (!shows(px, py) || !on_sweep(px, py)) return;
+      pen.Plot(cx + px, cy - py);
+      if (wide) {
+        // A pie slice's thick arc: each pixel and its four neighbours.
+        pen.Plot(cx + px - 1, cy - py);
+        pen.Plot(cx + px + 1, cy - py);
+        pen.Plot(cx + px, cy - py - 1);
+        pen.Plot(cx + px, cy - py + 1);
       }
+    };
+    QuarterEllipse(ax, ay, [&](int x, int y) {
+      // A point on an axis belongs to two quarters: plot it once.
+      point(x, y);
+      if (x != 0) point(-x, y);
+      if (y != 0) point(x, -y);
+      if (x != 0 && y != 0) point(-x, -y);
     });
   });
 }

@@ -24,8 +24,6 @@ constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kTabWidth = 8;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
 // A glyph row with each pixel twice, for cells 16 pixels wide.
 constexpr std::array<std::uint16_t, 256> kDoubled = [] {
   std::array<std::uint16_t, 256> t{};
