@@ -6,6 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace glidebar::player {
 
@@ -17,6 +20,21 @@ std::string JoinPath(const std::string& folder, std::string_view name);
 // sorted order, so the match does not depend on the folder's listing
 // order); "" when there is none. A name holding a "/" finds nothing.
 std::string FindInFolder(const std::string& folder, std::string_view name);
+
+// A folder whose listing is read once, on the first Find: for a script that
+// names many files (icons), each a lookup rather than a read of the folder.
+class FolderIndex {
+ public:
+  explicit FolderIndex(std::string folder) : folder_(std::move(folder)) {}
+  // As FindInFolder, among the entries the folder had when first asked.
+  std::string Find(std::string_view name);
+
+ private:
+  std::string folder_;
+  bool read_ = false;
+  // The entries' names by their lower-case form, each list sorted.
+  std::unordered_map<std::string, std::vector<std::string>> names_;
+};
 
 }  // namespace glidebar::player
 

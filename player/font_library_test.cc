@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "player/folder.h"
 #include "player/hershey_fonts.h"
 #include "player/test_chr.h"
 #include "tests/tool_runner.h"
@@ -60,8 +61,14 @@ TEST(FontFoldersTest, FindsNamesWithoutRegardToCaseAnExactOneFirst) {
       {"TRIP.CHR", dir / "trip.chr"}, {"LITT.CHR", dir / "Litt.Chr"}, {"SANS.CHR", dir / "SANS.CHR"},
       {"GOTH.CHR", ""},               {"SCRI.CHR", ""},               {"../x", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindInFolder(dir.path(), c.name), c.expected) << c.name;
+  // The same through a folder's index, read once for all the names.
+  FolderIndex index(dir.path());
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindInFolder(dir.path(), c.name), c.expected) << c.name;
+    EXPECT_EQ(index.Find(c.name), c.expected) << c.name << ", indexed";
+  }
   EXPECT_EQ(FindInFolder(dir / "absent", "TRIP.CHR"), "");
+  EXPECT_EQ(FolderIndex(dir / "absent").Find("TRIP.CHR"), "");
 }
 
 TEST(FontLibraryTest, LoadsEachFontOnceFromTheFirstFolderThatHasIt) {

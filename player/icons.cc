@@ -31,7 +31,8 @@ std::string IconFileName(std::string_view name, std::string_view extension) {
   return file;
 }
 
-IconLibrary::IconLibrary(std::string folder, Warn warn) : folder_(std::move(folder)), warn_(std::move(warn)) {}
+IconLibrary::IconLibrary(std::string folder, Warn warn)
+    : folder_(std::move(folder)), index_(folder_), warn_(std::move(warn)) {}
 
 IconLibrary::Entry IconLibrary::Load(const std::string& path) const {
   Entry entry;
@@ -51,7 +52,7 @@ IconLibrary::Entry IconLibrary::Load(const std::string& path) const {
 const Image* IconLibrary::Get(std::string_view file, bool report) {
   auto it = icons_.find(file);
   if (it == icons_.end()) {
-    const std::string path = FindInFolder(folder_, file);
+    const std::string path = index_.Find(file);
     it = icons_.emplace(std::string(file), path.empty() ? Entry{} : Load(path)).first;
   }
   Entry& entry = it->second;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "player/folder.h"
 #include "player/image.h"
 
 namespace glidebar::player {
@@ -50,6 +51,7 @@ class IconLibrary {
   Entry Load(const std::string& path) const;
 
   std::string folder_;
+  FolderIndex index_;
   Warn warn_;
   std::map<std::string, Entry, std::less<>> icons_;  // by the file name asked for
 };
