@@ -2,6 +2,7 @@
 #include "player/buttons.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "player/terminal.h"
@@ -113,7 +114,7 @@ class Painter {
     const Rect s = ToScreen(r);
     const int x0 = std::max(s.x0, clip_.x0), x1 = std::min(s.x1, clip_.x1);
     if (x0 > x1) return;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(x1 - x0 + 1));
+    std::array<std::uint8_t, kWidth> row;
     for (int y = std::max(s.y0, clip_.y0); y <= std::min(s.y1, clip_.y1); ++y) {
       for (int x = x0; x <= x1; ++x) row[static_cast<std::size_t>(x - x0)] = screen_.At(x, y) ^ 15;
       screen_.SetRow(y, x0, x1, row.data());

@@ -28,6 +28,9 @@ struct Image {
 // The screen's pixels x0..x1, y0..y1, with x1 and y1 past the screen cut to
 // it; an empty image when the rectangle starts off the screen or is empty.
 Image CopyFromScreen(const Screen& screen, int x0, int y0, int x1, int y1);
+// The same into `image`, keeping its storage; `image` stays as it was when
+// the rectangle starts off the screen or is empty.
+void CopyFromScreen(const Screen& screen, int x0, int y0, int x1, int y1, Image* image);
 
 // Pastes `image` with its upper-left corner at (x, y), changing only the
 // pixels inside `clip`. Nothing when the image is empty, (x, y) is off the
