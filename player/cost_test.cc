@@ -22,19 +22,21 @@
 namespace glidebar::player {
 namespace {
 
+// Under the sanitizers, which make drawing several times slower, an eighth
+// of each script is played against the same bound.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kSlower = 5;  // the sanitizers' own cost
+constexpr std::size_t kShare = 8;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double kSlower = 5;
+constexpr std::size_t kShare = 8;
 #else
-constexpr double kSlower = 1;
+constexpr std::size_t kShare = 1;
 #endif
 #else
-constexpr double kSlower = 1;
+constexpr std::size_t kShare = 1;
 #endif
 
-constexpr std::size_t kMegabyte = 1 << 20;
+constexpr std::size_t kMegabyte = (1 << 20) / kShare;
 
 std::string Num(int v) {
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -70,7 +72,7 @@ std::vector<Case> Cases() {
       {"1 MB of blank lines in a scrolling window", Script("!|w0000271610\r\n", kMegabyte, [](int) { return "\r\n"; }),
        false},
       {"5,000 palette changes in 45 KB over a busy picture",
-       Script("!|S0B05|B0000HR9P|Y00000400|@0A0AHELLO WORLD\r\n", 45000,
+       Script("!|S0B05|B0000HR9P|Y00000400|@0A0AHELLO WORLD\r\n", 45000 / kShare,
               [](int i) { return "!|a" + Num(i % 16) + Num((i * 7) % 64) + "\r\n"; }),
        true},
       {"1 MB of flood fills, a new region each time", Script(halves, kMegabyte, [](int i) {
@@ -108,11 +110,11 @@ TEST(HostileScriptTest, EachPlaysInSeconds) {
     player.Feed(c.script);
     player.Finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 20 * kSlower) << c.name;
+    EXPECT_LT(seconds, 20) << c.name;
     if (gif) {
       EXPECT_EQ(gif->error(), "") << c.name;
     }
-    std::printf("%s: %.2f s\n", c.name, seconds);
+    std::printf("%s%s: %.2f s\n", c.name, kShare > 1 ? " (an eighth of it)" : "", seconds);
   }
 }
 

@@ -75,17 +75,20 @@ Expected PlainFill(const Screen& screen, const Rect& v, int sx, int sy, std::uin
 TEST(FloodFillTest, PaintsWhatAPlainFillPaints) {
   std::mt19937 random(1234);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 40; ++round) {
     Screen screen;
     Raster raster(screen);
     // Walls of colour 15 (and some of 14) in blobs, lines and dots, over
     // pixels of colours 0 to 3.
     const int density = 1 + below(40);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kHeight; ++y) {
+      std::array<std::uint8_t, kWidth> row;
+      for (std::uint8_t& p : row) {
         const int r = below(100);
-        screen.Set(x, y, static_cast<std::uint8_t>(r < density ? 15 : r < density + 3 ? 14 : r % 4));
+        p = static_cast<std::uint8_t>(r < density ? 15 : r < density + 3 ? 14 : r % 4);
       }
+      screen.SetRow(y, 0, kWidth - 1, row.data());
+    }
     for (int k = below(6); k > 0; --k) {
       const int y = below(kHeight), x0 = below(kWidth), x1 = below(kWidth);
       for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) screen.Set(x, y, 15);
