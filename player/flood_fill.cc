@@ -192,13 +192,19 @@ void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
     f.row[r].fill = f.current;
     f.row[r].region = Bits{};
     f.row[r].pending = Bits{};
-    f.row[r].computed = 0;
     f.row[r].pending_lo = kWords;
     f.row[r].pending_hi = -1;
     f.row[r].queued = false;
+    // A row with no pixel of the border colour (a blank one) is open
+    // throughout, found at the speed of memchr.
+    f.row[r].computed = 0;
+    if (std::memchr(screen_.Row(row) + v.x0, wall, static_cast<std::size_t>(v.x1 - v.x0 + 1)) == nullptr) {
+      f.row[r].open = columns;
+      f.row[r].computed = 0xFFFF;
+    }
   };
-  // A row's open bits are worked out a word at a time as the search needs
-  // them, so a small region reads little more than its own pixels.
+  // Else a row's open bits are worked out a word at a time as the search
+  // needs them, so a small region reads little more than its own pixels.
   auto open = [&](std::size_t r, int w) {
     const auto k = static_cast<std::size_t>(w);
     if (!((f.row[r].computed >> w) & 1)) {
