@@ -167,48 +167,55 @@ void Screen::SetRuns(int y, const Run* runs, int n, const std::uint8_t* src) {
   MarkDirty(first, y, last, y);
 }
 
-void Screen::Stamp(int x, int y, int width, int rows, const std::uint16_t* bits, std::uint8_t ink, int paper) {
+void Screen::Stamp(int x, int y, int width, int rows, const std::uint16_t* bits, std::uint8_t ink, int paper,
+                   int count) {
+  const int stride = rows;  // each stamp's rows in `bits`, those off the screen too
   rows = std::min(rows, kHeight - y);
-  int top = kHeight, bottom = -1;
-  auto changed_row = [&](int r) {
-    top = std::min(top, y + r);
-    bottom = y + r;
+  const std::uint64_t inks = ink * kOnes, papers = static_cast<std::uint8_t>(paper) * kOnes;
+  // Pixels past a stamp's width keep their colour.
+  const std::uint64_t keep0 = width >= 8 ? 0 : ~std::uint64_t{0} << (8 * width);
+  const std::uint64_t keep1 = width >= 16 ? 0 : width > 8 ? ~std::uint64_t{0} << (8 * (width - 8)) : ~std::uint64_t{0};
+  const bool see_through = paper < 0;
+  auto eight = [&](std::uint8_t* p, std::uint8_t mask_bits, std::uint64_t keep) {
+    const std::uint64_t m = kLeftFirstMasks[mask_bits], old = Load8(p);
+    const std::uint64_t now = (((inks & m) | ((see_through ? old : papers) & ~m)) & ~keep) | (old & keep);
+    Store8(p, now);
+    return now != old;
   };
-  if (x + ((width + 7) / 8) * 8 > kWidth) {
-    // At the right edge: pixel by pixel.
-    for (int r = 0; r < rows; ++r) {
-      std::uint8_t* p = &pixels_[Index(x, y + r)];
-      bool changed = false;
-      for (int k = 0; k < width && x + k < kWidth; ++k) {
-        const std::uint8_t now = (bits[r] >> (15 - k)) & 1 ? ink : paper < 0 ? p[k] : static_cast<std::uint8_t>(paper);
-        changed = changed || now != p[k];
-        p[k] = now;
+  std::uint32_t changed_rows = 0;  // bit r for row y + r
+  int first = -1, last = -1;       // the first and last stamp that changed
+  for (int c = 0; c < count; ++c) {
+    const int left = x + c * width;
+    const std::uint16_t* cell = bits + c * stride;
+    std::uint32_t changed = 0;
+    if (left + ((width + 7) / 8) * 8 <= kWidth) {
+      // Eight pixels at a time.
+      for (int r = 0; r < rows; ++r) {
+        std::uint8_t* p = &pixels_[Index(left, y + r)];
+        bool row_changed = eight(p, static_cast<std::uint8_t>(cell[r] >> 8), keep0);
+        if (width > 8) row_changed = eight(p + 8, static_cast<std::uint8_t>(cell[r]), keep1) || row_changed;
+        changed |= static_cast<std::uint32_t>(row_changed) << r;
       }
-      if (changed) changed_row(r);
+    } else {
+      // At the right edge: pixel by pixel.
+      for (int r = 0; r < rows; ++r) {
+        std::uint8_t* p = &pixels_[Index(left, y + r)];
+        for (int k = 0; k < width && left + k < kWidth; ++k) {
+          const std::uint8_t now = (cell[r] >> (15 - k)) & 1 ? ink : see_through ? p[k] : static_cast<std::uint8_t>(paper);
+          if (now != p[k]) changed |= 1u << r;
+          p[k] = now;
+        }
+      }
     }
-  } else {
-    // Eight pixels at a time; those past the stamp's width keep their
-    // colour.
-    const std::uint64_t inks = ink * kOnes, papers = static_cast<std::uint8_t>(paper) * kOnes;
-    const std::uint64_t keep0 = width >= 8 ? 0 : ~std::uint64_t{0} << (8 * width);
-    const std::uint64_t keep1 = width >= 16 ? 0 : width > 8 ? ~std::uint64_t{0} << (8 * (width - 8)) : ~std::uint64_t{0};
-    const bool see_through = paper < 0;
-    auto eight = [&](std::uint8_t* p, std::uint8_t mask_bits, std::uint64_t keep) {
-      const std::uint64_t m = kLeftFirstMasks[mask_bits], old = Load8(p);
-      const std::uint64_t now = (((inks & m) | ((see_through ? old : papers) & ~m)) & ~keep) | (old & keep);
-      Store8(p, now);
-      return now != old;
-    };
-    for (int r = 0; r < rows; ++r) {
-      std::uint8_t* p = &pixels_[Index(x, y + r)];
-      bool changed = eight(p, static_cast<std::uint8_t>(bits[r] >> 8), keep0);
-      if (width > 8) changed = eight(p + 8, static_cast<std::uint8_t>(bits[r]), keep1) || changed;
-      if (changed) changed_row(r);
-    }
+    if (changed == 0) continue;
+    changed_rows |= changed;
+    if (first < 0) first = c;
+    last = c;
   }
-  if (bottom < 0) return;
+  if (first < 0) return;
   PixelsChanged();
-  MarkDirty(x, top, std::min(x + width, kWidth) - 1, bottom);
+  MarkDirty(x + first * width, y + std::countr_zero(changed_rows), std::min(x + (last + 1) * width, kWidth) - 1,
+            y + 31 - std::countl_zero(changed_rows));
 }
 
 void Screen::SetRect(const Rect& r, const std::uint8_t* src, int stride) {

@@ -147,12 +147,15 @@ class Screen {
   void SetRow(int y, int x0, int x1, const std::uint8_t* src);
   // Sets pixels x0..x1 of row y (on the screen) to one colour.
   void FillRow(int y, int x0, int x1, std::uint8_t c);
-  // A stamp of `rows` rows of `width` pixels (1 to 16) at (x, y), on the
-  // screen: pixel k of row r is `ink` where bit 15 - k of bits[r] is set,
-  // elsewhere `paper`, or what is there when paper is -1. Rows past the
-  // screen's bottom are left out; each row counts whole in the changed
-  // rectangle when a pixel of it changes.
-  void Stamp(int x, int y, int width, int rows, const std::uint16_t* bits, std::uint8_t ink, int paper);
+  // A stamp of `rows` rows (up to 16) of `width` pixels (1 to 16) at
+  // (x, y), on the screen: pixel k of row r is `ink` where bit 15 - k of
+  // bits[r] is set, elsewhere `paper`, or what is there when paper is -1.
+  // `count` stamps side by side take their rows one after another from
+  // `bits`. Rows past the screen's bottom are left out, and pixels past
+  // its right edge; each stamp's row counts whole in the changed rectangle
+  // when a pixel of it changes.
+  void Stamp(int x, int y, int width, int rows, const std::uint16_t* bits, std::uint8_t ink, int paper,
+             int count = 1);
   // Sets the pixels of `r` (on the screen) from `src`, row after row,
   // `stride` bytes apart; rows of `r` past the screen's bottom are left out.
   void SetRect(const Rect& r, const std::uint8_t* src, int stride);

@@ -169,21 +169,26 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
       }
     } else if (op == 8) {
       last = "Stamp";
-      const int width = 1 + below(16), rows = 1 + below(14);
-      const int x = below(2) ? std::min(kWidth - 1, kWidth - width + below(4)) : below(kWidth - width + 1);
+      // One to four stamps side by side, some reaching past the right edge.
+      const int width = 1 + below(16), rows = 1 + below(14), count = 1 + below(4);
+      const int x = below(2) ? std::min(kWidth - 1, kWidth - count * width + below(4)) : below(kWidth - count * width + 1);
       const int y = below(kHeight);
-      std::array<std::uint16_t, 14> bits;
+      std::array<std::uint16_t, 4 * 14> bits;
       for (auto& b : bits) b = static_cast<std::uint16_t>(random());
       const auto ink = static_cast<std::uint8_t>(below(4));
       const int paper = below(2) ? -1 : below(4);
-      screen.Stamp(x, y, width, rows, bits.data(), ink, paper);
-      for (int r = 0; r < rows && y + r < kHeight; ++r) {
-        std::vector<std::uint8_t> now;
-        for (int k = 0; k < width && x + k < kWidth; ++k)
-          now.push_back((bits[static_cast<std::size_t>(r)] >> (15 - k)) & 1 ? ink
-                        : paper < 0                                    ? model.At(x + k, y + r)
-                                                                       : static_cast<std::uint8_t>(paper));
-        model.Row(y + r, x, x + static_cast<int>(now.size()) - 1, now.data());
+      screen.Stamp(std::max(x, 0), y, width, rows, bits.data(), ink, paper, count);
+      for (int c = 0; c < count; ++c) {
+        const int left = std::max(x, 0) + c * width;
+        if (left >= kWidth) break;
+        for (int r = 0; r < rows && y + r < kHeight; ++r) {
+          std::vector<std::uint8_t> now;
+          for (int k = 0; k < width && left + k < kWidth; ++k)
+            now.push_back((bits[static_cast<std::size_t>(c * rows + r)] >> (15 - k)) & 1 ? ink
+                          : paper < 0 ? model.At(left + k, y + r)
+                                      : static_cast<std::uint8_t>(paper));
+          model.Row(y + r, left, left + static_cast<int>(now.size()) - 1, now.data());
+        }
       }
     } else {
       last = "SetMasked";

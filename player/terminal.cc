@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/terminal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -46,8 +47,10 @@ void Terminal::Line(std::string_view line) {
   if (line.size() >= 2 && line[0] == '!' && line[1] == '|') {
     commands = line.substr(1);
   } else {
-    const char kStarts[] = {kSoh, kStx};
-    std::size_t start = line.find_first_of(std::string_view(kStarts, 2));
+    // The first Ctrl-A or Ctrl-B (two scans of the line, not one of the
+    // pair for every byte of it).
+    const std::size_t soh = line.find(kSoh), stx = line.find(kStx);
+    const std::size_t start = std::min(soh, stx);
     if (start == std::string_view::npos || start + 1 >= line.size() || line[start + 1] != '|') {
       text_window_.Write(line);
       text_window_.Write("\r\n");

@@ -101,17 +101,20 @@ void TextWindow::EraseToEndOfLine() {
   if (on_) FillCells(row_, col_, Columns() - 1, 0);
 }
 
-void TextWindow::Cell(int col, int row, unsigned char c) {
+void TextWindow::Cells(int col, int row, std::string_view chars) {
   const int w = cell_.width, h = cell_.height;
   const int x0 = (x0_ + col) * w, y0 = (y0_ + row) * h;
-  if (x0 + w > kWidth) return;  // past the screen's right edge: no cell fits there
-  const std::uint8_t* glyph = h == 14 ? Glyph8x14(c) : Glyph8x8(c);
+  if (x0 + w > kWidth || chars.empty()) return;  // past the screen's right edge: no cell fits there
   const std::uint8_t fg = reverse_ ? bg_ : fg_, bg = reverse_ ? fg_ : bg_;
-  std::array<std::uint16_t, 14> bits;
-  for (int r = 0; r < h; ++r)
-    bits[static_cast<std::size_t>(r)] = w == 16 ? kDoubled[glyph[r]] : static_cast<std::uint16_t>(glyph[r] << 8);
+  std::array<std::uint16_t, 14 * (kWidth / 7 + 1)> bits;
+  std::size_t at = 0;
+  for (const unsigned char c : chars) {
+    const std::uint8_t* glyph = h == 14 ? Glyph8x14(c) : Glyph8x8(c);
+    for (int r = 0; r < h; ++r)
+      bits[at++] = w == 16 ? kDoubled[glyph[r]] : static_cast<std::uint16_t>(glyph[r] << 8);
+  }
   // On black, what is under the text shows through.
-  screen_.Stamp(x0, y0, w, h, bits.data(), fg, bg != 0 ? bg : -1);
+  screen_.Stamp(x0, y0, w, h, bits.data(), fg, bg != 0 ? bg : -1, static_cast<int>(chars.size()));
 }
 
 void TextWindow::Scroll() {
@@ -136,7 +139,7 @@ void TextWindow::Print(unsigned char c) {
     col_ = 0;
     LineFeed();
   }
-  Cell(col_++, row_, c);
+  Cells(col_++, row_, std::string_view(reinterpret_cast<const char*>(&c), 1));
 }
 
 void TextWindow::Control(unsigned char c) {
@@ -234,9 +237,22 @@ void TextWindow::Csi(const AnsiEvent& e) {
 }
 
 void TextWindow::Write(std::string_view bytes) {
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && ansi_.in_text()) {  // the common case: a character
-      if (on_) Print(c);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && ansi_.in_text()) {  // the common case: characters
+      if (!on_) continue;
+      if (col_ >= Columns()) {
+        Print(c);
+        continue;
+      }
+      // As many as fit the row, stamped at once.
+      std::size_t n = 1;
+      while (i + n < bytes.size() && static_cast<unsigned char>(bytes[i + n]) >= 0x20 &&
+             static_cast<int>(n) < Columns() - col_)
+        ++n;
+      Cells(col_, row_, bytes.substr(i, n));
+      col_ += static_cast<int>(n);
+      i += n - 1;
       continue;
     }
     const AnsiEvent e = ansi_.Step(c);

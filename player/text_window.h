@@ -82,7 +82,9 @@ class TextWindow {
   void FillCells(int row, int col0, int col1, std::uint8_t c);
   // Whole window rows row0..row1 to colour `c`.
   void FillRows(int row0, int row1, std::uint8_t c);
-  void Cell(int col, int row, unsigned char c);
+  // Characters in cells col, col + 1 ... of window row `row`, all in the
+  // window.
+  void Cells(int col, int row, std::string_view chars);
 
   Screen& screen_;
   AnsiDecoder ansi_;
