@@ -41,7 +41,7 @@ struct FloodScratch {
     int run_count;
     bool walls_between;
   };
-  static constexpr int kMaxRuns = 8;
+  static constexpr int kMaxRuns = 16;
   std::array<Row, kHeight> row;
   std::array<std::array<Screen::Run, kMaxRuns>, kHeight> runs;
   std::uint32_t current = 0;
