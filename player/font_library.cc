@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "player/folder.h"
@@ -57,8 +58,9 @@ std::string InstalledFontsDir(const char* argv0) {
   else if (argv0 != nullptr && std::string_view(argv0).find('/') != std::string_view::npos) exe = argv0;
   const std::size_t slash = exe.find_last_of('/');
   if (slash == std::string::npos) return "";
-  // <prefix>/bin/ripplay -> <prefix>/bin/../share/ripplay/fonts
-  return exe.substr(0, slash + 1) + "../share/ripplay/fonts";
+  // <prefix>/bin/ripplay -> <prefix>/share/ripplay/fonts, said the short
+  // way since warnings show it.
+  return std::filesystem::path(exe.substr(0, slash + 1) + "../share/ripplay/fonts").lexically_normal().string();
 }
 
 FontLibrary::FontLibrary(std::vector<std::string> folders, Warn warn)

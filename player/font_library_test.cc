@@ -138,7 +138,8 @@ TEST(InstalledFontsDirTest, IsTheShareFolderBesideTheBinarysFolder) {
   ASSERT_GT(n, 0);
   std::string path(exe, static_cast<std::size_t>(n));
   const std::string bin = path.substr(0, path.find_last_of('/') + 1);
-  EXPECT_EQ(InstalledFontsDir("ignored"), bin + "../share/ripplay/fonts");
+  const std::string prefix = bin.substr(0, bin.find_last_of('/', bin.size() - 2) + 1);
+  EXPECT_EQ(InstalledFontsDir("ignored"), prefix + "share/ripplay/fonts");
 }
 
 }  // namespace
