@@ -40,8 +40,8 @@ std::string Num(int v, int width = 2) {
   return s;
 }
 
-// "!|S" with fill pattern p (1 to 11) and colour c: a new fill each line.
-std::string Fill(int i) { return "|S" + Num(1 + i % 11) + Num(1 + i % 14); }
+// "!|S" with fill pattern 1 to 11 and colour 1 to 14: a new fill each line.
+std::string Fill(int i) { return "!|S" + Num(1 + i % 11) + Num(1 + i % 14); }
 
 std::vector<Kind> Kinds() {
   const std::string grid = [] {
@@ -74,25 +74,25 @@ std::vector<Kind> Kinds() {
       {"|X pixel", "", Lines(64, [](int i) { return "!|X" + Num(i * 9) + Num(i * 5); }), 1},
       {"|L line, long", "", Lines(8, [](int i) { return "!|c" + Num(1 + i) + "|L0000HR9P"; }), 640},
       {"|R rectangle, screen", "", Lines(8, [](int i) { return "!|c" + Num(1 + i) + "|R0000HR9P"; }), 2 * (640 + 350)},
-      {"|B bar, screen", "", Lines(64, [](int i) { return "!" + Fill(i) + "|B0000HR9P"; }), kScreen},
-      {"|B bar, small", "", Lines(64, [](int i) { return "!" + Fill(i) + "|B0A0A1E1E"; }), 21 * 21},
+      {"|B bar, screen", "", Lines(64, [](int i) { return Fill(i) + "|B0000HR9P"; }), kScreen},
+      {"|B bar, small", "", Lines(64, [](int i) { return Fill(i) + "|B0A0A1E1E"; }), 21 * 21},
       {"|C circle, large", "", Lines(8, [](int i) { return "!|c" + Num(1 + i) + "|C8W4V69"; }), 1300},
       {"|A arc, large", "", Lines(8, [](int i) { return "!|c" + Num(1 + i) + "|A8W4V008C69"; }), 1100},
       {"|O oval arc, large", "", Lines(8, [](int i) { return "!|c" + Num(1 + i) + "|O8W4V008C8V4U"; }), 1300},
-      {"|o filled oval, screen", "", Lines(64, [](int i) { return "!" + Fill(i) + "|o8W4V8V4U"; }), 174000},
-      {"|o filled oval, small", "", Lines(64, [](int i) { return "!" + Fill(i) + "|o8W4V0A08"; }), 250},
-      {"|I pie slice, large", "", Lines(64, [](int i) { return "!" + Fill(i) + "|I8W4V008C69"; }), 102000},
-      {"|i oval pie slice, large", "", Lines(64, [](int i) { return "!" + Fill(i) + "|i8W4V008C8V4U"; }), 145000},
+      {"|o filled oval, screen", "", Lines(64, [](int i) { return Fill(i) + "|o8W4V8V4U"; }), 174000},
+      {"|o filled oval, small", "", Lines(64, [](int i) { return Fill(i) + "|o8W4V0A08"; }), 250},
+      {"|I pie slice, large", "", Lines(64, [](int i) { return Fill(i) + "|I8W4V008C69"; }), 102000},
+      {"|i oval pie slice, large", "", Lines(64, [](int i) { return Fill(i) + "|i8W4V008C8V4U"; }), 145000},
       {"|Z Bezier curve", "", Lines(8, [](int i) { return "!|c" + Num(1 + i) + "|Z0000HR009P00HR9P00"; }), 900},
       {"|P polygon", "", Lines(8, [](int i) { return "!|c" + Num(1 + i) + "|P040000HR00HR9P009P"; }), 1300},
-      {"|p filled polygon, screen", "", Lines(64, [](int i) { return "!" + Fill(i) + "|p030000HR008W9P"; }), 112000},
+      {"|p filled polygon, screen", "", Lines(64, [](int i) { return Fill(i) + "|p030000HR008W9P"; }), 112000},
       {"|l polyline", "", Lines(8, [](int i) { return "!|c" + Num(1 + i) + "|l040000HR00HR9P009P"; }), 1300},
-      {"|F flood fill, screen", "", Lines(64, [](int i) { return "!" + Fill(i) + "|F05050F"; }), kScreen},
-      {"|F flood fill, small", "!|c0F|R0A0A1E1E", Lines(64, [](int i) { return "!" + Fill(i) + "|F0F0F0F"; }), 19 * 19},
-      {"|F flood fill, patterned picture", grid, Lines(64, [](int i) { return "!" + Fill(i) + "|F05050F"; }), 183624},
+      {"|F flood fill, screen", "", Lines(64, [](int i) { return Fill(i) + "|F05050F"; }), kScreen},
+      {"|F flood fill, small", "!|c0F|R0A0A1E1E", Lines(64, [](int i) { return Fill(i) + "|F0F0F0F"; }), 19 * 19},
+      {"|F flood fill, patterned picture", grid, Lines(64, [](int i) { return Fill(i) + "|F05050F"; }), 183624},
       {"|F flood fill, two regions in turn", "!|c0F|L8W008W9P",
-       Lines(64, [](int i) { return "!" + Fill(i) + (i % 2 ? "|F05050F" : "|FHM050F"); }), kScreen / 2},
-      {"|F flood fill, maze of dots", "!|S0B0F|B0000HR9P", Lines(64, [](int i) { return "!" + Fill(i) + "|F01010F"; }),
+       Lines(64, [](int i) { return Fill(i) + (i % 2 ? "|F05050F" : "|FHM050F"); }), kScreen / 2},
+      {"|F flood fill, maze of dots", "!|S0B0F|B0000HR9P", Lines(64, [](int i) { return Fill(i) + "|F01010F"; }),
        kScreen * 7 / 8},
       {"|1C |1P copy and paste", "", Lines(8, [](int i) { return "!|X" + Num(i) + "00|1C00008V4U|1P8W4V00"; }), 320 * 176},
       {"|1G copy rows", "", Lines(8, [](int i) { return "!|X" + Num(i) + "00|1G00008W4U004V"; }), 320 * 176},
