@@ -45,14 +45,14 @@ constexpr char kUsage[] =
 enum class Id { kOutput, kGif, kPng, kNoGif, kScale, kAspect, kBaud, kSpeed, kFps, kDuration,
                 kFonts, kIcons, kProgress, kQuiet, kHelp, kVersion };
 
-struct Spec {
+struct OptionEntry {
   const char* name;
   char letter;  // 0 for none
   bool takes_value;
   Id id;
 };
 
-constexpr Spec kSpecs[] = {
+constexpr OptionEntry kOptionTable[] = {
     {"output", 'o', true, Id::kOutput},   {"gif", 0, true, Id::kGif},
     {"png", 0, true, Id::kPng},           {"no-gif", 0, false, Id::kNoGif},
     {"scale", 's', true, Id::kScale},     {"aspect", 0, false, Id::kAspect},
@@ -99,11 +99,11 @@ struct State {
 };
 
 // Applies one option; "" or the usage error it makes.
-std::string Apply(const Spec& spec, const std::string& value, State& st) {
+std::string Apply(const OptionEntry& entry, const std::string& value, State& st) {
   Options& o = *st.options;
-  const std::string name = std::string("--") + spec.name;
-  if (spec.takes_value && value.empty()) return name + " needs a name or a value, not ''";
-  switch (spec.id) {
+  const std::string name = std::string("--") + entry.name;
+  if (entry.takes_value && value.empty()) return name + " needs a name or a value, not ''";
+  switch (entry.id) {
     case Id::kOutput: st.output = value; break;
     case Id::kGif: o.gif = value, st.named_gif = true; break;
     case Id::kPng: o.png = value, st.named_png = true; break;
@@ -135,7 +135,7 @@ std::string Apply(const Spec& spec, const std::string& value, State& st) {
     case Id::kDuration: {
       auto v = Positive(value);
       if (!v) return name + " takes a number above 0, not '" + value + "'";
-      (spec.id == Id::kSpeed ? o.speed : o.duration) = *v;
+      (entry.id == Id::kSpeed ? o.speed : o.duration) = *v;
       break;
     }
     case Id::kHelp:
@@ -197,8 +197,8 @@ class Reader {
   std::optional<Parsed> Long(const std::string& w) {
     const std::size_t eq = w.find('=');
     const std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    std::vector<const Spec*> found;
-    for (const Spec& s : kSpecs) {
+    std::vector<const OptionEntry*> found;
+    for (const OptionEntry& s : kOptionTable) {
       if (name == s.name) {
         found = {&s};
         break;
@@ -208,36 +208,36 @@ class Reader {
     if (found.empty()) return UsageError("unrecognized option '" + w + "'");
     if (found.size() > 1) {
       std::string all;
-      for (const Spec* s : found) all += std::string(" '--") + s->name + "'";
+      for (const OptionEntry* s : found) all += std::string(" '--") + s->name + "'";
       return UsageError("option '--" + name + "' is ambiguous; possibilities:" + all);
     }
-    const Spec& spec = *found[0];
-    const std::string full = std::string("option '--") + spec.name + "'";
+    const OptionEntry& entry = *found[0];
+    const std::string full = std::string("option '--") + entry.name + "'";
     std::string value;
     if (eq != std::string::npos) {
-      if (!spec.takes_value) return UsageError(full + " doesn't allow an argument");
+      if (!entry.takes_value) return UsageError(full + " doesn't allow an argument");
       value = w.substr(eq + 1);
-    } else if (spec.takes_value && !NextValue(&value)) {
+    } else if (entry.takes_value && !NextValue(&value)) {
       return UsageError(full + " requires an argument");
     }
-    return Take(spec, value);
+    return Take(entry, value);
   }
 
   // "-q", "-qs2", "-s 2": letters, the last of them may take a value.
   std::optional<Parsed> Short(const std::string& w) {
     for (std::size_t j = 1; j < w.size(); ++j) {
-      const Spec* spec = nullptr;
-      for (const Spec& s : kSpecs)
-        if (s.letter == w[j]) spec = &s;
-      if (spec == nullptr) return UsageError(std::string("invalid option -- '") + w[j] + "'");
+      const OptionEntry* entry = nullptr;
+      for (const OptionEntry& s : kOptionTable)
+        if (s.letter == w[j]) entry = &s;
+      if (entry == nullptr) return UsageError(std::string("invalid option -- '") + w[j] + "'");
       std::string value;
-      if (spec->takes_value) {
+      if (entry->takes_value) {
         value = w.substr(j + 1);
         if (value.empty() && !NextValue(&value))
           return UsageError(std::string("option requires an argument -- '") + w[j] + "'");
-        return Take(*spec, value);
+        return Take(*entry, value);
       }
-      if (std::optional<Parsed> answer = Take(*spec, value)) return answer;
+      if (std::optional<Parsed> answer = Take(*entry, value)) return answer;
     }
     return std::nullopt;
   }
@@ -248,10 +248,10 @@ class Reader {
     return true;
   }
 
-  std::optional<Parsed> Take(const Spec& spec, const std::string& value) {
-    if (spec.id == Id::kHelp) return Parsed{false, 0, kUsage, ""};
-    if (spec.id == Id::kVersion) return Parsed{false, 0, "ripplay (glidebar) " RIPPLAY_VERSION "\n", ""};
-    if (std::string e = Apply(spec, value, st_); !e.empty()) return UsageError(e);
+  std::optional<Parsed> Take(const OptionEntry& entry, const std::string& value) {
+    if (entry.id == Id::kHelp) return Parsed{false, 0, kUsage, ""};
+    if (entry.id == Id::kVersion) return Parsed{false, 0, "ripplay (glidebar) " RIPPLAY_VERSION "\n", ""};
+    if (std::string e = Apply(entry, value, st_); !e.empty()) return UsageError(e);
     return std::nullopt;
   }
 
