@@ -108,6 +108,13 @@ void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
   // e is b2 x^2 + a2 y^2 - a2 b2 at the current point, kept exact by adding
   // what each unit step adds to it; it is 0 at both ends of the axes.
   std::int64_t e = 0;
+  // Moves e to the smaller in size of the two steps' errors; true when
+  // that is the diagonal one.
+  auto diagonal_wins = [&](std::int64_t straight, std::int64_t diagonal) {
+    const bool wins = std::llabs(diagonal) < std::llabs(straight);
+    e = wins ? diagonal : straight;
+    return wins;
+  };
   if (rx >= ry) {
     std::int64_t x = 0, y = ry;
     // Along x, while the curve is flatter than 1 (always, for a circle's
@@ -115,46 +122,26 @@ void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
     for (; rx == ry ? x <= y : b2 * x <= a2 * y; ++x) {
       emit(x, y);
       if (rx == ry) emit(y, x);
-      const std::int64_t along = e + b2 * (2 * x + 1), diagonal = along + a2 * (1 - 2 * y);
-      if (std::llabs(diagonal) < std::llabs(along)) {
-        --y;
-        e = diagonal;
-      } else {
-        e = along;
-      }
+      const std::int64_t along = e + b2 * (2 * x + 1);
+      if (diagonal_wins(along, along + a2 * (1 - 2 * y))) --y;
     }
     if (rx == ry) return;
     for (; y >= 0; --y) {
       emit(x, y);
-      const std::int64_t down = e + a2 * (1 - 2 * y), diagonal = down + b2 * (2 * x + 1);
-      if (std::llabs(diagonal) < std::llabs(down)) {
-        ++x;
-        e = diagonal;
-      } else {
-        e = down;
-      }
+      const std::int64_t down = e + a2 * (1 - 2 * y);
+      if (diagonal_wins(down, down + b2 * (2 * x + 1))) ++x;
     }
   } else {
     std::int64_t x = rx, y = 0;
     for (; b2 * x >= a2 * y; ++y) {
       emit(x, y);
-      const std::int64_t up = e + a2 * (2 * y + 1), diagonal = up + b2 * (1 - 2 * x);
-      if (std::llabs(diagonal) < std::llabs(up)) {
-        --x;
-        e = diagonal;
-      } else {
-        e = up;
-      }
+      const std::int64_t up = e + a2 * (2 * y + 1);
+      if (diagonal_wins(up, up + b2 * (1 - 2 * x))) --x;
     }
     for (; x >= 0; --x) {
       emit(x, y);
-      const std::int64_t in = e + b2 * (1 - 2 * x), diagonal = in + a2 * (2 * y + 1);
-      if (std::llabs(diagonal) < std::llabs(in)) {
-        ++y;
-        e = diagonal;
-      } else {
-        e = in;
-      }
+      const std::int64_t in = e + b2 * (1 - 2 * x);
+      if (diagonal_wins(in, in + a2 * (2 * y + 1))) ++y;
     }
   }
 }
