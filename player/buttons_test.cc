@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "player/terminal.h"
+#include "tests/play.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player {
@@ -47,15 +48,7 @@ std::string ButtonCmd(int x0, int y0, int x1, int y1, const std::string& text, i
 constexpr char kBlock[] = "\xDB";   // the 8 x 8 font's full square, which counts as descending
 constexpr char kBullet[] = "\x08";  // a square with a hole, its top row full; not descending
 
-struct Pixel {
-  int x, y, colour;
-};
-
-struct Case {
-  const char* name;
-  std::string script;  // one line of commands
-  std::vector<Pixel> expect;
-};
+using testing::PixelCase;  // each script one line of commands
 
 std::unique_ptr<Terminal> RunLine(const std::string& line, const std::string& icons = "") {
   TerminalOptions options;
@@ -65,12 +58,8 @@ std::unique_ptr<Terminal> RunLine(const std::string& line, const std::string& ic
   return t;
 }
 
-void Check(const std::vector<Case>& cases, const std::string& icons = "") {
-  for (const Case& c : cases) {
-    auto t = RunLine(c.script, icons);
-    for (const Pixel& p : c.expect)
-      EXPECT_EQ(t->screen().At(p.x, p.y), p.colour) << c.name << " at " << p.x << "," << p.y;
-  }
+void Check(const std::vector<PixelCase>& cases, const std::string& icons = "") {
+  for (const PixelCase& c : cases) testing::ExpectPixels(RunLine(c.script, icons)->screen(), c);
 }
 
 // A button from (10, 10) to (50, 30): a face of 40 x 20 pixels from

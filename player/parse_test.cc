@@ -14,16 +14,7 @@ namespace {
 using testing::Play;
 
 TEST(ShortArgumentTest, LastArgumentTakesTheDigitsThereAre) {
-  struct Pixel {
-    int x, y;
-    std::uint8_t color;
-  };
-  struct Case {
-    const char* name;
-    const char* script;
-    std::vector<Pixel> pixels;
-  };
-  const Case kCases[] = {
+  const testing::PixelCase kCases[] = {
       {"one-digit colour", "!|cA|L00000A00\r\n", {{5, 0, 10}}},
       {"one-digit colour F", "!|cF|c0E|cF|L00000A00\r\n", {{5, 0, 15}}},
       {"one-digit fill colour", "!|S017|B00000505\r\n", {{3, 3, 7}}},
@@ -39,11 +30,7 @@ TEST(ShortArgumentTest, LastArgumentTakesTheDigitsThereAre) {
       {"bar short in two places", "!|S0104|B00001\r\n", {{0, 0, 0}, {1, 1, 0}}},
       {"bad digit in a short argument", "!|c0E|c-|L00000A00\r\n", {{5, 0, 14}}},
   };
-  for (const Case& c : kCases) {
-    auto played = Play(c.script);
-    for (const Pixel& p : c.pixels)
-      EXPECT_EQ(played->screen.At(p.x, p.y), p.color) << c.name << " at " << p.x << "," << p.y;
-  }
+  for (const testing::PixelCase& c : kCases) testing::ExpectPixels(Play(c.script)->screen, c);
 }
 
 }  // namespace

@@ -161,16 +161,7 @@ TEST(FrameClockTest, DurationEndsTheFramesNotThePlay) {
 
 // Small hand-made scenes and the pixels they must set.
 TEST(DrawingTest, CommandsLandOnTheirPixels) {
-  struct Pixel {
-    int x, y;
-    std::uint8_t color;
-  };
-  struct Case {
-    const char* name;
-    const char* script;
-    std::vector<Pixel> pixels;
-  };
-  const Case kCases[] = {
+  const testing::PixelCase kCases[] = {
       {"line", "!|c0E|L00000A00\r\n", {{0, 0, 14}, {10, 0, 14}, {11, 0, 0}, {5, 1, 0}}},
       {"diagonal line", "!|L00000505\r\n", {{3, 3, 15}, {3, 4, 0}, {5, 5, 15}}},
       {"dotted line", "!|=01000001|L00000F00\r\n", {{0, 0, 0}, {2, 0, 15}, {3, 0, 15}, {4, 0, 0}}},
@@ -202,11 +193,7 @@ TEST(DrawingTest, CommandsLandOnTheirPixels) {
       {"raw text goes to the text window", "HI\r\n", {{1, 0, 15}}},
       {"reset clears", "!|S010F|B00000909|*\r\n", {{5, 5, 0}}},
   };
-  for (const Case& c : kCases) {
-    auto played = Play(c.script);
-    for (const Pixel& p : c.pixels)
-      EXPECT_EQ(played->screen.At(p.x, p.y), p.color) << c.name << " at " << p.x << "," << p.y;
-  }
+  for (const testing::PixelCase& c : kCases) testing::ExpectPixels(Play(c.script)->screen, c);
 }
 
 TEST(DrawingTest, PaletteChangesEveryPixelOfThatColour) {

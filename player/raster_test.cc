@@ -18,23 +18,11 @@ namespace {
 
 using testing::Play;
 
-struct Pixel {
-  int x, y;
-  std::uint8_t color;
-};
+using testing::PixelCase;
 
-struct Case {
-  const char* name;
-  const char* script;  // RIP commands, without the leading "!" and line end
-  std::vector<Pixel> pixels;
-};
-
-void Check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    auto played = Play(std::string("!") + c.script + "\r\n");
-    for (const Pixel& p : c.pixels)
-      EXPECT_EQ(played->screen.At(p.x, p.y), p.color) << c.name << " at " << p.x << "," << p.y;
-  }
+// Each case's script is RIP commands without the leading "!" and line end.
+void Check(const std::vector<PixelCase>& cases) {
+  for (const PixelCase& c : cases) testing::ExpectPixels(Play("!" + c.script + "\r\n")->screen, c);
 }
 
 TEST(RasterTest, BezierPointsAreTruncated) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "player/player.h"
 #include "player/terminal.h"
 #include "tests/tool_runner.h"
@@ -50,6 +52,24 @@ inline std::unique_ptr<Played> Play(std::string_view script, PlayClock clock = {
 // The colour of pixel (x, y) of a frame.
 inline std::uint8_t At(const std::vector<std::uint8_t>& frame, int x, int y) {
   return frame[static_cast<std::size_t>(y) * kWidth + x];
+}
+
+// A pixel a scene must leave, and a scene: a name for failures, the
+// script that draws it and pixels it must leave.
+struct Pixel {
+  int x, y;
+  std::uint8_t color;
+};
+struct PixelCase {
+  const char* name;
+  std::string script;
+  std::vector<Pixel> pixels;
+};
+
+// Checks every pixel of `c` on `screen`, naming the case and the pixel.
+inline void ExpectPixels(const Screen& screen, const PixelCase& c) {
+  for (const Pixel& p : c.pixels)
+    EXPECT_EQ(screen.At(p.x, p.y), p.color) << c.name << " at " << p.x << "," << p.y;
 }
 
 // The crawl script the tool writes for `text` at row 20 and this SPEED.
