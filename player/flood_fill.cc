@@ -47,6 +47,29 @@ struct FloodScratch {
   std::uint32_t current = 0;
   std::vector<int> rows;  // rows with pending bits
 
+  // Bands: runs of rows whose open bits are the same, worked out for a
+  // screen whose walls every fill since has kept. A region holds the same
+  // pixels in every row of a band (its runs meet from row to row), so the
+  // search can take a band as one row.
+  struct Band {
+    int first, last;  // rows
+    Bits open, region, pending;
+    bool queued;
+    std::uint32_t fill = 0;  // the band search that last set it up
+    int run_count;
+    bool walls_between;
+    std::array<Screen::Run, kMaxRuns> runs;
+  };
+  std::vector<Band> bands;
+  std::array<std::int16_t, kHeight> band_of;  // each viewport row's band
+  std::uint32_t band_fill = 0;
+  // Walls change (a drawing, or a fill whose pattern holds the border
+  // colour) only between generations; bands are kept for one.
+  std::uint64_t generation = 0, bands_generation = ~std::uint64_t{0};
+  bool bands_useful = false;
+  bool banded = false;  // the last region was found by bands
+  std::vector<int> band_stack;
+
   // The last fill, while the screen shows what it left: its region (rows
   // top to bottom of fill `current`), border colour and viewport, and
   // whether its pattern left its region open (none of the border colour).
@@ -137,6 +160,84 @@ int FindRuns(const Bits& bits, Screen::Run* runs, int limit) {
   return n;
 }
 
+// The runs of `bits` into `runs` (-1 when there are more than the scratch
+// holds), and for a row of many runs whether all between its first and last
+// pixel that is not in the region is of the border colour: then the row can
+// be painted by colour. `open(w)` gives word w of the row's open bits.
+template <typename Open>
+int SummariseRow(const Bits& region, int w0, int w1, Screen::Run* runs, bool* walls_between, Open open) {
+  const int count = FindRuns(region, runs, FloodScratch::kMaxRuns);
+  if (count >= 0) return count;
+  int first_word = kWords, last_word = -1;
+  for (int w = w0; w <= w1; ++w)
+    if (region[static_cast<std::size_t>(w)] != 0) first_word = std::min(first_word, w), last_word = w;
+  bool walls = true;
+  for (int w = first_word; w <= last_word && walls; ++w) {
+    const std::uint64_t bits = region[static_cast<std::size_t>(w)];
+    std::uint64_t span = ~std::uint64_t{0};
+    if (w == first_word) span &= ~std::uint64_t{0} << std::countr_zero(region[static_cast<std::size_t>(first_word)]);
+    if (w == last_word) span &= ~std::uint64_t{0} >> std::countl_zero(region[static_cast<std::size_t>(last_word)]);
+    walls = (open(w) & span) == bits;
+  }
+  *walls_between = walls;
+  return count;
+}
+
+// The whole open runs of `open` that hold a bit of `seeds` (a subset of
+// `open`), words w0 to w1: upwards by addition, whose carry runs through a
+// run of set bits, then downwards by doubling shifts.
+Bits SpreadRuns(const Bits& open, const Bits& seeds, int w0, int w1) {
+  Bits up{};
+  std::uint64_t carry = 0;
+  for (int w = w0; w <= w1; ++w) {
+    const auto k = static_cast<std::size_t>(w);
+    const std::uint64_t o = open[k], x = seeds[k] | (carry & o);
+    up[k] = (((o + x) ^ o) & o) | x;
+    carry = up[k] >> 63;
+  }
+  carry = 0;
+  for (int w = w1; w >= w0; --w) {
+    const auto k = static_cast<std::size_t>(w);
+    const std::uint64_t o = open[k];
+    std::uint64_t g = up[k] | ((carry << 63) & o);
+    if ((o & ~g & (g >> 1)) != 0) g = SpreadDown(g, o);
+    up[k] = g;
+    carry = g & 1;
+  }
+  return up;
+}
+
+// Bands are worth their search when they are few against the rows.
+constexpr int BandLimit(int rows) { return rows / 4 + 1; }
+
+// The viewport's rows as bands, from the screen's pixels; false, and no
+// bands, when there would be more than BandLimit.
+bool BuildBands(const Screen& screen, const Rect& v, std::uint8_t wall, const Bits& columns, FloodScratch& f) {
+  const int w0 = v.x0 / 64, w1 = v.x1 / 64;
+  const auto words = static_cast<std::size_t>(w1 - w0 + 1) * sizeof(std::uint64_t);
+  f.bands.clear();
+  for (int y = v.y0; y <= v.y1; ++y) {
+    Bits open{};
+    for (int w = w0; w <= w1; ++w) {
+      const auto k = static_cast<std::size_t>(w);
+      open[k] = ~EqualBits(screen.Row(y) + 64 * w, wall) & columns[k];
+    }
+    if (f.bands.empty() || std::memcmp(&open[static_cast<std::size_t>(w0)],
+                                       &f.bands.back().open[static_cast<std::size_t>(w0)], words) != 0) {
+      if (static_cast<int>(f.bands.size()) == BandLimit(v.y1 - v.y0 + 1)) {
+        f.bands.clear();
+        return false;
+      }
+      f.bands.emplace_back();
+      f.bands.back().first = y;
+      f.bands.back().open = open;
+    }
+    f.bands.back().last = y;
+    f.band_of[static_cast<std::size_t>(y)] = static_cast<std::int16_t>(f.bands.size() - 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 void Raster::FloodFill(int x, int y, int border) {
@@ -147,25 +248,129 @@ void Raster::FloodFill(int x, int y, int border) {
   if (!flood_) {
     flood_.reset(new FloodScratch);
     flood_->rows.reserve(kHeight);
+    flood_->bands.reserve(kHeight);
+    flood_->band_stack.reserve(kHeight);
   }
   FloodScratch& f = *flood_;
   FloodScratch::Last& last = f.last;
-  const auto seed_row = static_cast<std::size_t>(sy);
   const std::uint64_t seed_bit = std::uint64_t{1} << (sx % 64);
-  // The same fill again, on a screen that shows what the last one left,
-  // whose pattern left its region open: the region is the one found then.
-  const bool again = last.valid && last.changes == screen_.changes() && last.wall == wall &&
-                     last.viewport.x0 == v.x0 && last.viewport.y0 == v.y0 && last.viewport.x1 == v.x1 &&
-                     last.viewport.y1 == v.y1 && sy >= last.top && sy <= last.bottom &&
-                     (f.row[seed_row].region[static_cast<std::size_t>(sx / 64)] & seed_bit) != 0;
-  if (!again) FindRegion(sx, sy, wall);
+  // While every fill since the walls last changed has kept them (its
+  // pattern holds no border colour) and nothing else has been drawn, the
+  // open pixels are those the last fill saw.
+  const bool walls_kept = last.valid && last.changes == screen_.changes() && last.wall == wall &&
+                          last.viewport.x0 == v.x0 && last.viewport.y0 == v.y0 && last.viewport.x1 == v.x1 &&
+                          last.viewport.y1 == v.y1;
+  if (!walls_kept) ++f.generation;
+  // The same fill again, its seed in the last region: the region is the one
+  // found then.
+  auto region_of = [&](int row) -> const Bits& {
+    return f.banded ? f.bands[static_cast<std::size_t>(f.band_of[static_cast<std::size_t>(row)])].region
+                    : f.row[static_cast<std::size_t>(row)].region;
+  };
+  const bool again = walls_kept && sy >= last.top && sy <= last.bottom &&
+                     (region_of(sy)[static_cast<std::size_t>(sx / 64)] & seed_bit) != 0;
+  if (!again) {
+    f.banded = walls_kept && FindRegionByBands(sx, sy, wall);
+    if (!f.banded) FindRegion(sx, sy, wall);
+  }
   for (int row = last.top; row <= last.bottom; ++row) {
     const auto r = static_cast<std::size_t>(row);
-    if (f.row[r].run_count >= 0) screen_.SetRuns(row, f.runs[r].data(), f.row[r].run_count, fill_.Row(row));
-    else screen_.SetMasked(row, f.row[r].region, fill_.Row(row), f.row[r].walls_between ? wall : -1);
+    if (f.banded) {
+      const FloodScratch::Band& b = f.bands[static_cast<std::size_t>(f.band_of[r])];
+      if (b.run_count >= 0) screen_.SetRuns(row, b.runs.data(), b.run_count, fill_.Row(row));
+      else screen_.SetMasked(row, b.region, fill_.Row(row), b.walls_between ? wall : -1);
+    } else if (f.row[r].run_count >= 0) {
+      screen_.SetRuns(row, f.runs[r].data(), f.row[r].run_count, fill_.Row(row));
+    } else {
+      screen_.SetMasked(row, f.row[r].region, fill_.Row(row), f.row[r].walls_between ? wall : -1);
+    }
   }
   last.valid = !TileHas(fill_, wall);
   last.changes = screen_.changes();
+}
+
+bool Raster::FindRegionByBands(int sx, int sy, std::uint8_t wall) {
+  FloodScratch& f = *flood_;
+  const Rect& v = viewport_;
+  Bits columns{}, inner{};
+  SetColumns(columns, v.x0, v.x1);
+  SetColumns(inner, v.x0 + 1, v.x1 - 1);
+  if (f.bands_generation != f.generation) {
+    f.bands_generation = f.generation;
+    f.bands_useful = BuildBands(screen_, v, wall, columns, f);
+  }
+  if (!f.bands_useful) return false;
+  const int w0 = v.x0 / 64, w1 = v.x1 / 64;
+  const auto seed_band = static_cast<std::size_t>(f.band_of[static_cast<std::size_t>(sy)]);
+  // A seed whose run lies in the viewport's first or last column alone does
+  // not pass up or down: its region is that pixel, left to the row search.
+  Bits seed{};
+  seed[static_cast<std::size_t>(sx / 64)] = std::uint64_t{1} << (sx % 64);
+  const Bits seed_run = SpreadRuns(f.bands[seed_band].open, seed, w0, w1);
+  bool passes = false;
+  for (int w = w0; w <= w1; ++w) passes = passes || (seed_run[static_cast<std::size_t>(w)] & inner[static_cast<std::size_t>(w)]) != 0;
+  if (!passes) return false;
+  if (++f.band_fill == 0) {
+    for (FloodScratch::Band& b : f.bands) b.fill = 0;
+    f.band_fill = 1;
+  }
+  auto set_up = [&](FloodScratch::Band& b) {
+    if (b.fill == f.band_fill) return;
+    b.fill = f.band_fill;
+    b.region = Bits{};
+    b.pending = Bits{};
+    b.queued = false;
+  };
+  set_up(f.bands[seed_band]);
+  f.bands[seed_band].pending = seed;
+  f.bands[seed_band].queued = true;
+  f.band_stack.assign(1, static_cast<int>(seed_band));
+  int top = static_cast<int>(seed_band), bottom = top;
+  while (!f.band_stack.empty()) {
+    FloodScratch::Band& b = f.bands[static_cast<std::size_t>(f.band_stack.back())];
+    const int index = f.band_stack.back();
+    f.band_stack.pop_back();
+    b.queued = false;
+    const Bits found = SpreadRuns(b.open, b.pending, w0, w1);
+    b.pending = Bits{};
+    Bits added{};
+    bool any = false;
+    for (int w = w0; w <= w1; ++w) {
+      const auto k = static_cast<std::size_t>(w);
+      added[k] = found[k] & ~b.region[k];
+      b.region[k] |= added[k];
+      any = any || added[k] != 0;
+    }
+    if (!any) continue;
+    top = std::min(top, index);
+    bottom = std::max(bottom, index);
+    for (const int n : {index - 1, index + 1}) {
+      if (n < 0 || n >= static_cast<int>(f.bands.size())) continue;
+      FloodScratch::Band& next = f.bands[static_cast<std::size_t>(n)];
+      set_up(next);
+      bool reached = false;
+      for (int w = w0; w <= w1; ++w) {
+        const auto k = static_cast<std::size_t>(w);
+        const std::uint64_t t = added[k] & inner[k] & next.open[k] & ~next.region[k];
+        next.pending[k] |= t;
+        reached = reached || t != 0;
+      }
+      if (reached && !next.queued) {
+        next.queued = true;
+        f.band_stack.push_back(n);
+      }
+    }
+  }
+  for (int i = top; i <= bottom; ++i) {
+    FloodScratch::Band& b = f.bands[static_cast<std::size_t>(i)];
+    b.run_count = SummariseRow(b.region, w0, w1, b.runs.data(), &b.walls_between,
+                               [&](int w) { return b.open[static_cast<std::size_t>(w)]; });
+  }
+  f.last.wall = wall;
+  f.last.viewport = v;
+  f.last.top = f.bands[static_cast<std::size_t>(top)].first;
+  f.last.bottom = f.bands[static_cast<std::size_t>(bottom)].last;
+  return true;
 }
 
 void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
@@ -292,22 +497,8 @@ void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
   }
   for (int row = top; row <= bottom; ++row) {
     const auto r = static_cast<std::size_t>(row);
-    f.row[r].run_count = FindRuns(f.row[r].region, f.runs[r].data(), FloodScratch::kMaxRuns);
-    if (f.row[r].run_count >= 0) continue;
-    // The region is every open pixel from its first to its last when
-    // the words it spans hold no other open bits.
-    int first_word = kWords, last_word = -1;
-    for (int w = w0; w <= w1; ++w)
-      if (f.row[r].region[static_cast<std::size_t>(w)] != 0) first_word = std::min(first_word, w), last_word = w;
-    bool walls = true;
-    for (int w = first_word; w <= last_word && walls; ++w) {
-      const std::uint64_t bits = f.row[r].region[static_cast<std::size_t>(w)];
-      std::uint64_t span = ~std::uint64_t{0};
-      if (w == first_word) span &= ~std::uint64_t{0} << std::countr_zero(f.row[r].region[static_cast<std::size_t>(first_word)]);
-      if (w == last_word) span &= ~std::uint64_t{0} >> std::countl_zero(f.row[r].region[static_cast<std::size_t>(last_word)]);
-      walls = (open(r, w) & span) == bits;
-    }
-    f.row[r].walls_between = walls;
+    f.row[r].run_count = SummariseRow(f.row[r].region, w0, w1, f.runs[r].data(), &f.row[r].walls_between,
+                                      [&](int w) { return open(r, w); });
   }
   f.last.wall = wall;
   f.last.viewport = v;

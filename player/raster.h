@@ -156,6 +156,11 @@ class Raster {
   // Finds the flood fill's region around screen pixel (sx, sy), which is
   // not of colour `wall`, into the scratch.
   void FindRegion(int sx, int sy, std::uint8_t wall);
+  // The same, for a screen whose walls the fills since the last drawing
+  // have kept: found over bands of rows whose walls are alike, built once
+  // for such a screen. False, with nothing found, where bands do not pay
+  // (many of them) or cannot hold the region (a seed in an edge column).
+  bool FindRegionByBands(int sx, int sy, std::uint8_t wall);
   // The inside of an ellipse's sector in the fill pattern, row by row.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end);
 
