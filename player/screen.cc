@@ -50,6 +50,25 @@ std::uint64_t Load8(const std::uint8_t* p) {
 
 void Store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
+// Copies n bytes of src over dst from the first that differs; false, with
+// nothing written, when none does. Short runs are compared here, as a call
+// to memcmp costs more than the compare.
+bool CopyIfDiffers(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  std::size_t i = 0;
+  if (n >= 64) {
+    if (std::memcmp(dst, src, n) == 0) return false;
+  } else {
+    for (; i + 8 <= n && Load8(dst + i) == Load8(src + i); i += 8) {
+    }
+    if (i + 8 > n) {
+      while (i < n && dst[i] == src[i]) ++i;
+      if (i == n) return false;
+    }
+  }
+  std::memcpy(dst + i, src + i, n - i);
+  return true;
+}
+
 bool Bit(const std::array<std::uint64_t, kWords>& mask, int x) { return (mask[x / 64] >> (x % 64)) & 1; }
 
 // The first and last column of the run of set bits that holds column x.
@@ -157,8 +176,7 @@ void Screen::SetRuns(int y, const Run* runs, int n, const std::uint8_t* src) {
   int first = -1, last = -1;
   for (int i = 0; i < n; ++i) {
     const std::size_t x0 = static_cast<std::size_t>(runs[i].x0), count = static_cast<std::size_t>(runs[i].x1 - runs[i].x0 + 1);
-    if (std::memcmp(row + x0, src + x0, count) == 0) continue;
-    std::memmove(row + x0, src + x0, count);
+    if (!CopyIfDiffers(row + x0, src + x0, count)) continue;
     if (first < 0) first = runs[i].x0;
     last = runs[i].x1;
   }
