@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -238,6 +239,65 @@ bool BuildBands(const Screen& screen, const Rect& v, std::uint8_t wall, const Bi
   return true;
 }
 
+// The region of `seed` (in band seed_band) over the bands, as each band's
+// region bits; returns the first and last band it reaches. Passes from band
+// to band only through the columns of `inner`.
+std::pair<int, int> SearchBands(FloodScratch& f, std::size_t seed_band, const Bits& seed, const Bits& inner, int w0,
+                                int w1) {
+  if (++f.band_fill == 0) {
+    for (FloodScratch::Band& b : f.bands) b.fill = 0;
+    f.band_fill = 1;
+  }
+  auto set_up = [&](FloodScratch::Band& b) {
+    if (b.fill == f.band_fill) return;
+    b.fill = f.band_fill;
+    b.region = Bits{};
+    b.pending = Bits{};
+    b.queued = false;
+  };
+  set_up(f.bands[seed_band]);
+  f.bands[seed_band].pending = seed;
+  f.bands[seed_band].queued = true;
+  f.band_stack.assign(1, static_cast<int>(seed_band));
+  int top = static_cast<int>(seed_band), bottom = top;
+  while (!f.band_stack.empty()) {
+    FloodScratch::Band& b = f.bands[static_cast<std::size_t>(f.band_stack.back())];
+    const int index = f.band_stack.back();
+    f.band_stack.pop_back();
+    b.queued = false;
+    const Bits found = SpreadRuns(b.open, b.pending, w0, w1);
+    b.pending = Bits{};
+    Bits added{};
+    bool any = false;
+    for (int w = w0; w <= w1; ++w) {
+      const auto k = static_cast<std::size_t>(w);
+      added[k] = found[k] & ~b.region[k];
+      b.region[k] |= added[k];
+      any = any || added[k] != 0;
+    }
+    if (!any) continue;
+    top = std::min(top, index);
+    bottom = std::max(bottom, index);
+    for (const int n : {index - 1, index + 1}) {
+      if (n < 0 || n >= static_cast<int>(f.bands.size())) continue;
+      FloodScratch::Band& next = f.bands[static_cast<std::size_t>(n)];
+      set_up(next);
+      bool reached = false;
+      for (int w = w0; w <= w1; ++w) {
+        const auto k = static_cast<std::size_t>(w);
+        const std::uint64_t t = added[k] & inner[k] & next.open[k] & ~next.region[k];
+        next.pending[k] |= t;
+        reached = reached || t != 0;
+      }
+      if (reached && !next.queued) {
+        next.queued = true;
+        f.band_stack.push_back(n);
+      }
+    }
+  }
+  return {top, bottom};
+}
+
 }  // namespace
 
 void Raster::FloodFill(int x, int y, int border) {
@@ -310,57 +370,7 @@ bool Raster::FindRegionByBands(int sx, int sy, std::uint8_t wall) {
   bool passes = false;
   for (int w = w0; w <= w1; ++w) passes = passes || (seed_run[static_cast<std::size_t>(w)] & inner[static_cast<std::size_t>(w)]) != 0;
   if (!passes) return false;
-  if (++f.band_fill == 0) {
-    for (FloodScratch::Band& b : f.bands) b.fill = 0;
-    f.band_fill = 1;
-  }
-  auto set_up = [&](FloodScratch::Band& b) {
-    if (b.fill == f.band_fill) return;
-    b.fill = f.band_fill;
-    b.region = Bits{};
-    b.pending = Bits{};
-    b.queued = false;
-  };
-  set_up(f.bands[seed_band]);
-  f.bands[seed_band].pending = seed;
-  f.bands[seed_band].queued = true;
-  f.band_stack.assign(1, static_cast<int>(seed_band));
-  int top = static_cast<int>(seed_band), bottom = top;
-  while (!f.band_stack.empty()) {
-    FloodScratch::Band& b = f.bands[static_cast<std::size_t>(f.band_stack.back())];
-    const int index = f.band_stack.back();
-    f.band_stack.pop_back();
-    b.queued = false;
-    const Bits found = SpreadRuns(b.open, b.pending, w0, w1);
-    b.pending = Bits{};
-    Bits added{};
-    bool any = false;
-    for (int w = w0; w <= w1; ++w) {
-      const auto k = static_cast<std::size_t>(w);
-      added[k] = found[k] & ~b.region[k];
-      b.region[k] |= added[k];
-      any = any || added[k] != 0;
-    }
-    if (!any) continue;
-    top = std::min(top, index);
-    bottom = std::max(bottom, index);
-    for (const int n : {index - 1, index + 1}) {
-      if (n < 0 || n >= static_cast<int>(f.bands.size())) continue;
-      FloodScratch::Band& next = f.bands[static_cast<std::size_t>(n)];
-      set_up(next);
-      bool reached = false;
-      for (int w = w0; w <= w1; ++w) {
-        const auto k = static_cast<std::size_t>(w);
-        const std::uint64_t t = added[k] & inner[k] & next.open[k] & ~next.region[k];
-        next.pending[k] |= t;
-        reached = reached || t != 0;
-      }
-      if (reached && !next.queued) {
-        next.queued = true;
-        f.band_stack.push_back(n);
-      }
-    }
-  }
+  const auto [top, bottom] = SearchBands(f, seed_band, seed, inner, w0, w1);
   for (int i = top; i <= bottom; ++i) {
     FloodScratch::Band& b = f.bands[static_cast<std::size_t>(i)];
     b.run_count = SummariseRow(b.region, w0, w1, b.runs.data(), &b.walls_between,
