@@ -317,9 +317,7 @@ void Raster::FloodFill(int x, int y, int border) {
   // While every fill since the walls last changed has kept them (its
   // pattern holds no border colour) and nothing else has been drawn, the
   // open pixels are those the last fill saw.
-  const bool walls_kept = last.valid && last.changes == screen_.changes() && last.wall == wall &&
-                          last.viewport.x0 == v.x0 && last.viewport.y0 == v.y0 && last.viewport.x1 == v.x1 &&
-                          last.viewport.y1 == v.y1;
+  const bool walls_kept = last.valid && last.changes == screen_.changes() && last.wall == wall && last.viewport == v;
   if (!walls_kept) ++f.generation;
   // The same fill again, its seed in the last region: the region is the one
   // found then.
@@ -333,16 +331,18 @@ void Raster::FloodFill(int x, int y, int border) {
     f.banded = walls_kept && FindRegionByBands(sx, sy, wall);
     if (!f.banded) FindRegion(sx, sy, wall);
   }
+  // A row is painted run by run when it has few, else through its bits.
+  auto paint = [&](int row, const Bits& region, int run_count, const Screen::Run* runs, bool walls_between) {
+    if (run_count >= 0) screen_.SetRuns(row, runs, run_count, fill_.Row(row));
+    else screen_.SetMasked(row, region, fill_.Row(row), walls_between ? wall : -1);
+  };
   for (int row = last.top; row <= last.bottom; ++row) {
     const auto r = static_cast<std::size_t>(row);
     if (f.banded) {
       const FloodScratch::Band& b = f.bands[static_cast<std::size_t>(f.band_of[r])];
-      if (b.run_count >= 0) screen_.SetRuns(row, b.runs.data(), b.run_count, fill_.Row(row));
-      else screen_.SetMasked(row, b.region, fill_.Row(row), b.walls_between ? wall : -1);
-    } else if (f.row[r].run_count >= 0) {
-      screen_.SetRuns(row, f.runs[r].data(), f.row[r].run_count, fill_.Row(row));
+      paint(row, b.region, b.run_count, b.runs.data(), b.walls_between);
     } else {
-      screen_.SetMasked(row, f.row[r].region, fill_.Row(row), f.row[r].walls_between ? wall : -1);
+      paint(row, f.row[r].region, f.row[r].run_count, f.runs[r].data(), f.row[r].walls_between);
     }
   }
   last.valid = !TileHas(fill_, wall);

@@ -154,8 +154,7 @@ TEST(FloodFillTest, PaintsWhatAPlainFillPaints) {
       ASSERT_EQ(screen.pixels(), want.pixels) << "round " << round << " fill " << fill;
       last_region = want.region;
       const Rect& got = screen.dirty();
-      EXPECT_TRUE(got.x0 == want.dirty.x0 && got.y0 == want.dirty.y0 && got.x1 == want.dirty.x1 &&
-                  got.y1 == want.dirty.y1)
+      EXPECT_TRUE(got == want.dirty)
           << "round " << round << " fill " << fill << ": changed " << got.x0 << "," << got.y0 << " to " << got.x1
           << "," << got.y1 << ", not " << want.dirty.x0 << "," << want.dirty.y0 << " to " << want.dirty.x1 << ","
           << want.dirty.y1;

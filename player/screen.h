@@ -41,6 +41,7 @@ struct Rect {
   bool Contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
   bool Contains(const Rect& r) const { return r.x0 >= x0 && r.x1 <= x1 && r.y0 >= y0 && r.y1 <= y1; }
   bool Empty() const { return x1 < x0 || y1 < y0; }
+  bool operator==(const Rect&) const = default;
 };
 
 // A fill pattern as the screen lays it: 8 rows of 8 pixels, repeated from

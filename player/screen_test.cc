@@ -232,7 +232,7 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
     ASSERT_EQ(screen.pixels(), model.pixels()) << "step " << step << ": " << last;
     const Rect& got = screen.dirty();
     const Rect& want = model.dirty();
-    ASSERT_TRUE(got.x0 == want.x0 && got.y0 == want.y0 && got.x1 == want.x1 && got.y1 == want.y1)
+    ASSERT_TRUE(got == want)
         << "step " << step << ": " << last << " changed " << got.x0 << "," << got.y0 << " to " << got.x1 << ","
         << got.y1 << ", not " << want.x0 << "," << want.y0 << " to " << want.x1 << "," << want.y1;
     ASSERT_EQ(screen.changes() != before, model.changed()) << "step " << step << ": " << last;
