@@ -164,10 +164,12 @@ int FindRuns(const Bits& bits, Screen::Run* runs, int limit) {
 // The runs of `bits` into `runs` (-1 when there are more than the scratch
 // holds), and for a row of many runs whether all between its first and last
 // pixel that is not in the region is of the border colour: then the row can
-// be painted by colour. `open(w)` gives word w of the row's open bits.
+// be painted by colour (false for a row of few runs). `open(w)` gives word
+// w of the row's open bits.
 template <typename Open>
 int SummariseRow(const Bits& region, int w0, int w1, Screen::Run* runs, bool* walls_between, Open open) {
   const int count = FindRuns(region, runs, FloodScratch::kMaxRuns);
+  *walls_between = false;
   if (count >= 0) return count;
   int first_word = kWords, last_word = -1;
   for (int w = w0; w <= w1; ++w)
