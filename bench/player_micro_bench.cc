@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "player/terminal.h"
+#include "player/rip/terminal.h"
 
 namespace {
 

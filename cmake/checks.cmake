@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of the project as a whole, run by ctest beside the unit tests: the
-# licence lines, the manual pages, and what an install and the .deb hold.
+# licence lines, the check of the player's stages, the manual pages, and
+# what an install and the .deb hold.
 
 add_test(NAME spdx_test COMMAND bash ${PROJECT_SOURCE_DIR}/tests/spdx_test ${PROJECT_SOURCE_DIR})
 
 if(TARGET ripplay)
+  add_test(NAME layers_test
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/layers_test ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
   find_program(GLIDEBAR_GROFF groff)
   if(GLIDEBAR_GROFF)
     add_test(NAME man_test

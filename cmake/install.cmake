@@ -11,12 +11,12 @@ if(TARGET ripplay)
   install(TARGETS ripplay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND glidebar_pages ripplay.1)
   # ripplay looks for this folder as ../share/ripplay/fonts from its own
-  # bin/ (player/font_library.h).
+  # bin/ (player/text/font_library.h).
   if(NOT CMAKE_INSTALL_DATADIR STREQUAL "share")
     message(WARNING "ripplay looks for its fonts in share/ripplay/fonts, not in "
                     "${CMAKE_INSTALL_DATADIR}/ripplay/fonts")
   endif()
-  install(FILES player/fonts/README DESTINATION ${CMAKE_INSTALL_DATADIR}/ripplay/fonts)
+  install(FILES player/text/fonts/README DESTINATION ${CMAKE_INSTALL_DATADIR}/ripplay/fonts)
 endif()
 foreach(page IN LISTS glidebar_pages)
   configure_file(man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "player/player.h"
-#include "player/terminal.h"
+#include "player/rip/player.h"
+#include "player/rip/terminal.h"
 
 using namespace glidebar::player;
 

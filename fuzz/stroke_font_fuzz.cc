@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "player/stroke_font.h"
+#include "player/text/stroke_font.h"
 
 using namespace glidebar::player;
 

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "player/player.h"
-#include "player/terminal.h"
+#include "player/rip/player.h"
+#include "player/rip/terminal.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player::testing {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Writes a bitmap font table for the player (player/font8x8.inc and kin).
+"""Writes a bitmap font table for the player (player/text/font8x8.inc and kin).
 
 The table holds the 256 characters of the PC's code page 437, each as
 HEIGHT rows of eight pixels (most significant bit leftmost), in the order of
@@ -19,8 +19,8 @@ builds do not need the packages. The player's two tables are written with
 their fonts' origin and licence in their headers (TABLES below):
 
     apt-get install fonts-pc fonts-pc-extra
-    tools/make_font.py 8x8 > player/font8x8.inc
-    tools/make_font.py 8x14 > player/font8x14.inc
+    tools/make_font.py 8x8 > player/text/font8x8.inc
+    tools/make_font.py 8x14 > player/text/font8x14.inc
 
 Any other font is written with --size, an SPDX licence identifier for its
 data (--license) and the lines of its header (--note, once a line):

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Writes player/hershey_fonts.inc: ripplay's built-in stroked fonts.
+"""Writes player/text/hershey_fonts.inc: ripplay's built-in stroked fonts.
 
 When a `|Y` font's .CHR file is not installed, ripplay draws the text with
 the Hershey design the BGI font descends from, taken from Debian's
@@ -9,7 +9,7 @@ glyphs in the BGI fonts' own units. Run this once when the table should
 change; the generated file is committed, so builds do not need the package:
 
     apt-get install hershey-fonts-data
-    tools/make_hershey.py > player/hershey_fonts.inc
+    tools/make_hershey.py > player/text/hershey_fonts.inc
 
 Hershey glyphs are drawn on the same grid as the BGI fonts (a capital is 21
 units high, the baseline 9 units below the glyph's centre), so most need no

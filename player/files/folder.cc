@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/files/folder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace glidebar::player {
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+std::string Lowered(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string FindInFolder(const std::string& folder, std::string_view name) {
+  if (folder.empty() || name.empty() || name.find('/') != std::string_view::npos) return "";
+  const std::string exact = JoinPath(folder, name);
+  if (IsRegularFile(exact)) return exact;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return "";
+  std::string best;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entry_name = entry->d_name;
+    if (!SameIgnoringCase(entry_name, name) || (!best.empty() && entry_name >= best)) continue;
+    if (IsRegularFile(JoinPath(folder, entry_name))) best = entry_name;
+  }
+  ::closedir(dir);
+  return best.empty() ? "" : JoinPath(folder, best);
+}
+
+std::string FolderIndex::Find(std::string_view name) {
+  if (folder_.empty() || name.empty() || name.find('/') != std::string_view::npos) return "";
+  if (!read_) {
+    read_ = true;
+    if (DIR* dir = ::opendir(folder_.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) names_[Lowered(entry->d_name)].push_back(entry->d_name);
+      ::closedir(dir);
+    }
+    for (auto& [lower, names] : names_) std::sort(names.begin(), names.end());
+  }
+  const auto found = names_.find(Lowered(name));
+  if (found == names_.end()) return "";
+  const std::vector<std::string>& names = found->second;
+  // The exact name first, else the first in sorted order; regular files only.
+  if (std::binary_search(names.begin(), names.end(), name) && IsRegularFile(JoinPath(folder_, name)))
+    return JoinPath(folder_, name);
+  for (const std::string& entry : names)
+    if (IsRegularFile(JoinPath(folder_, entry))) return JoinPath(folder_, entry);
+  return "";
+}
+
+}  // namespace glidebar::player

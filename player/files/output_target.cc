@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/files/output_target.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace glidebar::player {
+namespace {
+
+FileId IdOf(const struct stat& st) {
+  return FileId{st.st_dev, st.st_ino, "", S_ISCHR(st.st_mode)};
+}
+
+// A file not made yet: its folder and its name there.
+std::optional<FileId> NewFileId(const std::string& path, std::string* error) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) {
+    *error = std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *error = std::strerror(ENOTDIR);
+    return std::nullopt;
+  }
+  return FileId{st.st_dev, st.st_ino, base.empty() ? "." : base, false};
+}
+
+// The file a symbolic link leads to, by a name that stays valid when the
+// link is replaced; `path` itself when it leads nowhere yet.
+std::string Followed(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+}  // namespace
+
+std::optional<FileId> IdOfDescriptor(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return IdOf(st);
+}
+
+std::optional<OutputTarget> ResolveOutput(const std::string& name, std::string* error) {
+  OutputTarget t;
+  t.name = name;
+  if (name == "-") {
+    std::optional<FileId> id = IdOfDescriptor(1);
+    if (!id) {
+      *error = "standard output is closed";
+      return std::nullopt;
+    }
+    t.in_place = true, t.fd = 1, t.id = *id;
+    return t;
+  }
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      *error = std::strerror(errno);
+      return std::nullopt;
+    }
+    // Nothing there yet (or a link to nothing yet): a new file, made
+    // where the name points.
+    t.path = Followed(name);
+    std::optional<FileId> id = NewFileId(t.path, error);
+    if (!id) return std::nullopt;
+    t.id = *id;
+    return t;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *error = std::strerror(EISDIR);
+    return std::nullopt;
+  }
+  t.id = IdOf(st);
+  // The name may be standard output or error under another name
+  // (/dev/stdout, or the file the shell redirected it to): written there.
+  for (int fd : {1, 2}) {
+    std::optional<FileId> std_id = IdOfDescriptor(fd);
+    if (std_id && *std_id == t.id) {
+      t.in_place = true, t.fd = fd;
+      return t;
+    }
+  }
+  if (!S_ISREG(st.st_mode)) {
+    t.in_place = true;  // a device or a pipe: opened and written as it is
+    return t;
+  }
+  t.path = Followed(name);
+  t.mode = static_cast<int>(st.st_mode & 07777);
+  return t;
+}
+
+bool Clash(const FileId& a, const FileId& b) { return a == b && !a.char_device; }
+
+}  // namespace glidebar::player

@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/icons/buttons.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace glidebar::player {
+namespace {
+
+// A font's vertical measures at one size, in rows from the top of its text
+// cell: to the top of the tallest letters, to the top of the small
+// letters, to the baseline and to the bottom of the descenders.
+struct Metric {
+  std::uint16_t top, bow, base, drop;
+};
+
+// Fonts 0 (the 8 x 8 font) to 10, sizes 1 to 10, as 1.54 terminals measure
+// them for placing button labels.
+constexpr Metric kMetrics[11][10] = {
+    {{0, 2, 6, 7}, {0, 4, 13, 15}, {0, 6, 20, 23}, {0, 8, 27, 31}, {0, 10, 34, 39},
+     {0, 12, 41, 47}, {0, 14, 48, 55}, {0, 16, 55, 63}, {0, 18, 62, 71}, {0, 20, 69, 79}},
+    {{6, 10, 18, 22}, {6, 11, 20, 24}, {8, 13, 23, 28}, {10, 17, 31, 38}, {13, 23, 41, 50},
+     {16, 28, 51, 62}, {20, 34, 62, 76}, {25, 42, 77, 94}, {30, 51, 93, 114}, {40, 67, 124, 152}},
+    {{2, 3, 5, 6}, {2, 4, 6, 7}, {2, 3, 6, 7}, {3, 5, 9, 11}, {4, 7, 12, 14},
+     {5, 9, 15, 18}, {6, 10, 13, 22}, {7, 12, 22, 27}, {9, 15, 27, 33}, {12, 20, 36, 44}},
+    {{7, 11, 19, 23}, {7, 12, 21, 25}, {9, 14, 24, 29}, {11, 18, 32, 39}, {14, 24, 42, 51},
+     {18, 30, 53, 64}, {22, 36, 64, 78}, {28, 45, 80, 97}, {33, 54, 96, 117}, {74, 102, 158, 186}},
+    {{7, 11, 19, 23}, {7, 12, 21, 25}, {9, 14, 24, 29}, {11, 18, 32, 39}, {14, 24, 42, 51},
+     {18, 30, 53, 64}, {22, 36, 64, 78}, {28, 45, 80, 97}, {33, 54, 96, 117}, {44, 72, 128, 156}},
+    {{10, 17, 22, 29}, {10, 18, 24, 32}, {12, 21, 27, 36}, {16, 28, 37, 49}, {21, 37, 49, 65},
+     {26, 46, 61, 80}, {32, 56, 74, 98}, {40, 70, 92, 122}, {48, 84, 111, 147}, {63, 111, 147, 195}},
+    {{9, 13, 21, 25}, {9, 14, 23, 27}, {11, 16, 26, 31}, {14, 21, 35, 42}, {18, 28, 46, 56},
+     {23, 35, 58, 69}, {28, 42, 70, 84}, {35, 52, 87, 104}, {42, 63, 105, 126}, {56, 84, 140, 168}},
+    {{5, 9, 17, 21}, {5, 10, 19, 23}, {7, 12, 22, 27}, {9, 16, 30, 37}, {12, 22, 40, 49},
+     {15, 27, 50, 61}, {19, 33, 61, 75}, {24, 41, 77, 93}, {29, 50, 92, 113}, {39, 67, 123, 151}},
+    {{8, 12, 20, 24}, {8, 13, 22, 26}, {10, 15, 25, 30}, {13, 20, 34, 41}, {17, 27, 45, 54},
+     {22, 34, 57, 68}, {27, 41, 69, 83}, {34, 51, 86, 103}, {41, 62, 104, 125}, {54, 83, 139, 167}},
+    {{7, 14, 32, 38}, {7, 15, 35, 41}, {9, 18, 40, 47}, {12, 24, 54, 64}, {16, 32, 72, 85},
+     {20, 40, 96, 106}, {25, 49, 109, 129}, {31, 61, 136, 161}, {38, 74, 164, 194}, {51, 99, 219, 259}},
+    {{11, 17, 35, 39}, {13, 19, 39, 43}, {14, 22, 44, 49}, {19, 29, 59, 66}, {27, 39, 79, 88},
+     {33, 49, 99, 110}, {39, 59, 119, 133}, {49, 74, 149, 166}, {59, 89, 179, 200}, {79, 199, 239, 267}},
+};
+
+// The characters that reach below the baseline, one bit each.
+constexpr std::uint32_t kDescenders[8] = {
+    0x00000000, 0x00000000, 0x00020000, 0x02030480, 0x81000081, 0xFFFF1800, 0xFFFFFFFF, 0x00100040,
+};
+
+bool HasDescender(unsigned char c) { return (kDescenders[c >> 5] >> (c & 31)) & 1; }
+
+const Metric& MetricOf(int font, int size) {
+  return kMetrics[font >= 0 && font <= 10 ? font : 0][Clamp(size, 1, 10) - 1];
+}
+
+// How far the chisel's gutter lies inside the edge, by the button's height.
+struct Inset {
+  int x, y;
+};
+
+Inset ChiselInset(int height) {
+  constexpr struct {
+    int below;
+    Inset inset;
+  } kTable[] = {{12, {1, 1}},   {25, {3, 2}},  {40, {4, 3}},  {75, {6, 5}},
+                {150, {7, 5}}, {200, {8, 6}}, {250, {10, 7}}, {300, {11, 8}}};
+  for (const auto& row : kTable)
+    if (height < row.below) return row.inset;
+  return {13, 9};
+}
+
+Rect Grow(const Rect& r, int n) { return Rect{r.x0 - n, r.y0 - n, r.x1 + n, r.y1 + n}; }
+
+// Solid drawing in viewport coordinates, clipped to the viewport, that
+// leaves the raster's drawing state alone: buttons use none of it.
+class Painter {
+ public:
+  explicit Painter(Raster& raster)
+      : screen_(raster.screen()), clip_(raster.viewport()), on_(raster.viewport_on()) {}
+
+  bool on() const { return on_; }
+  Rect ToScreen(const Rect& r) const {
+    return Rect{r.x0 + clip_.x0, r.y0 + clip_.y0, r.x1 + clip_.x0, r.y1 + clip_.y0};
+  }
+  const Rect& clip() const { return clip_; }
+
+  void Row(int y, int x0, int x1, int c) {
+    y += clip_.y0;
+    x0 = std::max(x0 + clip_.x0, clip_.x0);
+    x1 = std::min(x1 + clip_.x0, clip_.x1);
+    if (y >= clip_.y0 && y <= clip_.y1 && x0 <= x1) screen_.FillRow(y, x0, x1, static_cast<std::uint8_t>(c));
+  }
+  void Column(int x, int y0, int y1, int c) {
+    x += clip_.x0;
+    if (x < clip_.x0 || x > clip_.x1) return;
+    y0 = std::max(y0 + clip_.y0, clip_.y0);
+    y1 = std::min(y1 + clip_.y0, clip_.y1);
+    for (int y = y0; y <= y1; ++y) screen_.Set(x, y, static_cast<std::uint8_t>(c));
+  }
+  void Dot(int x, int y, int c) { Row(y, x, x, c); }
+  void Fill(const Rect& r, int c) {
+    for (int y = std::max(r.y0, 0); y <= std::min(r.y1, clip_.y1 - clip_.y0); ++y) Row(y, r.x0, r.x1, c);
+  }
+  void Box(const Rect& r, int c) {
+    Row(r.y0, r.x0, r.x1, c);
+    Row(r.y1, r.x0, r.x1, c);
+    Column(r.x0, r.y0, r.y1, c);
+    Column(r.x1, r.y0, r.y1, c);
+  }
+  // Every pixel to its inverse colour.
+  void Invert(const Rect& r) {
+    const Rect s = ToScreen(r);
+    const int x0 = std::max(s.x0, clip_.x0), x1 = std::min(s.x1, clip_.x1);
+    if (x0 > x1) return;
+    std::array<std::uint8_t, kWidth> row;
+    for (int y = std::max(s.y0, clip_.y0); y <= std::min(s.y1, clip_.y1); ++y) {
+      for (int x = x0; x <= x1; ++x) row[static_cast<std::size_t>(x - x0)] = screen_.At(x, y) ^ 15;
+      screen_.SetRow(y, x0, x1, row.data());
+    }
+  }
+
+ private:
+  Screen& screen_;
+  Rect clip_;
+  bool on_;
+};
+
+// `size` rings around `face`: lit along the top and the left, shaded along
+// the bottom and the right, the corner colour where they meet.
+void Bevel(Painter& p, const Rect& face, int size, const ButtonStyle& s) {
+  for (int i = 1; i <= size; ++i) {
+    const Rect r = Grow(face, i);
+    p.Row(r.y0, r.x0, r.x1, s.bright);
+    p.Column(r.x0, r.y0, r.y1, s.bright);
+    p.Row(r.y1, r.x0 + 1, r.x1, s.dark);
+    p.Column(r.x1, r.y0 + 1, r.y1, s.dark);
+    for (int y : {r.y0, r.y1})
+      for (int x : {r.x0, r.x1}) p.Dot(x, y, s.corner);
+  }
+}
+
+// A one-pixel ring shaded along the top and the left and lit along the
+// bottom and the right: the bevel turned inwards.
+void InvertedRing(Painter& p, const Rect& r, const ButtonStyle& s) {
+  p.Row(r.y0, r.x0, r.x1, s.dark);
+  p.Column(r.x0, r.y0, r.y1, s.dark);
+  p.Row(r.y1, r.x0, r.x1, s.bright);
+  p.Column(r.x1, r.y0, r.y1, s.bright);
+  for (int y : {r.y0, r.y1})
+    for (int x : {r.x0, r.x1}) p.Dot(x, y, s.corner);
+}
+
+// A groove inset by the chisel table: a one-pixel ring shaded along the top
+// and the left and lit along the bottom and the right, with a ring just
+// inside it lit and shaded the other way round.
+void Chisel(Painter& p, const Rect& face, const ButtonStyle& s) {
+  const Inset in = ChiselInset(face.y1 - face.y0 + 1);
+  const Rect outer{face.x0 + in.x, face.y0 + in.y, face.x1 - in.x, face.y1 - in.y};
+  const Rect inner = Grow(outer, -1);
+  p.Row(outer.y1, outer.x0, outer.x1, s.bright);
+  p.Column(outer.x1, outer.y0, outer.y1, s.bright);
+  p.Row(outer.y0, outer.x0, outer.x1, s.dark);
+  p.Column(outer.x0, outer.y0, outer.y1, s.dark);
+  p.Row(inner.y1, inner.x0, inner.x1, s.dark);
+  p.Column(inner.x1, inner.y0, inner.y1, s.dark);
+  p.Row(inner.y0, inner.x0, inner.x1, s.bright);
+  p.Column(inner.x0, inner.y0, inner.y1, s.bright);
+}
+
+// The hot icon's file for an icon: the same name with ".HIC".
+std::string HotIconName(const std::string& icon) {
+  const std::size_t dot = icon.find('.');
+  return icon.substr(0, dot) + ".HIC";
+}
+
+// The label's text-cell corner for its place around the button; `face` is
+// the base image, `image` the base image with its bevel. Labels centre on
+// the rows of the face and `extra_rows` more below them; beside the button
+// a label's baseline lies half its height below the middle, its descenders
+// counted.
+Point LabelCorner(const ButtonStyle& s, const Metric& m, int text_width, bool descends, const Rect& face,
+                  const Rect& image, int extra_rows) {
+  const int width = face.x1 - face.x0 + 1, height = face.y1 - face.y0 + 1 + extra_rows;
+  int x = face.x0 + (width - text_width) / 2;
+  const int indent = (s.flags & kButtonChisel) ? 20 : 10;
+  if (s.flags2 & kButtonLeftJustify) x = image.x0 + indent;
+  else if (s.flags2 & kButtonRightJustify) x = image.x1 + 1 - indent - text_width;
+  const int beside = face.y0 + height / 2 + ((descends ? m.drop : m.base) - m.top + 1) / 2 - m.base;
+  const bool adjust = (s.flags & kButtonAdjustVertical) && descends;
+  const int label_height = adjust ? m.drop - m.top + 2 : m.base - m.top + 1;
+  const int middle = face.y0 + (height - label_height) / 2 - m.top;
+  switch (s.place) {
+    case LabelPlace::kAbove: return {x, image.y0 - 3 - m.drop};
+    case LabelPlace::kBelow: return {x, image.y1 + 2 - m.top};
+    case LabelPlace::kLeft: return {image.x0 - 8 - text_width, beside};
+    case LabelPlace::kRight: return {image.x1 + 8, beside};
+    default: return {x, middle};
+  }
+}
+
+// Draws the label with the current font, horizontally, in copy mode: its
+// drop shadow first when the style has one, then the label, then the
+// hot key's underline or highlight. The raster's state is kept.
+void DrawLabel(ButtonCanvas& canvas, Painter& p, const ButtonStyle& s, const Button& b, const Rect& face,
+               const Rect& image, int extra_rows) {
+  if (b.label.empty()) return;
+  GraphicsText& text = canvas.text;
+  Raster& raster = canvas.raster;
+  const int font = text.font(), direction = text.direction(), size = text.size();
+  const int color = raster.color(), at_x = raster.x(), at_y = raster.y();
+  const WriteMode mode = raster.write_mode();
+  text.SetStyle(font, 0, size);
+  raster.SetWriteMode(WriteMode::kCopy);
+
+  const std::string& label = b.label;
+  const Metric& m = MetricOf(font, size);
+  const bool descends = std::any_of(label.begin(), label.end(), [](char c) { return HasDescender(c); });
+  const Point corner = LabelCorner(s, m, text.Width(label), descends, face, image, extra_rows);
+
+  // The hot key, when it is in the label and the style marks it.
+  std::size_t key = std::string::npos;
+  const bool marks = (s.flags & kButtonMouse) && (s.flags & kButtonUnderline || s.flags2 & kButtonHighlight);
+  if (marks && b.hotkey >= 32 && b.hotkey < 255) key = label.find(static_cast<char>(b.hotkey));
+  int key_x = 0, key_w = 0, key_y = 0;
+  if (key != std::string::npos) {
+    key_x = corner.first + text.Width(std::string_view(label).substr(0, key));
+    key_w = text.Width(std::string_view(label).substr(key, 1));
+    key_y = corner.second + m.drop + 2 + (HasDescender(label[key]) ? 1 : 0);
+  }
+  const bool underline = key != std::string::npos && (s.flags & kButtonUnderline);
+
+  auto draw = [&](int dx, int dy, int colour, int mark_colour) {
+    raster.SetColor(colour);
+    raster.MoveTo(corner.first + dx, corner.second + dy);
+    text.Draw(raster, label);
+    if (underline) p.Row(key_y + dy, key_x + dx, key_x + dx + key_w - 1, mark_colour);
+  };
+  if (s.flags & kButtonDropShadow) draw(1, 1, s.shadow_color, s.shadow_color);
+  draw(0, 0, s.label_color, s.underline);
+  if (key != std::string::npos && (s.flags2 & kButtonHighlight)) {
+    raster.SetColor(s.underline);
+    raster.MoveTo(key_x, corner.second);
+    text.Draw(raster, std::string_view(label).substr(key, 1));
+  }
+
+  text.SetStyle(font, direction, size);
+  raster.SetWriteMode(mode);
+  raster.SetColor(color);
+  raster.MoveTo(at_x, at_y);
+}
+
+}  // namespace
+
+void SplitButtonText(std::string_view text, std::string* icon, std::string* label) {
+  const std::size_t first = text.find("<>");
+  *icon = std::string(text.substr(0, first));
+  label->clear();
+  if (first == std::string_view::npos) return;
+  const std::string_view rest = text.substr(first + 2);
+  *label = std::string(rest.substr(0, rest.find("<>")));
+}
+
+bool Buttons::AddMouseRegion(const Rect& region) {
+  if (regions_.size() >= kMaxMouseRegions) return false;
+  regions_.push_back(region);
+  return true;
+}
+
+void Buttons::Draw(ButtonCanvas& canvas, const Button& b) {
+  Painter p(canvas.raster);
+  if (!p.on()) return;
+  const ButtonStyle s = style_;  // an auto-stamp changes the style for the buttons after this one
+  const bool selected = b.selected && ((s.flags & kButtonRadio) || (s.flags2 & kButtonCheckBox));
+  bool shown_selected = false;
+  const bool fixed_size = s.width > 0 && s.height > 0;
+
+  // The base image.
+  Rect face;
+  if (s.flags & kButtonIcon) {
+    const Image* icon = nullptr;
+    PasteMode mode = PasteMode::kCopy;
+    if (selected && (s.flags & kButtonHotIcons)) {
+      // The hot icon shows a pressed button; without one the icon's inverse does.
+      icon = canvas.icons.Get(HotIconName(b.icon), false);
+      if (icon == nullptr) mode = PasteMode::kNot;
+      shown_selected = true;
+    }
+    if (icon == nullptr) icon = canvas.icons.Get(IconFileName(b.icon));
+    if (icon == nullptr) return;
+    face = Rect{b.x0, b.y0, b.x0 + icon->width - 1, b.y0 + icon->height - 1};
+    const Rect at = p.ToScreen(face);
+    Paste(canvas.raster.screen(), *icon, at.x0, at.y0, mode, p.clip());
+  } else if (s.flags & kButtonClipboard) {
+    const Image& clip = canvas.clipboard.image();
+    if (clip.empty()) return;
+    face = Rect{b.x0, b.y0, b.x0 + clip.width - 1, b.y0 + clip.height - 1};
+    const Rect at = p.ToScreen(face);
+    Paste(canvas.raster.screen(), clip, at.x0, at.y0, PasteMode::kCopy, p.clip());
+  } else if (s.flags & kButtonPlain) {
+    face = fixed_size ? Rect{b.x0, b.y0, b.x0 + s.width - 1, b.y0 + s.height - 1}
+                      : Rect{b.x0, b.y0, b.x1 - 1, b.y1 - 1};
+    if (face.Empty()) return;
+    p.Fill(face, s.surface);
+  } else {
+    return;
+  }
+
+  // The effects on the image and around it.
+  if (s.flags & kButtonSunken) InvertedRing(p, face, s);
+  if (s.flags & kButtonChisel) Chisel(p, face, s);
+  const int bevel = (s.flags & kButtonBevel) ? s.bevel : 0;
+  Bevel(p, face, bevel, s);
+  const Rect image = Grow(face, bevel);
+  if (s.flags & kButtonAutoStamp) {
+    const Rect at = p.ToScreen(image);
+    canvas.clipboard.Get(canvas.raster.screen(), at.x0, at.y0, at.x1, at.y1);
+    // Later buttons of the style are this image, with no effects but the recess.
+    style_.flags &= ~(kButtonIcon | kButtonPlain | kButtonChisel | kButtonBevel | kButtonAutoStamp | kButtonSunken);
+    style_.flags |= kButtonClipboard;
+  }
+  if (s.flags & kButtonRecess) {
+    p.Box(Grow(image, 1), 0);
+    InvertedRing(p, Grow(image, 2), s);
+  }
+
+  // The rows below the face that labels are centred on as well: one for a
+  // plain button of the style's size, two for an icon or the clipboard.
+  const int extra_rows = (s.flags & (kButtonIcon | kButtonClipboard)) ? 2 : fixed_size ? 1 : 0;
+  DrawLabel(canvas, p, s, b, face, image, extra_rows);
+  if (selected && !shown_selected && (s.flags & kButtonInvertable)) p.Invert(image);
+  if (s.flags & kButtonMouse) AddMouseRegion(p.ToScreen(image));
+}
+
+}  // namespace glidebar::player

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The terminal's clipboard: a rectangle of the screen copied and pasted
+// back in one of five modes, and the copy of screen rows to other rows.
+// Coordinates are the screen's, not the viewport's.
+#ifndef GLIDEBAR_PLAYER_RASTER_CLIPBOARD_H_
+#define GLIDEBAR_PLAYER_RASTER_CLIPBOARD_H_
+
+#include <utility>
+
+#include "player/raster/image.h"
+#include "player/raster/screen.h"
+
+namespace glidebar::player {
+
+class Clipboard {
+ public:
+  // Copies the rectangle; x1 and y1 past the screen are cut to it, and a
+  // rectangle that starts off the screen or is empty leaves the clipboard
+  // as it was.
+  void Get(const Screen& screen, int x0, int y0, int x1, int y1);
+  // Pastes with its upper-left corner at (x, y); nothing when the
+  // clipboard is empty or the paste would reach past the right edge.
+  void Put(Screen& screen, int x, int y, PasteMode mode) const;
+  // Holds `image` (an icon stamped onto the clipboard, a button's image).
+  void Set(Image image) { image_ = std::move(image); }
+  void Clear() { image_ = Image{}; }
+  bool empty() const { return image_.empty(); }
+  const Image& image() const { return image_; }
+
+ private:
+  Image image_;
+};
+
+// Copies screen rows y0..y1, from x0 and x1 widened to whole groups of 8
+// pixels, to the rows from dest_y; nothing when either block would leave
+// the screen.
+void CopyRegion(Screen& screen, int x0, int y0, int x1, int y1, int dest_y);
+
+}  // namespace glidebar::player
+
+#endif  // GLIDEBAR_PLAYER_RASTER_CLIPBOARD_H_

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The raster's pixel rules, each on a small hand-made script: the pixels a
+// rule sets and the ones a near miss of it would set instead.
+#include "player/raster/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/play.h"
+
+namespace glidebar::player {
+namespace {
+
+using testing::Play;
+
+using testing::PixelCase;
+
+// Each case's script is RIP commands without the leading "!" and line end.
+void Check(const std::vector<PixelCase>& cases) {
+  for (const PixelCase& c : cases) testing::ExpectPixels(Play("!" + c.script + "\r\n")->screen, c);
+}
+
+TEST(RasterTest, BezierPointsAreTruncated) {
+  Check({
+      // (0,0) to (10,1) with both pulls at (10,1), two segments: the middle
+      // point (8.75, 0.875) is (8,0), so the first segment stays on row 0.
+      {"truncated middle point", "|Z00000A010A010A0102", {{7, 0, 15}, {8, 0, 15}, {7, 1, 0}, {10, 1, 15}}},
+      // An arch from (0,50) to (100,50) pulled up to row 0: with a count of
+      // 0 it is still a curve, through (50,12) at its middle, not a chord.
+      {"count 0 draws the curve", "|Z001E00002S002S1E00", {{0, 50, 15}, {50, 12, 15}, {50, 50, 0}, {100, 50, 15}}},
+  });
+}
+
+TEST(RasterTest, FloodFillDoesNotPassThroughTheViewportsEdgeColumns) {
+  Check({
+      // A line across row 40 but for column 0: the fill above reaches column
+      // 0 along its rows but does not go down through the gap.
+      {"gap in the first column", "|L0114HR14|S0104|F0A0A0F", {{0, 39, 4}, {0, 40, 0}, {0, 41, 0}, {10, 60, 0}}},
+      {"gap in the last column", "|L0014HQ14|S0104|F0A0A0F", {{639, 39, 4}, {639, 40, 0}, {10, 60, 0}}},
+      {"gap inside passes", "|L00140914|L0B14HR14|S0104|F0A0A0F", {{10, 40, 4}, {10, 60, 4}, {0, 349, 4}}},
+      // The same in a viewport from (10,10) to (100,100): its first column
+      // is screen column 10; nothing outside the viewport changes.
+      {"viewport's first column", "|v0A0A2S2S|L010K2I0K|S0104|F05050F",
+       {{10, 29, 4}, {10, 30, 0}, {50, 60, 0}, {100, 29, 4}, {5, 5, 0}, {101, 20, 0}}},
+  });
+}
+
+TEST(RasterTest, FloodFillFindsItsRegionBeforePainting) {
+  // A checker pattern in the border colour itself, inside a white frame:
+  // the region is painted once with the pattern and nothing leaks out.
+  Check({
+      {"pattern in the border colour", "|R0A0A1E1E|s2D4Q2D4Q2D4Q2D4Q0F|F0F0F0F",
+       {{20, 20, 0}, {21, 20, 15}, {20, 21, 15}, {10, 30, 15}, {9, 30, 0}, {60, 60, 0}}},
+      {"seed on the border does nothing", "|R0A0A1E1E|S0104|F0A0A0F", {{20, 20, 0}, {10, 10, 15}}},
+  });
+}
+
+TEST(RasterTest, LinesRunFromTheirUpperEnd) {
+  Check({
+      // Dotted (0011 0011 ...) from (0,10) up to (0,0): the pattern starts
+      // at the top, so rows 0 and 1 are off and 2 and 3 on.
+      {"dash phase from the top", "|=01000001|L000A0000", {{0, 0, 0}, {0, 1, 0}, {0, 2, 15}, {0, 3, 15}, {0, 4, 0}}},
+      // A level line keeps the order it was given: from x=10 leftwards.
+      {"level line as given", "|=01000001|L0A000000", {{10, 0, 0}, {9, 0, 0}, {8, 0, 15}, {1, 0, 0}, {0, 0, 15}}},
+      // (2,1) to (0,0) is drawn from (0,0): the tie at x=1 steps down.
+      {"tie pixel", "|L02010000", {{0, 0, 15}, {1, 1, 15}, {1, 0, 0}, {2, 1, 15}}},
+      // User pattern 0x8000: its most significant bit at the start only.
+      {"user pattern", "|=040PA801|L00000K00", {{0, 0, 15}, {1, 0, 0}, {15, 0, 0}, {16, 0, 15}, {17, 0, 0}}},
+      // (0,0) to (1295,3), far past the right edge: the pixels on the screen
+      // are the line's own, stepping to row 1 at x=216, not those of a line
+      // re-aimed at the edge.
+      {"far end clipped in place", "|L0000ZZ03", {{215, 0, 15}, {216, 1, 15}, {300, 1, 15}, {300, 0, 0}, {639, 1, 15}}},
+      {"thick lines widen across", "|=00000003|L0A0A0A1E|L1E0A2S0A",
+       {{9, 20, 15}, {11, 20, 15}, {12, 20, 0}, {50, 9, 15}, {50, 11, 15}, {50, 12, 0}}},
+  });
+}
+
+TEST(RasterTest, CirclesAndOvals) {
+  Check({
+      // r = 10: y radius 7.75 truncated to 7, for circles, arcs and pies.
+      {"truncated y radius", "|C1E1E0A", {{50, 43, 15}, {50, 42, 0}, {50, 57, 15}, {40, 50, 15}}},
+      {"pie slice y radius", "|S0101|I1E1E00500A", {{50, 43, 15}, {50, 42, 0}, {50, 45, 1}}},
+      // r = 77, y radius 59: at x = 10 the point with the smaller error
+      // against the ellipse is one row down (a midpoint rule stays on top).
+      {"least error", "|C2S2S25", {{109, 41, 15}, {110, 41, 0}, {110, 42, 15}, {23, 100, 15}}},
+      {"radius 0 is a diamond", "|C0A0A00", {{9, 10, 15}, {11, 10, 15}, {10, 9, 15}, {10, 11, 15}, {10, 10, 0}}},
+      {"arc from start to end", "|A1E1E00500A", {{60, 50, 15}, {50, 43, 15}, {40, 50, 15}, {50, 57, 0}}},
+      {"equal angles draw nothing", "|A1E1E20200A|I3C1E20200A", {{53, 43, 0}, {120, 50, 0}}},
+  });
+}
+
+TEST(RasterTest, ThickArcs) {
+  Check({
+      // Circle r = 31 (y radius 24) at (149,315): its points at whole degrees
+      // joined by thick lines. At 150 degrees the point is exactly 12 up, so
+      // nothing is set at (123,304); the left end is three columns wide.
+      {"circle as a chain", "|=00000003|C458R0V",
+       {{123, 304, 0}, {174, 304, 0}, {117, 315, 15}, {119, 315, 15}, {116, 315, 0}, {120, 315, 0}}},
+      // The top half of r = 10 at (50,50): the points at 88 to 91 degrees,
+      // (53,41) (50,41) (50,40) (49,41), make a spot four rows deep.
+      {"oval arc", "|=00000003|V1E1E00500A0A",
+       {{50, 38, 0}, {50, 39, 15}, {50, 42, 15}, {50, 43, 0}, {40, 50, 15}, {60, 50, 15}, {50, 60, 0}}},
+      // A thick pie slice widens each pixel of its thin arc: rows 223 to 225
+      // above the top of r = 29 (y radius 22) at (324,246), with the fill
+      // right below.
+      {"pie slice pen", "|=00000003|S0101|I906U10600T", {{320, 223, 15}, {320, 225, 15}, {320, 226, 1}, {320, 222, 0}}},
+  });
+}
+
+TEST(RasterTest, PieSlices) {
+  Check({
+      // The fill's edges run to where the radii end, (347,168) for 36
+      // degrees: (346,168) is inside although its own angle is 35.7.
+      {"fill meets the radius", "|S0101|I905010600T", {{346, 168, 1}, {346, 170, 0}, {324, 170, 1}, {347, 168, 15}}},
+      // From 288 round to 180 counter-clockwise: the upper half is in.
+      {"end before start wraps", "|S0101|i905080500T0T", {{334, 170, 1}, {314, 190, 0}, {334, 190, 1}}},
+      {"full oval pie", "|S0102|i905000A00A0A", {{324, 180, 15}, {320, 178, 2}, {334, 180, 15}}},
+      {"filled oval", "|S0103|o1E1E0K0A", {{50, 50, 3}, {70, 50, 15}, {50, 60, 15}, {71, 50, 0}}},
+  });
+}
+
+TEST(RasterTest, FilledPolygons) {
+  Check({
+      // (20,20) (40,20) (30,40) in colour 0 over white: no outline, so the
+      // bottom vertex's row, which the fill leaves out, stays white.
+      {"no outline in colour 0", "|S010F|B00002S2S|c00|S0104|p030K0K140K0U14",
+       {{20, 20, 4}, {40, 20, 4}, {30, 40, 15}, {24, 30, 15}, {25, 30, 4}, {35, 30, 4}, {36, 30, 15}}},
+      {"outline after the fill", "|c0E|S0104|p030K0K140K0U14", {{20, 20, 14}, {30, 40, 14}, {30, 30, 4}}},
+      // Edge (0,0)-(3,2) is at x = 1.5 on row 1: truncated to 1.
+      {"edge truncated", "|c00|S0104|p03000003020002", {{0, 0, 4}, {1, 1, 4}, {2, 1, 0}, {0, 2, 0}}},
+      // Edge (13,0)-(10,2): 11.5 on row 1, truncated toward its upper end.
+      {"edge truncated toward its top", "|c00|S0104|p030D000A020D02", {{12, 1, 4}, {11, 1, 0}, {13, 1, 4}}},
+      // Even-odd: a square gone round twice is inside twice, so a hole, and
+      // only its doubled left and right edges are filled.
+      {"inside twice is a hole", "|c00|S0104|p080A0A1E0A1E1E0A1E0A0A1E0A1E1E0A1E",
+       {{30, 30, 0}, {10, 30, 4}, {50, 30, 4}}},
+  });
+}
+
+TEST(RasterTest, HostileShapesFinishQuickly) {
+  std::string many_curves, big_polygon = "|pE8";
+  for (int i = 0; i < 50; ++i) many_curves += "|ZZZZZ0000ZZZZ0000ZZ";
+  for (int i = 0; i < 512; ++i) big_polygon += (i % 2) ? "ZZZZ" : "0000";
+  const std::vector<std::string> scripts = {
+      "|=00000003|CHRHRZZ|CHRHRZZ|=00000001|CHRHRZZ|AHRHR00ZZZZ",
+      "|S0109|oHRHRZZZZ|iHR5000ZZZZZZ|IHR5000ZZZZ|=00000003|oHRHRZZZZ|iHR5000ZZZZZZ",
+      "|=040PA803|L0000ZZZZ|LZZ0000ZZ|R0000ZZZZ" + big_polygon,
+      many_curves,
+      // The whole screen in a pattern, then again over it, then a fill of
+      // every other column (a span per pixel row and column).
+      "|s2D4Q2D4Q2D4Q2D4Q0F|F00000E|F00000E|s4Q4Q4Q4Q4Q4Q4Q4Q0F|F00000E|S0100|F01000F",
+  };
+  for (const std::string& s : scripts) {
+    const auto start = std::chrono::steady_clock::now();
+    Play("!" + s + "\r\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0) << s.substr(0, 60);
+  }
+  // The raster itself takes any int, far beyond what a command can say.
+  Screen screen;
+  Raster raster(screen);
+  raster.SetLineStyle(0, 0, 3);
+  raster.Line(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  raster.Circle(INT_MAX, INT_MIN, INT_MAX);
+  raster.OvalArc(0, 0, INT_MIN, INT_MAX, INT_MAX, INT_MAX);
+  raster.OvalPieSlice(300, 100, INT_MAX, INT_MIN, INT_MAX, 5);
+  raster.FilledOval(INT_MIN, 100, INT_MAX, INT_MAX);
+  raster.Bezier({{{INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}}}, 0);
+  raster.Bezier({{{0, 0}, {639, 0}, {0, 349}, {639, 349}}}, INT_MAX);
+  raster.FillPolygon({{INT_MIN, INT_MIN}, {INT_MAX, 0}, {0, INT_MAX}});
+  raster.Bar(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  raster.FloodFill(INT_MAX, INT_MIN, 3);
+  raster.FloodFill(5, 5, 3);
+  // The bar covered the screen in the fill colour, and the fill kept it.
+  EXPECT_EQ(screen.At(0, 0), 15);
+  EXPECT_EQ(screen.At(639, 349), 15);
+}
+
+}  // namespace
+}  // namespace glidebar::player

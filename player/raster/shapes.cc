@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "player/raster/raster.h"
+#include "player/raster/stepping.h"
+
+namespace glidebar::player {
+namespace {
+
+// Circles are drawn round on the EGA's tall pixels: the y radius is the x
+// radius times this, truncated.
+constexpr double kAspect = 0.775;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Radii beyond this reach past any viewport from any centre that can show.
+constexpr int kMaxRadius = 4 * kWidth;
+
+// More segments than this would draw no finer curve.
+constexpr int kMaxBezierSegments = 4096;
+
+// Sine of a whole number of degrees, exact where it is a simple fraction
+// (0, 1/2, 1), so a point at 30 degrees lands where the terminal puts it.
+double SinDeg(int a) {
+  static const std::array<double, 91> table = [] {
+    std::array<double, 91> t{};
+    for (int i = 0; i <= 90; ++i) t[static_cast<std::size_t>(i)] = std::sin(i * kPi / 180.0);
+    t[0] = 0, t[30] = 0.5, t[90] = 1;
+    return t;
+  }();
+  a %= 360;
+  if (a < 0) a += 360;
+  if (a <= 90) return table[static_cast<std::size_t>(a)];
+  if (a <= 180) return table[static_cast<std::size_t>(180 - a)];
+  if (a <= 270) return -table[static_cast<std::size_t>(a - 180)];
+  return -table[static_cast<std::size_t>(360 - a)];
+}
+
+double CosDeg(int a) { return SinDeg(a + 90); }
+
+// The point at `angle` degrees on an ellipse, as the terminal places the
+// corners of its arcs and the ends of a pie slice's radii: each offset from
+// the centre rounded down, y counted upwards.
+Point ArcVertex(int cx, int cy, int rx, int ry, int angle) {
+  return {cx + static_cast<int>(std::floor(rx * CosDeg(angle))),
+          cy - static_cast<int>(std::floor(ry * SinDeg(angle)))};
+}
+
+// An arc's angles: start in 0..359, end from start to start + 360; an end
+// before the start wraps round once, as the arc runs counter-clockwise.
+struct Sweep {
+  int start, end;
+  bool Empty() const { return end == start; }
+  bool Full() const { return end - start >= 360; }
+};
+
+Sweep Normalise(int start, int end) {
+  Sweep s{start % 360, 0};
+  if (s.start < 0) s.start += 360;
+  const std::int64_t span = std::int64_t(end) - start;
+  if (span >= 360) s.end = s.start + 360;
+  else s.end = s.start + static_cast<int>(((span % 360) + 360) % 360);
+  return s;
+}
+
+
+// A run of columns, lo to hi inclusive; empty when lo > hi.
+struct Span {
+  std::int64_t lo, hi;
+};
+
+// Which points of an ellipse lie on a sweep, by their angle on the
+// ellipse's circle: the half-plane tests of the sweep's two edges, ends
+// included, with no trigonometry per point.
+class SweepTest {
+ public:
+  SweepTest(const Sweep& s, int rx, int ry)
+      : full_(s.Full()), narrow_(s.end - s.start <= 180), kx_(std::max(ry, 1)), ky_(std::max(rx, 1)),
+        sx_(CosDeg(s.start)), sy_(SinDeg(s.start)), ex_(CosDeg(s.end)), ey_(SinDeg(s.end)) {}
+  // (x, y) with y upwards.
+  bool operator()(int x, int y) const {
+    if (full_) return true;
+    const double ux = double(x) * kx_, uy = double(y) * ky_;
+    const double after_start = sx_ * uy - sy_ * ux, before_end = ux * ey_ - uy * ex_;
+    if (narrow_) return after_start >= 0 && before_end >= 0;
+    return after_start >= 0 || before_end >= 0;
+  }
+
+ private:
+  bool full_, narrow_;
+  double kx_, ky_, sx_, sy_, ex_, ey_;
+};
+
+// The pixels of a thin ellipse, a quarter of it: visit(x, y) for x, y >= 0,
+// in order round the quarter. Each step keeps, of the two pixels it may go
+// to, the one whose error against the ellipse's equation is smaller. The
+// trace starts at the end of the shorter axis, where the curve is flattest
+// against its own axis, and turns where the slope passes 1; a circle is
+// traced over an eighth and mirrored.
+template <typename Visit>
+void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
+  const std::int64_t a2 = rx * rx, b2 = ry * ry;
+  auto emit = [&](std::int64_t x, std::int64_t y) { visit(static_cast<int>(x), static_cast<int>(y)); };
+  // e is b2 x^2 + a2 y^2 - a2 b2 at the current point, kept exact by adding
+  // what each unit step adds to it; it is 0 at both ends of the axes.
+  std::int64_t e = 0;
+  // Moves e to the smaller in size of the two steps' errors; true when
+  // that is the diagonal one.
+  auto diagonal_wins = [&](std::int64_t straight, std::int64_t diagonal) {
+    const bool wins = std::llabs(diagonal) < std::llabs(straight);
+    e = wins ? diagonal : straight;
+    return wins;
+  };
+  if (rx >= ry) {
+    std::int64_t x = 0, y = ry;
+    // Along x, while the curve is flatter than 1 (always, for a circle's
+    // eighth, which is then mirrored).
+    for (; rx == ry ? x <= y : b2 * x <= a2 * y; ++x) {
+      emit(x, y);
+      if (rx == ry) emit(y, x);
+      const std::int64_t along = e + b2 * (2 * x + 1);
+      if (diagonal_wins(along, along + a2 * (1 - 2 * y))) --y;
+    }
+    if (rx == ry) return;
+    for (; y >= 0; --y) {
+      emit(x, y);
+      const std::int64_t down = e + a2 * (1 - 2 * y);
+      if (diagonal_wins(down, down + b2 * (2 * x + 1))) ++x;
+    }
+  } else {
+    std::int64_t x = rx, y = 0;
+    for (; b2 * x >= a2 * y; ++y) {
+      emit(x, y);
+      const std::int64_t up = e + a2 * (2 * y + 1);
+      if (diagonal_wins(up, up + b2 * (1 - 2 * x))) --x;
+    }
+    for (; x >= 0; --x) {
+      emit(x, y);
+      const std::int64_t in = e + b2 * (1 - 2 * x);
+      if (diagonal_wins(in, in + a2 * (2 * y + 1))) ++y;
+    }
+  }
+}
+
+// Which quarters of an ellipse round (cx, cy) can land in a viewport of
+// w x h (viewport coordinates, the points of the right and upper quarter
+// being (cx + x, cy - y)): each quarter's points lie in a box of the
+// viewport's x and y, widened by a pen's pixel and rounding, only where the
+// curve crosses it.
+class Quarters {
+ public:
+  Quarters(int cx, int cy, int rx, int ry, int w, int h) {
+    constexpr int kMargin = 3;
+    for (int q = 0; q < 4; ++q) {
+      const bool left = q & 1, below = q & 2;
+      // The offsets x (and y) from the centre at which the quarter's points
+      // fall beside (above or below) the viewport.
+      const double x0 = std::max(0, left ? cx - w - kMargin : -cx - kMargin);
+      const double x1 = std::min<double>(rx, left ? cx + kMargin : w - cx + kMargin);
+      const double y0 = std::max(0, below ? -cy - kMargin : cy - h - kMargin);
+      const double y1 = std::min<double>(ry, below ? h - cy + kMargin : cy + kMargin);
+      // The curve over x0..x1 runs from height Y(x0) down to Y(x1).
+      auto height = [&](double x) { return ry * std::sqrt(std::max(0.0, 1 - (x / rx) * (x / rx))); };
+      show_[q] = x0 <= x1 && y0 <= y1 && height(x1) - kMargin <= y1 && height(x0) + kMargin >= y0;
+    }
+  }
+  bool none() const { return !show_[0] && !show_[1] && !show_[2] && !show_[3]; }
+  // Whether the quarter of the point (x, y) of the ellipse, y upwards, shows.
+  bool operator()(int x, int y) const { return show_[(x < 0 ? 1 : 0) | (y < 0 ? 2 : 0)]; }
+
+ private:
+  bool show_[4];
+};
+
+}  // namespace
+
+void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick) {
+  const Sweep sweep = Normalise(start, end);
+  if (start == end || sweep.Empty()) return;
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
+  cx = Tame(cx), cy = Tame(cy);
+  // Nothing to do for an ellipse wholly beside the viewport.
+  if (cx + rx < -2 || cy + ry < -2 || cx - rx > viewport_.x1 - viewport_.x0 + 2 ||
+      cy - ry > viewport_.y1 - viewport_.y0 + 2)
+    return;
+  SolidCopy([&] {
+    if (thickness_ >= 3 && thick == ThickArc::kChain) {
+      // A chain of thick lines through the arc's points at every whole
+      // degree; with both radii 0 there is nothing to draw.
+      if (rx == 0 && ry == 0) return;
+      const int ax = std::max(rx, 1), ay = std::max(ry, 1);
+      Point from = ArcVertex(cx, cy, ax, ay, sweep.start);
+      for (int a = sweep.start + 1; a <= sweep.end; ++a) {
+        const Point to = ArcVertex(cx, cy, ax, ay, a);
+        Line(from.first, from.second, to.first, to.second);
+        from = to;
+      }
+      return;
+    }
+    // A radius of 0 is drawn as 1, so the smallest circle is a diamond.
+    const int ax = std::max(rx, 1), ay = std::max(ry, 1);
+    const SweepTest on_sweep(sweep, ax, ay);
+    const bool wide = thickness_ >= 3;
+    // The quarters that can reach the viewport; an ellipse round the whole
+    // viewport, or far beside it, is traced no further.
+    const Quarters shows(cx, cy, ax, ay, viewport_.x1 - viewport_.x0, viewport_.y1 - viewport_.y0);
+    if (shows.none()) return;
+    Pen pen(*this);
+    auto point = [&](int px, int py) {
+      if (!shows(px, py) || !on_sweep(px, py)) return;
+      pen.Plot(cx + px, cy - py);
+      if (wide) {
+        // A pie slice's thick arc: each pixel and its four neighbours.
+        pen.Plot(cx + px - 1, cy - py);
+        pen.Plot(cx + px + 1, cy - py);
+        pen.Plot(cx + px, cy - py - 1);
+        pen.Plot(cx + px, cy - py + 1);
+      }
+    };
+    QuarterEllipse(ax, ay, [&](int x, int y) {
+      // A point on an axis belongs to two quarters: plot it once.
+      point(x, y);
+      if (x != 0) point(-x, y);
+      if (y != 0) point(x, -y);
+      if (x != 0 && y != 0) point(-x, -y);
+    });
+  });
+}
+
+void Raster::OvalArc(int cx, int cy, int start, int end, int rx, int ry) {
+  EllipseOutline(cx, cy, rx, ry, start, end, ThickArc::kChain);
+}
+
+void Raster::Arc(int cx, int cy, int start, int end, int r) {
+  r = Clamp(r, 0, kMaxRadius);
+  EllipseOutline(cx, cy, r, static_cast<int>(r * kAspect), start, end, ThickArc::kChain);
+}
+
+void Raster::Circle(int cx, int cy, int r) { Arc(cx, cy, 0, 360, r); }
+
+void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
+  cx = Tame(cx), cy = Tame(cy);
+  const Sweep sweep = Normalise(start, end);
+  // The sector's edges run from the centre through the points where its
+  // radii end, so the fill meets the radii as drawn.
+  const Point sv = ArcVertex(0, 0, rx, ry, sweep.start), ev = ArcVertex(0, 0, rx, ry, sweep.end);
+  const std::int64_t sx = sv.first, sy = -sv.second, ex = ev.first, ey = -ev.second;
+  const bool narrow = sweep.end - sweep.start <= 180;
+  const std::int64_t a2 = std::int64_t(rx) * rx, b2 = std::int64_t(ry) * ry;
+  // Only the rows the viewport shows; each is at most two spans, the
+  // ellipse's width cut by the half-planes of the two edges.
+  const int dy_lo = std::max(-ry, -cy - 1), dy_hi = std::min(ry, viewport_.y1 - viewport_.y0 - cy + 1);
+  if (dy_lo > dy_hi) return;
+  // The columns x with k * x + m * y >= 0 (y upwards) for an edge: from
+  // ceil(-m y / k) on when k > 0, up to floor(m y / -k) when k < 0. Both
+  // are floor(m y / |k|), stepped row by row as y falls by one.
+  struct Edge {
+    std::int64_t k;
+    FloorSteps bound;
+  };
+  const std::int64_t up0 = -dy_lo;
+  auto edge = [&](std::int64_t k, std::int64_t m) {
+    return Edge{k, FloorSteps(-m, m * up0, k == 0 ? 1 : std::llabs(k))};
+  };
+  Edge after_start = edge(-sy, sx);  // Cross(start, p) >= 0
+  Edge before_end = edge(ey, -ex);   // Cross(p, end) >= 0
+  std::int64_t half = -1;
+  for (int dy = dy_lo; dy <= dy_hi; ++dy, after_start.bound.Step(), before_end.bound.Step()) {
+    const int y = cy + dy;
+    const std::int64_t up = -dy;  // y counted upwards
+    // The widest x with b2 x^2 + a2 y^2 <= a2 b2, from the row before's.
+    if (ry == 0) {
+      half = rx;
+    } else {
+      const std::int64_t room = a2 * (b2 - up * up);
+      if (half < 0) half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room) / static_cast<double>(b2)));
+      while (half > 0 && b2 * half * half > room) --half;
+      while (b2 * (half + 1) * (half + 1) <= room) ++half;
+    }
+    if (sweep.Full()) {
+      FillSpan(y, cx - static_cast<int>(half), cx + static_cast<int>(half));
+      continue;
+    }
+    auto side = [&](const Edge& e) -> Span {
+      Span span{-half, half};
+      if (e.k > 0) span.lo = std::max(span.lo, -e.bound.value());
+      else if (e.k < 0) span.hi = std::min(span.hi, e.bound.value());
+      else if (e.bound.value() < 0) span = Span{1, 0};  // m y < 0: no column
+      return span;
+    };
+    const Span left_of_start = side(after_start);
+    const Span right_of_end = side(before_end);
+    auto fill = [&](std::int64_t lo, std::int64_t hi) {
+      if (lo <= hi) FillSpan(y, cx + static_cast<int>(lo), cx + static_cast<int>(hi));
+    };
+    if (narrow) {
+      fill(std::max(left_of_start.lo, right_of_end.lo), std::min(left_of_start.hi, right_of_end.hi));
+    } else {
+      // The union of the two half-planes: the second span less the first.
+      const Span& a = left_of_start;
+      const Span& b = right_of_end;
+      fill(a.lo, a.hi);
+      if (a.lo > a.hi) {
+        fill(b.lo, b.hi);
+      } else {
+        fill(b.lo, std::min(b.hi, a.lo - 1));
+        fill(std::max(b.lo, a.hi + 1), b.hi);
+      }
+    }
+  }
+}
+
+void Raster::FilledOval(int cx, int cy, int rx, int ry) {
+  FillSector(cx, cy, rx, ry, 0, 360);
+  EllipseOutline(cx, cy, rx, ry, 0, 360, ThickArc::kChain);
+}
+
+void Raster::OvalPieSlice(int cx, int cy, int start, int end, int rx, int ry) {
+  const Sweep sweep = Normalise(start, end);
+  if (start == end || sweep.Empty()) return;
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
+  cx = Tame(cx), cy = Tame(cy);
+  FillSector(cx, cy, rx, ry, start, end);
+  EllipseOutline(cx, cy, rx, ry, start, end, ThickArc::kPen);
+  SolidCopy([&] {
+    const Point s = ArcVertex(cx, cy, rx, ry, sweep.start);
+    const Point e = ArcVertex(cx, cy, rx, ry, sweep.end);
+    Line(cx, cy, s.first, s.second);
+    Line(cx, cy, e.first, e.second);
+  });
+}
+
+void Raster::PieSlice(int cx, int cy, int start, int end, int r) {
+  r = Clamp(r, 0, kMaxRadius);
+  OvalPieSlice(cx, cy, start, end, r, static_cast<int>(r * kAspect));
+}
+
+void Raster::Bezier(const std::array<Point, 4>& control, int segments) {
+  std::array<Point, 4> p;
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = {Tame(control[i].first), Tame(control[i].second)};
+  if (segments <= 0) {
+    // A count of 0 leaves the count to the terminal: about one segment for
+    // every four pixels along the control polygon, which bounds the curve.
+    double length = 0;
+    for (std::size_t i = 0; i + 1 < p.size(); ++i)
+      length += std::hypot(p[i + 1].first - p[i].first, p[i + 1].second - p[i].second);
+    segments = static_cast<int>(std::ceil(length / 4));
+  }
+  segments = Clamp(segments, 1, kMaxBezierSegments);
+  int px = p[0].first, py = p[0].second;
+  for (int i = 1; i <= segments; ++i) {
+    const double t = double(i) / segments, u = 1 - t;
+    const double x = u * u * u * p[0].first + 3 * u * u * t * p[1].first + 3 * u * t * t * p[2].first +
+                     t * t * t * p[3].first;
+    const double y = u * u * u * p[0].second + 3 * u * u * t * p[1].second + 3 * u * t * t * p[2].second +
+                     t * t * t * p[3].second;
+    // The terminal truncates each point, which keeps closed outlines closed.
+    const int nx = static_cast<int>(x), ny = static_cast<int>(y);
+    Line(px, py, nx, ny);
+    px = nx, py = ny;
+  }
+}
+
+void Raster::Polygon(const std::vector<Point>& pts, bool closed) {
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+    Line(pts[i].first, pts[i].second, pts[i + 1].first, pts[i + 1].second);
+  if (closed && pts.size() > 2)
+    Line(pts.back().first, pts.back().second, pts[0].first, pts[0].second);
+}
+
+}  // namespace glidebar::player

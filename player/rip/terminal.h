@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The RIPscrip terminal: its screen and everything drawn on it (graphics,
+// text window, graphics text, clipboard), and the commands of a script
+// turned into that drawing.
+//
+// terminal.cc takes lines apart into text and commands; commands.cc holds
+// one handler per command, so each command's drawing is found in one place.
+#ifndef GLIDEBAR_PLAYER_RIP_TERMINAL_H_
+#define GLIDEBAR_PLAYER_RIP_TERMINAL_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "player/icons/buttons.h"
+#include "player/raster/clipboard.h"
+#include "player/text/graphics_text.h"
+#include "player/icons/icons.h"
+#include "player/rip/parse.h"
+#include "player/raster/raster.h"
+#include "player/raster/screen.h"
+#include "player/text/text_window.h"
+
+namespace glidebar::player {
+
+// Where the terminal finds what scripts refer to, and where it reports
+// what it could not find.
+struct TerminalOptions {
+  std::string fonts_dir;   // --fonts: the stroked fonts (.CHR); "" for the usual places
+  std::string icons_dir;   // --icons: the icon files (.ICN); "" for the usual places
+  std::string script_dir;  // the folder of the script being played
+  // The installed fonts folder (InstalledFontsDir), searched when neither
+  // --fonts nor $RIPPLAY_FONTS names one; "" for none.
+  std::string installed_fonts_dir;
+  // Receives each warning (a missing font or icon), once; may be empty.
+  std::function<void(const std::string&)> warn;
+};
+
+class Terminal {
+ public:
+  explicit Terminal(TerminalOptions options = {});
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  Raster& raster() { return raster_; }
+  TextWindow& text_window() { return text_window_; }
+  GraphicsText& graphics_text() { return graphics_text_; }
+  Clipboard& clipboard() { return clipboard_; }
+  IconLibrary& icons() { return icons_; }
+  Buttons& buttons() { return buttons_; }
+  const TerminalOptions& options() const { return options_; }
+  // Passes a warning on to the options' receiver.
+  void Warn(const std::string& message) const;
+
+  // One logical line of a script: RIP commands after "!" or a Ctrl-A or
+  // Ctrl-B, else text for the text window.
+  void Line(std::string_view line);
+  // One command. Commands that are not known, or whose arguments are short
+  // or not MegaNums, are skipped, as terminals do.
+  void Execute(const RipCommand& command);
+  // Full-screen windows, cleared screen, default palette, empty
+  // clipboard, no mouse regions; the drawing state and the button style
+  // stay.
+  void Reset();
+  // A list of points for a command to fill, kept from one command to the
+  // next.
+  std::vector<Point>& points() { return points_; }
+
+ private:
+  TerminalOptions options_;
+  Screen screen_;
+  Raster raster_;
+  TextWindow text_window_;
+  GraphicsText graphics_text_;
+  Clipboard clipboard_;
+  IconLibrary icons_;
+  Buttons buttons_;
+  CommandSplitter splitter_;
+  std::vector<Point> points_;
+};
+
+}  // namespace glidebar::player
+
+#endif  // GLIDEBAR_PLAYER_RIP_TERMINAL_H_

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/text/stroke_font.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "player/text/font_library.h"
+#include "player/text/hershey_fonts.h"
+#include "player/text/test_chr.h"
+#include "tests/play.h"
+#include "tests/tool_runner.h"
+
+namespace glidebar::player {
+namespace {
+
+using testing::BuildChr;
+using testing::ChrGlyph;
+using testing::kChrDataSizeAt;
+using testing::kChrHeaderSizeAt;
+using testing::kChrOffsets;
+using testing::kChrStrokeHeader;
+using testing::PutU16;
+
+// 'A' (65): a move, two lines, a scan mark, a line with negative
+// coordinates; 'B' shares A's strokes; 'C' has none.
+std::string ThreeGlyphs() {
+  return BuildChr('A',
+                  {{9, {{'M', 0, 0}, {'D', 4, 20}, {'D', 8, 0}, {'S', 3, 3}, {'M', -2, -5}, {'D', 63, -64}}},
+                   {7, {}, 0},
+                   {5, {}}},
+                  22, -6, "ABCD");
+}
+
+TEST(StrokeFontTest, ReadsMovesDrawsWidthsAndHeights) {
+  std::string reason;
+  std::optional<StrokeFont> font = StrokeFont::Parse(ThreeGlyphs(), &reason);
+  ASSERT_TRUE(font) << reason;
+  const std::vector<StrokePoint> a = {{0, 0, false}, {4, 20, true}, {8, 0, true}, {-2, -5, false}, {63, -64, true}};
+  EXPECT_EQ(std::vector<StrokePoint>(font->Strokes('A').begin(), font->Strokes('A').end()), a);
+  EXPECT_EQ(std::vector<StrokePoint>(font->Strokes('B').begin(), font->Strokes('B').end()), a);
+  EXPECT_TRUE(font->Strokes('C').empty());
+  EXPECT_EQ(font->Width('A'), 9);
+  EXPECT_EQ(font->Width('B'), 7);
+  EXPECT_EQ(font->Width('C'), 5);
+  EXPECT_TRUE(font->Has('C'));
+  for (unsigned char c : {'@', 'D', ' ', '\xFF'}) {
+    EXPECT_FALSE(font->Has(c)) << int(c);
+    EXPECT_EQ(font->Width(c), 0) << int(c);
+    EXPECT_TRUE(font->Strokes(c).empty()) << int(c);
+  }
+  EXPECT_EQ(font->top(), 22);
+  EXPECT_EQ(font->baseline(), 0);
+  EXPECT_EQ(font->bottom(), -6);
+  EXPECT_EQ(font->name(), "ABCD");
+}
+
+TEST(StrokeFontTest, RefusesBrokenFilesWithTheReason) {
+  const std::string good = ThreeGlyphs();
+  const std::size_t a_strokes = kChrOffsets + 3 * 3;  // after three offsets and three widths
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", [](std::string& f) { f.clear(); }, "signature"},
+      {"other signature", [](std::string& f) { f[1] = 'X'; }, "signature"},
+      {"no end of description",
+       [](std::string& f) { f = f.substr(0, 4) + std::string(300, 'x') + f.substr(10); }, "description"},
+      {"cut in the file header", [](std::string& f) { f.resize(kChrHeaderSizeAt + 4); }, "truncated"},
+      {"header size inside the header", [](std::string& f) { PutU16(f, kChrHeaderSizeAt, 12); }, "header size"},
+      {"cut in the stroke data", [](std::string& f) { f.resize(f.size() - 1); }, "truncated"},
+      {"data size past the end", [](std::string& f) { PutU16(f, kChrDataSizeAt, 0xFFFF); }, "truncated"},
+      {"no stroke header", [](std::string& f) { f[kChrStrokeHeader] = '-'; }, "stroke header"},
+      {"no characters", [](std::string& f) { PutU16(f, kChrStrokeHeader + 1, 0); }, "characters"},
+      {"characters past 255", [](std::string& f) { f[kChrStrokeHeader + 4] = '\xFE'; }, "characters"},
+      {"stroke data over the tables", [](std::string& f) { PutU16(f, kChrStrokeHeader + 5, 20); }, "overlaps"},
+      {"stroke data past the end", [](std::string& f) { PutU16(f, kChrStrokeHeader + 5, 0x7000); }, "overlaps"},
+      {"character offset past the end", [](std::string& f) { PutU16(f, kChrOffsets + 2, 0x7000); }, "run past"},
+      {"strokes without an end mark",
+       [](std::string& f) {
+         // C's empty list is the last one: its end mark becomes a move.
+         f[f.size() - 2] = '\x80';
+       },
+       "run past"},
+      {"data size short of the strokes",
+       [=](std::string& f) { PutU16(f, kChrDataSizeAt, static_cast<unsigned>(a_strokes + 4 - kChrStrokeHeader)); },
+       "run past"},
+  };
+  for (const Case& c : cases) {
+    std::string file = good;
+    c.damage(file);
+    std::string reason;
+    EXPECT_FALSE(StrokeFont::Parse(file, &reason)) << c.name;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+  }
+}
+
+TEST(StrokeFontTest, EveryCutOfAFileIsRefusedAndNoneIsReadPastItsEnd) {
+  const std::string good = ThreeGlyphs();
+  ASSERT_TRUE(StrokeFont::Parse(good, nullptr));
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    // A copy of exactly n bytes, so a read past them is caught by the
+    // sanitizers.
+    const std::string cut = good.substr(0, n);
+    EXPECT_FALSE(StrokeFont::Parse(cut, nullptr)) << n << " bytes";
+  }
+}
+
+TEST(StrokeFontTest, ReadsTheInstalledFontsOfTheCorpus) {
+  const std::string corpus = testing::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus beside the project";
+  for (int font = 1; font <= kStrokeFonts; ++font) {
+    const std::string path = FindInFolder(corpus + "/fonts", StrokeFontFile(font));
+    ASSERT_FALSE(path.empty()) << StrokeFontFile(font);
+    std::string reason;
+    std::optional<StrokeFont> parsed = StrokeFont::Parse(glidebar::testing::ReadFile(path), &reason);
+    ASSERT_TRUE(parsed) << path << ": " << reason;
+    EXPECT_EQ(parsed->name() + ".CHR", StrokeFontFile(font));
+    EXPECT_FALSE(parsed->Strokes('A').empty()) << path;
+    EXPECT_GT(parsed->Width('A'), 0) << path;
+  }
+}
+
+TEST(HersheyFontTest, EveryBuiltInFontDrawsThePrintableCharacters) {
+  for (int font = 1; font <= kStrokeFonts; ++font) {
+    const StrokeFont& f = HersheyFont(font);
+    EXPECT_EQ(f.name() + ".CHR", StrokeFontFile(font));
+    EXPECT_GT(f.top(), 0) << font;
+    EXPECT_LT(f.bottom(), 0) << font;
+    EXPECT_GT(f.Width(' '), 0) << font;
+    for (int c = '!'; c <= '~'; ++c) {
+      ASSERT_FALSE(f.Strokes(static_cast<unsigned char>(c)).empty()) << font << " " << char(c);
+      EXPECT_GT(f.Width(static_cast<unsigned char>(c)), 0) << font << " " << char(c);
+    }
+    // A capital stands on the baseline and reaches about the font's top.
+    int low = 99, high = -99;
+    for (const StrokePoint& p : f.Strokes('H')) low = std::min(low, p.y), high = std::max(high, p.y);
+    EXPECT_EQ(low, 0) << font;
+    EXPECT_GE(high, f.top() * 3 / 4) << font;
+    EXPECT_LE(high, f.top()) << font;
+  }
+}
+
+}  // namespace
+}  // namespace glidebar::player

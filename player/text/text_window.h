@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The terminal's text window: the text between RIP commands, shown as a
+// teletype shows it, in character cells of one of five sizes (8 x 8, 7 x 8,
+// 8 x 14, 7 x 14 and 16 x 14: the size argument of |w), with the ANSI
+// colours and cursor moves of the text acting on it.
+//
+// Text is drawn in its foreground colour over what is there; a cell's
+// background is painted only when an ANSI background colour other than
+// black is in force, so text on the default background lies over the
+// picture, as the reference renders show. Erasing paints the background
+// colour. Cost: a character touches its cell only, a scroll moves the
+// window's pixel rows at once, and a scroll of a window left blank by the
+// scrolls before it costs nothing.
+#ifndef GLIDEBAR_PLAYER_TEXT_TEXT_WINDOW_H_
+#define GLIDEBAR_PLAYER_TEXT_TEXT_WINDOW_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "player/text/ansi.h"
+#include "player/raster/screen.h"
+
+namespace glidebar::player {
+
+// The pixels of one cell of a text window size, and the largest cell
+// coordinates that fit the screen.
+struct CellSize {
+  int width, height;
+  int max_x, max_y;
+};
+// The cell of |w size `size` (0 to 4); sizes past 4 are size 0.
+CellSize CellOf(int size);
+
+class TextWindow {
+ public:
+  // The colours of text before any ANSI colour, and after a reset.
+  static constexpr std::uint8_t kDefaultForeground = 15;
+  static constexpr std::uint8_t kDefaultBackground = 0;
+
+  explicit TextWindow(Screen& screen) : screen_(screen) {}
+
+  // The full screen of 80 x 43 cells of 8 x 8, not wrapping, cursor at
+  // home. Colours and the RIP switch stay.
+  void Reset();
+  // A window of cell corners in cells of |w size `size`; all zeros hides
+  // the window, so text is not shown. Corners past the size's range are
+  // pulled in; a window whose corners are the wrong way round is ignored.
+  // A window that differs from the one in force (other than in `wrap`)
+  // moves the cursor home.
+  void SetWindow(int x0, int y0, int x1, int y1, bool wrap, int size);
+  // Clears the window to colour 0 and moves the cursor home.
+  void Erase();
+  // Moves the cursor to a cell of the window, kept inside it.
+  void GotoXY(int x, int y);
+  // From the cursor to the end of its line, to colour 0.
+  void EraseToEndOfLine();
+  // Writes bytes at the cursor: characters, CR, LF, BS, TAB, FF (erase)
+  // and ANSI escape sequences act; BEL and NUL are silent; other control
+  // codes show their code page 437 glyphs.
+  void Write(std::string_view bytes);
+
+  // False after "ESC [ 1 !" until "ESC [ 2 !": RIP commands are then text.
+  bool rip_enabled() const { return rip_enabled_; }
+  bool visible() const { return on_; }
+  int column() const { return col_; }
+  int row() const { return row_; }
+  std::uint8_t foreground() const { return fg_; }
+  std::uint8_t background() const { return bg_; }
+
+ private:
+  int Columns() const { return x1_ - x0_ + 1; }
+  int Rows() const { return y1_ - y0_ + 1; }
+  void Print(unsigned char c);
+  void Control(unsigned char c);
+  void Csi(const AnsiEvent& e);
+  void Sgr(const AnsiEvent& e);
+  void EraseInDisplay(int mode);
+  void EraseInLine(int mode);
+  void LineFeed();
+  void Scroll();
+  // Cells col0..col1 of window row `row` to colour `c`.
+  void FillCells(int row, int col0, int col1, std::uint8_t c);
+  // Whole window rows row0..row1 to colour `c`.
+  void FillRows(int row0, int row1, std::uint8_t c);
+  // Characters in cells col, col + 1 ... of window row `row`, all in the
+  // window.
+  void Cells(int col, int row, std::string_view chars);
+
+  Screen& screen_;
+  AnsiDecoder ansi_;
+  int x0_ = 0, y0_ = 0, x1_ = 79, y1_ = 42;
+  int size_ = 0;
+  CellSize cell_ = CellOf(0);
+  bool wrap_ = false;
+  bool on_ = true;
+  bool rip_enabled_ = true;
+  int col_ = 0, row_ = 0;
+  int saved_col_ = 0, saved_row_ = 0;
+  std::uint8_t fg_ = kDefaultForeground, bg_ = kDefaultBackground;
+  bool bold_ = false;
+  bool reverse_ = false;
+};
+
+}  // namespace glidebar::player
+
+#endif  // GLIDEBAR_PLAYER_TEXT_TEXT_WINDOW_H_
