@@ -206,6 +206,7 @@ bool ScriptRun::Feed(Player& player, Progress& progress) {
     player.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
     done += got;
     progress.Update(done, player.frames());
+    if (player.ended()) break;
   }
   player.Finish();
   progress.Done(done, player.frames());

@@ -96,6 +96,11 @@ void Args::Points(std::size_t limit, std::vector<std::pair<int, int>>& points) {
 }
 
 void LineSplitter::Feed(std::string_view bytes) {
+  if (ended_) return;
+  if (const std::size_t end = bytes.find(kEndOfFile); end != std::string_view::npos) {
+    ended_ = true;
+    bytes = bytes.substr(0, end);
+  }
   while (!bytes.empty()) {
     std::size_t end = bytes.find('\n');
     std::string_view piece = bytes.substr(0, end);
@@ -118,8 +123,6 @@ void LineSplitter::Feed(std::string_view bytes) {
 }
 
 void LineSplitter::Finish() {
-  // A Ctrl-Z that ends the script is a DOS file's end mark, not text.
-  if (!partial_.empty() && partial_.back() == kEndOfFile) partial_.pop_back();
   if (partial_.empty() && continued_.empty()) return;
   std::string line = std::move(partial_);
   partial_.clear();

@@ -78,8 +78,9 @@ class Args {
 // Cuts bytes, as they arrive, into logical lines: a final CR is dropped, a
 // final unescaped backslash joins the next physical line, and a line longer
 // than kLineLimit is cut there (the rest is passed over). Each logical line
-// goes to the callback with the number of bytes of the script it took. A
-// Ctrl-Z at the very end (a DOS file's end mark) is dropped.
+// goes to the callback with the number of bytes of the script it took. The
+// script ends at its first Ctrl-Z, as DOS's `type` and the art viewers end
+// it: what follows (the art scene's SAUCE record) is passed over.
 class LineSplitter {
  public:
   static constexpr std::size_t kLineLimit = 1 << 20;
@@ -89,6 +90,8 @@ class LineSplitter {
   void Feed(std::string_view bytes);
   // Passes on a last line that has no line end.
   void Finish();
+  // True once the Ctrl-Z has arrived: later bytes are passed over.
+  bool ended() const { return ended_; }
 
  private:
   void PhysicalLine(std::string_view line);
@@ -97,6 +100,7 @@ class LineSplitter {
   std::string partial_;    // bytes of a line not yet ended
   std::string continued_;  // lines joined by a final backslash
   std::size_t bytes_ = 0;  // script bytes of the logical line so far
+  bool ended_ = false;
 };
 
 }  // namespace glidebar::player

@@ -54,8 +54,12 @@ struct PlayClock {
 class Player {
  public:
   Player(Terminal& terminal, FrameSink& sink, PlayClock clock = {});
+  // Plays bytes of the script; those from its first Ctrl-Z on are passed
+  // over, and take no time.
   void Feed(std::string_view bytes);
   void Finish();
+  // True once the script's Ctrl-Z has been fed: nothing more is played.
+  bool ended() const { return lines_.ended(); }
   // Frames passed to the sink so far.
   int frames() const { return frames_; }
   // Seconds of play so far.

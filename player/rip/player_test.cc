@@ -132,6 +132,14 @@ TEST(FrameClockTest, AFrameShowsWhatHadArrivedByItsTime) {
   EXPECT_EQ(c.frames.back(), played->screen.pixels());
 }
 
+TEST(FrameClockTest, WhatFollowsTheCtrlZTakesNoTime) {
+  const std::string script = "!|L00000A00\r\n!|L00050A05\r\n";
+  auto plain = Play(script);
+  auto tailed = Play(script + "\x1A" + std::string(5000, 'x') + "\r\n!|L000A0A0A\r\n");
+  EXPECT_EQ(tailed->frames.times, plain->frames.times);
+  EXPECT_EQ(tailed->frames.frames, plain->frames.frames);
+}
+
 TEST(FrameClockTest, NoBaudIsOneFrameOfTheEnd) {
   PlayClock at_once;
   at_once.seconds_per_byte = 0;
@@ -192,6 +200,10 @@ TEST(DrawingTest, CommandsLandOnTheirPixels) {
       {"filled oval", "!|S0103|o1E1E0K0A\r\n", {{50, 50, 3}, {70, 50, 15}, {50, 60, 15}, {72, 50, 0}}},
       {"raw text goes to the text window", "HI\r\n", {{1, 0, 15}}},
       {"reset clears", "!|S010F|B00000909|*\r\n", {{5, 5, 0}}},
+      {"a Ctrl-Z ends the script", "!|L00000A00\r\n\x1A" "!|L00050A05\r\n", {{10, 0, 15}, {5, 5, 0}}},
+      {"a Ctrl-Z ends a line half-way", "!|L00000A00|L0005\x1A" "0A05\r\n", {{10, 0, 15}, {5, 5, 0}}},
+      {"a form feed after the Ctrl-Z clears nothing", "!|S010F|B00000909\r\n\x1A\x0C" "SAUCE00\r\n",
+       {{5, 5, 15}}},
   };
   for (const testing::PixelCase& c : kCases) testing::ExpectPixels(Play(c.script)->screen, c);
 }

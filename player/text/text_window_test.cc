@@ -156,13 +156,9 @@ TEST(TextWindowTest, WrapAndScroll) {
   for (const Case& c : kCases) Check(c);
 }
 
-TEST(TextWindowTest, CtrlZ) {
+TEST(TextWindowTest, CtrlZEndsTheText) {
   Check({"a Ctrl-Z that ends the script is not shown", "AB\r\n\x1a", {{0, 8, 8, 8, 0}}});
-  auto played = Play("\x1aX\r\n");
-  int ink = 0;
-  for (int x = 0; x < 8; ++x)
-    for (int y = 0; y < 8; ++y) ink += played->screen.At(x, y) == 15;
-  EXPECT_GT(ink, 4) << "elsewhere it shows its glyph";
+  Check({"nor is the text after it", "AB\x1a" "CD\r\n", {{16, 0, 8, 8, 0}}});
 }
 
 TEST(AnsiDecoderTest, Parameters) {
