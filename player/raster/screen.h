@@ -146,6 +146,13 @@ class Screen {
   // Sets pixels x0..x1 of row y (on the screen) from `src`, which may
   // point into the screen itself.
   void SetRow(int y, int x0, int x1, const std::uint8_t* src);
+  // How CombineRow puts a pixel of its source onto the screen's: XOR, OR or
+  // AND with it, or the source's inverse in its place.
+  enum class Combine { kXor, kOr, kAnd, kNotSource };
+  // Pixels x0..x1 of row y (on the screen), each combined by `how` with the
+  // pixel of `src` for it (src[0] for x0); `src` lies outside the screen.
+  // Sixteen pixels at a time, so a paste costs about what a copy does.
+  void CombineRow(int y, int x0, int x1, const std::uint8_t* src, Combine how);
   // Sets pixels x0..x1 of row y (on the screen) to one colour.
   void FillRow(int y, int x0, int x1, std::uint8_t c);
   // A stamp of `rows` rows (up to 16) of `width` pixels (1 to 16) at
