@@ -3,17 +3,26 @@
 // and writes what the screen shows: an animated GIF of each play and a PNG
 // of its last frame, beside the script unless told otherwise.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "player/text/font_library.h"
 #include "player/cli/options.h"
+#include "player/cli/out_of_memory.h"
 #include "player/files/output_file.h"
 #include "player/cli/report.h"
 #include "player/cli/run_script.h"
 
-int main(int argc, char** argv) {
+// Each script's run reports its own lack of memory; the catch is for the
+// command line and what comes before the first script.
+int main(int argc, char** argv) try {
   using namespace glidebar::player;
+  const RoomForOutOfMemory room;
+  if (!room.kept()) {
+    std::fputs("ripplay: out of memory\n", stderr);  // no room even to throw
+    return 1;
+  }
   Options options;
   const Parsed parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &options);
   if (!parsed.run) {
@@ -29,4 +38,7 @@ int main(int argc, char** argv) {
   for (const std::string& script : options.scripts)
     all_written = RunScript(options, script, report, fonts) && all_written;
   return all_written ? 0 : 1;
+} catch (const std::bad_alloc&) {
+  std::fputs("ripplay: out of memory\n", stderr);
+  return 1;
 }

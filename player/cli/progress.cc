@@ -20,6 +20,13 @@ Progress::Progress(std::string name, long total, bool shown, bool terminal)
     : name_(std::move(name)), total_(total), shown_(shown), terminal_(terminal),
       start_(std::chrono::steady_clock::now()) {}
 
+Progress::~Progress() {
+  if (shown_ && terminal_ && drawn_ && !done_) {
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+  }
+}
+
 void Progress::Update(long done, int frames) {
   if (!shown_) return;
   const auto now = std::chrono::steady_clock::now();
@@ -30,6 +37,7 @@ void Progress::Update(long done, int frames) {
 
 void Progress::Done(long done, int frames) {
   if (!shown_) return;
+  done_ = true;
   if (!terminal_) {
     Draw(done, frames, "\n");
   } else if (drawn_) {

@@ -15,6 +15,10 @@ class Progress {
   // `shown`, the bar is drawn: in place on a `terminal`, else as a line
   // now and then and a last one at the end.
   Progress(std::string name, long total, bool shown, bool terminal);
+  // A bar still drawn on a terminal (the play ended by an error) is wiped.
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
   // `done` bytes read, `frames` taken; redraws a few times a second at most.
   void Update(long done, int frames);
   // The end: the bar is wiped from a terminal, or its last line written.
@@ -27,6 +31,7 @@ class Progress {
   long total_;
   bool shown_, terminal_;
   bool drawn_ = false;
+  bool done_ = false;
   std::chrono::steady_clock::time_point start_, last_;
 };
 

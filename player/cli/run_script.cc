@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "player/files/output_file.h"
 #include "player/rip/player.h"
 #include "player/picture/png_writer.h"
+#include "player/cli/out_of_memory.h"
 #include "player/cli/progress.h"
 #include "player/rip/terminal.h"
 
@@ -248,7 +250,16 @@ std::string Beside(const std::string& script, const std::string& ext_upper) {
 
 bool RunScript(const Options& options, const std::string& script, Report& report,
                const std::string& installed_fonts_dir) {
-  return ScriptRun(options, script, report, installed_fonts_dir).Run();
+  // Memory running out ends this script alone: all it holds is let go on
+  // the way here (its temporary files removed), so the message can be
+  // made, and the scripts after it are played.
+  const RoomForOutOfMemory room;
+  try {
+    if (room.kept()) return ScriptRun(options, script, report, installed_fonts_dir).Run();
+  } catch (const std::bad_alloc&) {
+  }
+  report.Message(script, "out of memory");
+  return false;
 }
 
 }  // namespace glidebar::player

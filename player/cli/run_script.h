@@ -17,7 +17,7 @@ std::string Beside(const std::string& script, const std::string& ext_upper);
 
 // Plays `script` ("-" for standard input) and writes its outputs as
 // `options` ask. Every failure is one message on `report`, and leaves every
-// file as it was: false then. An output that is the script itself, or a
+// file as it was: false then. Memory running out is such a failure. An output that is the script itself, or a
 // GIF and a PNG that are one file, is refused before anything is opened
 // for writing. `installed_fonts_dir` is InstalledFontsDir's answer.
 bool RunScript(const Options& options, const std::string& script, Report& report,
