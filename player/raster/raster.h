@@ -119,6 +119,16 @@ class Raster {
       if (!on_ || !view_.Contains(sx, sy)) return;  // the viewport lies on the screen
       plotter_.SetOnScreen(sx, sy, xor_ ? static_cast<std::uint8_t>(plotter_.At(sx, sy) ^ color_) : color_);
     }
+    // Whether every pixel of a line from (x0, y0) to (x1, y1), viewport
+    // coordinates, is drawn: both ends in the viewport.
+    bool Holds(int x0, int y0, int x1, int y1) const {
+      return on_ && view_.Contains(x0 + view_.x0, y0 + view_.y0) && view_.Contains(x1 + view_.x0, y1 + view_.y0);
+    }
+    // The pixels of such a line, as Screen::Plotter::SetSteps walks them.
+    void Steps(int x, int y, std::int64_t count, std::int64_t err, std::int64_t up, std::int64_t down, int along,
+               int across) {
+      plotter_.SetSteps(x + view_.x0, y + view_.y0, count, err, up, down, along, across, color_, xor_);
+    }
     // Pixels x0..x1 (x0 <= x1) of row y, viewport coordinates.
     void Run(int x0, int x1, int y) {
       const int sy = y + view_.y0;

@@ -147,6 +147,33 @@ void Screen::Plotter::SetRun(int x0, int x1, int y, std::uint8_t c, bool xor_c) 
   Grow(first, last, y);
 }
 
+void Screen::Plotter::SetSteps(int x, int y, std::int64_t count, std::int64_t err, std::int64_t up,
+                               std::int64_t down, int along, int across, std::uint8_t c, bool xor_c) {
+  std::uint8_t* p = &pixels_[Index(x, y)];
+  // A line's pixels run one way in x and one in y, so the changed ones lie
+  // in the rectangle of the first and the last that changed.
+  std::uint8_t *first = nullptr, *last = nullptr;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::uint8_t v = xor_c ? static_cast<std::uint8_t>(*p ^ c) : c;
+    if (*p != v) {
+      *p = v;
+      if (first == nullptr) first = p;
+      last = p;
+    }
+    if (err >= 0) {
+      p += across;
+      err -= down;
+    }
+    err += up;
+    p += along;
+  }
+  if (first == nullptr) return;
+  for (const std::uint8_t* q : {first, last}) {
+    const auto at = static_cast<int>(q - pixels_);
+    Grow(at % kWidth, at % kWidth, at / kWidth);
+  }
+}
+
 void Screen::SetRow(int y, int x0, int x1, const std::uint8_t* src) {
   if (y < 0 || y >= kHeight || x0 > x1) return;
   std::uint8_t* dst = &pixels_[Index(x0, y)];
