@@ -164,12 +164,14 @@ class Raster {
   // colour and thickness, whatever the write mode and line pattern.
   void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick);
   // Finds the flood fill's region around screen pixel (sx, sy), which is
-  // not of colour `wall`, into the scratch.
-  void FindRegion(int sx, int sy, std::uint8_t wall);
-  // The same, for a screen whose walls the fills since the last drawing
-  // have kept: found over bands of rows whose walls are alike, built once
-  // for such a screen. False, with nothing found, where bands do not pay
-  // (many of them) or cannot hold the region (a seed in an edge column).
+  // not of colour `wall`, into the scratch; false, with nothing found, when
+  // that takes more than `budget` rows (a row may be taken many times), -1
+  // for no bound.
+  bool FindRegion(int sx, int sy, std::uint8_t wall, long budget);
+  // The same over bands of rows whose walls are alike, built once for a
+  // screen whose walls the fills since have kept. False, with nothing
+  // found, where bands do not pay (many of them) or cannot hold the region
+  // (a seed in an edge column).
   bool FindRegionByBands(int sx, int sy, std::uint8_t wall);
   // The inside of an ellipse's sector in the fill pattern, row by row.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end);
