@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cli/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,9 @@ constexpr char kUsage[] =
     "      --gif FILE     write the play to FILE (- for standard output)\n"
     "      --png FILE     write the last frame to FILE (- for standard output)\n"
     "      --no-gif       write the PNG only\n"
+    "  -O, --outdir DIR   write each script's outputs in DIR instead of beside it\n"
+    "  -j, --jobs N       play N scripts at once (1 to 256, default: the cores\n"
+    "                     available)\n"
     "  -s, --scale N      make each pixel N times larger (1 to 8, default 1)\n"
     "      --aspect       show the screen as a 4:3 monitor did: 640x480 at scale 1\n"
     "      --baud N       play at N baud, 10 bits a byte (default 9600); 0 plays\n"
@@ -33,7 +38,8 @@ constexpr char kUsage[] =
     "      --fonts DIR    find the stroked fonts (.CHR files) in DIR\n"
     "      --icons DIR    find the icon files (.ICN) in DIR\n"
     "      --progress     show the progress bar even when not on a terminal\n"
-    "  -q, --quiet        show no progress bar and no line naming the outputs\n"
+    "  -q, --quiet        show errors only: no warnings, no progress bar, no line\n"
+    "                     naming the outputs\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
@@ -42,8 +48,8 @@ constexpr char kUsage[] =
     "Exit status: 0 if every script was played and written, 1 if any failed,\n"
     "2 if the command line was wrong.\n";
 
-enum class Id { kOutput, kGif, kPng, kNoGif, kScale, kAspect, kBaud, kSpeed, kFps, kDuration,
-                kFonts, kIcons, kProgress, kQuiet, kHelp, kVersion };
+enum class Id { kOutput, kGif, kPng, kNoGif, kOutdir, kJobs, kScale, kAspect, kBaud, kSpeed, kFps,
+                kDuration, kFonts, kIcons, kProgress, kQuiet, kHelp, kVersion };
 
 struct OptionEntry {
   const char* name;
@@ -55,6 +61,7 @@ struct OptionEntry {
 constexpr OptionEntry kOptionTable[] = {
     {"output", 'o', true, Id::kOutput},   {"gif", 0, true, Id::kGif},
     {"png", 0, true, Id::kPng},           {"no-gif", 0, false, Id::kNoGif},
+    {"outdir", 'O', true, Id::kOutdir},   {"jobs", 'j', true, Id::kJobs},
     {"scale", 's', true, Id::kScale},     {"aspect", 0, false, Id::kAspect},
     {"baud", 0, true, Id::kBaud},         {"speed", 0, true, Id::kSpeed},
     {"fps", 0, true, Id::kFps},           {"duration", 0, true, Id::kDuration},
@@ -76,14 +83,13 @@ std::optional<long> Whole(const std::string& s, long lo, long hi) {
   return v;
 }
 
-// A number above 0 in decimal digits with at most one point.
+// A finite number above 0 in any form strtod reads ("2", "0.5", "1e2",
+// "0x10"), the whole word and nothing around it.
 std::optional<double> Positive(const std::string& s) {
-  const std::size_t digits = s.find_first_of("0123456789");
-  if (digits == std::string::npos || s.find_first_not_of("0123456789.") != std::string::npos ||
-      s.find('.') != s.rfind('.'))
-    return std::nullopt;
-  const double v = std::strtod(s.c_str(), nullptr);
-  if (!(v > 0) || !std::isfinite(v)) return std::nullopt;
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (*end != '\0' || !(v > 0) || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -97,6 +103,33 @@ struct State {
   std::string output;  // -o
   bool named_gif = false, named_png = false, no_gif = false;
 };
+
+std::string WholeRange(const std::string& name, long lo, long hi, const std::string& value) {
+  return name + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" +
+         value + "'";
+}
+
+// Applies an option that takes a whole number; "" or the usage error.
+std::string ApplyWhole(const OptionEntry& entry, const std::string& value, Options& o) {
+  struct Range {
+    Id id;
+    long lo, hi;
+  };
+  constexpr Range kRanges[] = {
+      {Id::kScale, 1, 8}, {Id::kBaud, 0, 1000000000}, {Id::kFps, 1, 100}, {Id::kJobs, 1, kMaxJobs}};
+  for (const Range& r : kRanges) {
+    if (r.id != entry.id) continue;
+    const std::optional<long> v = Whole(value, r.lo, r.hi);
+    if (!v) return WholeRange(std::string("--") + entry.name, r.lo, r.hi, value);
+    switch (entry.id) {
+      case Id::kScale: o.geometry.scale = static_cast<int>(*v); break;
+      case Id::kBaud: o.baud = *v; break;
+      case Id::kFps: o.fps = static_cast<int>(*v); break;
+      default: o.jobs = static_cast<int>(*v); break;
+    }
+  }
+  return "";
+}
 
 // Applies one option; "" or the usage error it makes.
 std::string Apply(const OptionEntry& entry, const std::string& value, State& st) {
@@ -113,28 +146,15 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
     case Id::kIcons: o.icons_dir = value; break;
     case Id::kProgress: o.progress = ProgressMode::kOn; break;
     case Id::kQuiet: o.quiet = true, o.progress = ProgressMode::kOff; break;
-    case Id::kScale: {
-      auto v = Whole(value, 1, 8);
-      if (!v) return name + " takes a whole number from 1 to 8, not '" + value + "'";
-      o.geometry.scale = static_cast<int>(*v);
-      break;
-    }
-    case Id::kBaud: {
-      auto v = Whole(value, 0, 1000000000);
-      if (!v) return name + " takes a whole number from 0 to 1000000000, not '" + value + "'";
-      o.baud = *v;
-      break;
-    }
-    case Id::kFps: {
-      auto v = Whole(value, 1, 100);
-      if (!v) return name + " takes a whole number from 1 to 100, not '" + value + "'";
-      o.fps = static_cast<int>(*v);
-      break;
-    }
+    case Id::kOutdir: o.outdir = value; break;
+    case Id::kScale:
+    case Id::kBaud:
+    case Id::kFps:
+    case Id::kJobs: return ApplyWhole(entry, value, o);
     case Id::kSpeed:
     case Id::kDuration: {
       auto v = Positive(value);
-      if (!v) return name + " takes a number above 0, not '" + value + "'";
+      if (!v) return name + " takes a number above 0 (such as 4, 0.5 or 1e2), not '" + value + "'";
       (entry.id == Id::kSpeed ? o.speed : o.duration) = *v;
       break;
     }
@@ -160,7 +180,10 @@ std::string Settle(State& st) {
       return "-o needs a name ending in .gif or .png, not '" + st.output + "'";
     }
   }
+  if (st.no_gif && st.named_gif) return "--no-gif cannot be used with --gif";
   if (st.no_gif) o.want_gif = false;
+  if (!o.outdir.empty() && (st.named_gif || st.named_png))
+    return "-O puts the outputs of each SCRIPT in a folder: it cannot be used with -o, --gif or --png";
   if (o.scripts.size() > 1 && (st.named_gif || st.named_png))
     return "-o, --gif and --png name one file: give one SCRIPT";
   const bool named = (o.want_gif && st.named_gif) || (o.want_png && st.named_png);
@@ -264,7 +287,7 @@ class Reader {
 
 PlayClock Options::Clock() const {
   PlayClock clock;
-  clock.seconds_per_byte = baud == 0 ? 0 : 10.0 / static_cast<double>(baud) / speed;
+  clock.seconds_per_byte = baud == 0 ? 0 : std::min(10.0 / static_cast<double>(baud) / speed, kMaxSecondsPerByte);
   clock.frame_interval = 1.0 / fps;
   clock.duration = duration;
   return clock;

@@ -16,10 +16,15 @@ namespace glidebar::player {
 
 enum class ProgressMode { kAuto, kOn, kOff };
 
+// The most scripts played at once (-j).
+inline constexpr int kMaxJobs = 256;
+
 struct Options {
   std::vector<std::string> scripts;  // "-" is standard input
   std::string gif, png;              // --gif, --png, or -o's: "" for beside the script
   bool want_gif = true, want_png = true;
+  std::string outdir;                // -O: the folder of every output not named; "" for beside each script
+  int jobs = 0;                      // -j: scripts played at once; 0 for the cores available
   Geometry geometry;
   std::string fonts_dir, icons_dir;
   long baud = kDefaultBaud;
@@ -27,8 +32,10 @@ struct Options {
   int fps = kDefaultFps;
   double duration = std::numeric_limits<double>::infinity();
   ProgressMode progress = ProgressMode::kAuto;
-  bool quiet = false;
+  bool quiet = false;  // errors only
 
+  // The play's clock. A byte takes at most kMaxSecondsPerByte, so that the
+  // time stays finite however small --speed is.
   PlayClock Clock() const;
 };
 
@@ -42,6 +49,9 @@ struct Parsed {
 
 // Reads the words after the program's name into `options`.
 Parsed ParseCommandLine(const std::vector<std::string>& words, Options* options);
+
+// Longer than any GIF frame shows (655.35 s): a cap nobody sees.
+inline constexpr double kMaxSecondsPerByte = 1e6;
 
 // The exit status of a usage error.
 inline constexpr int kUsageStatus = 2;

@@ -74,6 +74,10 @@ TEST(RipplayTest, OptionTable) {
   const std::string art = "ripplay: 5 frames in art.gif, last frame in art.png";
   const std::string bad_scale = "ripplay: --scale takes a whole number from 1 to 8, not ";
   const std::string one_file = "ripplay: -o, --gif and --png name one file: give one SCRIPT";
+  const std::string bad_speed = "ripplay: --speed takes a number above 0 (such as 4, 0.5 or 1e2), not ";
+  const std::string bad_jobs = "ripplay: --jobs takes a whole number from 1 to 256, not ";
+  const std::string outdir_named =
+      "ripplay: -O puts the outputs of each SCRIPT in a folder: it cannot be used with -o, --gif or --png";
   const Case kCases[] = {
       // Plays and writes.
       {{"art.rip"}, 0, false, art, "art.png", {640, 350}},
@@ -93,10 +97,18 @@ TEST(RipplayTest, OptionTable) {
       {{"--baud", "300", "--fps", "100", "art.rip"}, 0, false, art},
       {{"--speed", "4", "art.rip"}, 0, false, "ripplay: 3 frames in art.gif, last frame in art.png"},
       {{"--speed=0.5", "art.rip"}, 0, false, art},
+      {{"--speed", "4e0", "art.rip"}, 0, false, "ripplay: 3 frames in art.gif, last frame in art.png"},
+      {{"--speed=0x4", "art.rip"}, 0, false, "ripplay: 3 frames in art.gif, last frame in art.png"},
+      {{"--speed", "1e2", "art.rip"}, 0, false, "ripplay: 1 frame in art.gif, last frame in art.png"},
       {{"--fps", "5", "art.rip"}, 0, false, "ripplay: 2 frames in art.gif, last frame in art.png"},
       {{"--duration", "0.2", "art.rip"}, 0, false, "ripplay: 3 frames in art.gif, last frame in art.png"},
+      {{"--duration", "2e-1", "art.rip"}, 0, false, "ripplay: 3 frames in art.gif, last frame in art.png"},
+      {{"-O", "sub", "art.rip"}, 0, false, "ripplay: 5 frames in sub/art.gif, last frame in sub/art.png"},
+      {{"--outdir=sub/", "--no-gif", "art.rip"}, 0, false, "ripplay: last frame in sub/art.png"},
+      {{"-j", "3", "art.rip"}, 0, false, art},
+      {{"--jobs=256", "art.rip"}, 0, false, art},
       {{"--fonts", "sub", "--icons", "sub", "b.rip"}, 0, false, "ripplay: 1 frame in b.gif, last frame in b.png"},
-      {{"--progress", "b.rip"}, 0, true, "b.rip [##############################] 100%  0 frames  0:00 left"},
+      {{"--progress", "b.rip"}, 0, true, "b.rip [##############################] 100%  1 frame  0:00 left"},
       {{"--gif", "in.gif", "-"}, 0, false, "ripplay: 5 frames in in.gif"},
       {{"--no-gif", "--png", "in.png", "-"}, 0, false, "ripplay: last frame in in.png"},
       {{"bin.dat"}, 0, true, "ripplay: bin.dat: not RIPscrip (no \"!|\" in its first 4 KiB); played as it is"},
@@ -114,6 +126,8 @@ TEST(RipplayTest, OptionTable) {
       {{"--gif", "/dev/full", "art.rip"}, 1, true, "ripplay: /dev/full: No space left on device"},
       {{"--gif", "art.rip", "art.rip"}, 1, true,
        "ripplay: art.rip: the GIF would be written over the script; nothing written"},
+      {{"-O", "nodir", "art.rip"}, 1, true, "ripplay: nodir: No such file or directory"},
+      {{"-O", "b.rip", "art.rip"}, 1, true, "ripplay: b.rip: Not a directory"},
       // Usage errors: status 2, the message and "Try 'ripplay --help'."
       {{}, 2, true, "ripplay: no SCRIPT given"},
       {{"--x"}, 2, true, "ripplay: unrecognized option '--x'"},
@@ -128,11 +142,21 @@ TEST(RipplayTest, OptionTable) {
       {{"-s0", "art.rip"}, 2, true, bad_scale + "'0'"},
       {{"-s", "2x", "art.rip"}, 2, true, bad_scale + "'2x'"},
       {{"--baud", "-1", "art.rip"}, 2, true, "ripplay: --baud takes a whole number from 0 to 1000000000, not '-1'"},
-      {{"--speed", "0", "art.rip"}, 2, true, "ripplay: --speed takes a number above 0, not '0'"},
-      {{"--speed", "inf", "art.rip"}, 2, true, "ripplay: --speed takes a number above 0, not 'inf'"},
+      {{"--speed", "0", "art.rip"}, 2, true, bad_speed + "'0'"},
+      {{"--speed", "inf", "art.rip"}, 2, true, bad_speed + "'inf'"},
+      {{"--speed", "1e999", "art.rip"}, 2, true, bad_speed + "'1e999'"},
+      {{"--speed", " 2", "art.rip"}, 2, true, bad_speed + "' 2'"},
+      {{"--speed", "2x", "art.rip"}, 2, true, bad_speed + "'2x'"},
       {{"--fps", "0", "art.rip"}, 2, true, "ripplay: --fps takes a whole number from 1 to 100, not '0'"},
       {{"--fps", "101", "art.rip"}, 2, true, "ripplay: --fps takes a whole number from 1 to 100, not '101'"},
-      {{"--duration", "-2", "art.rip"}, 2, true, "ripplay: --duration takes a number above 0, not '-2'"},
+      {{"--duration", "-2", "art.rip"}, 2, true,
+       "ripplay: --duration takes a number above 0 (such as 4, 0.5 or 1e2), not '-2'"},
+      {{"-j", "0", "art.rip"}, 2, true, bad_jobs + "'0'"},
+      {{"--jobs", "257", "art.rip"}, 2, true, bad_jobs + "'257'"},
+      {{"-jx", "art.rip"}, 2, true, bad_jobs + "'x'"},
+      {{"-O", "sub", "-o", "x.png", "art.rip"}, 2, true, outdir_named},
+      {{"--png", "x.png", "--outdir", "sub", "art.rip"}, 2, true, outdir_named},
+      {{"--gif", "x.gif", "--no-gif", "art.rip"}, 2, true, "ripplay: --no-gif cannot be used with --gif"},
       {{"--gif=", "art.rip"}, 2, true, "ripplay: --gif needs a name or a value, not ''"},
       {{"-o", "x.jpg", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not 'x.jpg'"},
       {{"-o", "-", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not '-'"},
@@ -142,7 +166,7 @@ TEST(RipplayTest, OptionTable) {
       {{"--gif", "g.gif", "art.rip", "b.rip"}, 2, true, one_file},
       {{"-"}, 2, true,
        "ripplay: standard input has no folder to write beside: name an output with -o, --gif or --png"},
-      {{"--no-gif", "--gif", "x.gif", "-"}, 2, true,
+      {{"--no-gif", "-"}, 2, true,
        "ripplay: standard input has no folder to write beside: name an output with -o, --gif or --png"},
   };
   for (const Case& c : kCases) {
@@ -158,7 +182,7 @@ TEST(RipplayTest, OptionTable) {
     }
     if (c.status != 0) {
       // Nothing is written for a script that failed.
-      for (const char* out : {"art.gif", "art.png", "x.png", "x.gif", "g.gif", "in.gif"})
+      for (const char* out : {"art.gif", "art.png", "x.png", "x.gif", "g.gif", "in.gif", "sub/art.gif", "sub/art.png"})
         EXPECT_FALSE(FileExists(f.dir / out)) << name << ": " << out;
     }
     if (!c.png.empty()) {
