@@ -77,8 +77,9 @@ int Batch::Run() {
   for (std::size_t j = 0; j < jobs_.size(); ++j) {
     const Job& job = jobs_[j];
     if (!job.refusal.empty()) {
-      slots_[j].messages.push_back(Message{Message::kError, job.refusal, {}});
+      slots_[j].messages.push_back(Message{job.repeated ? Message::kWarning : Message::kError, job.refusal, {}});
       slots_[j].finished = true;
+      slots_[j].ok = job.repeated;
       finished_.fetch_add(1);
       continue;
     }
@@ -156,15 +157,22 @@ bool Batch::PrintInOrder() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (head < jobs_.size()) {
     Slot& slot = slots_[head];
-    if (printed == slot.messages.size() && !slot.finished) {
+    // While the job plays, its warnings go out as they come; its last
+    // words (what it wrote, or why it failed) wait for its end, so that
+    // the bar is done with first when the job is the last.
+    std::size_t until = printed;
+    while (until < slot.messages.size() && (slot.finished || slot.messages[until].kind == Message::kWarning))
+      ++until;
+    if (until == printed && !slot.finished) {
       changed_.wait_for(lock, kLook);
       lock.unlock();
       UpdateBar();
       lock.lock();
       continue;
     }
-    std::vector<Message> fresh(slot.messages.begin() + static_cast<long>(printed), slot.messages.end());
-    printed = slot.messages.size();
+    std::vector<Message> fresh(slot.messages.begin() + static_cast<long>(printed),
+                               slot.messages.begin() + static_cast<long>(until));
+    printed = until;
     const bool finished = slot.finished;
     const bool ok = slot.ok;
     lock.unlock();

@@ -3,7 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -43,16 +47,37 @@ Input Examine(const std::string& script) {
 using Key = std::tuple<dev_t, ino_t, std::string>;
 Key KeyOf(const FileId& id) { return {id.dev, id.ino, id.name}; }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether `script` lies in /dev or /proc, where its name stands for a
+// stream (/dev/stdin, /dev/fd/63 from a shell's "<(...)") even when it
+// leads to a regular file, and where nothing is to be written beside it.
+bool InSystemFolder(const std::string& script) {
+  char resolved[PATH_MAX];
+  if (::realpath(FolderOf(script).c_str(), resolved) == nullptr) return false;
+  const std::string folder = resolved;
+  for (const std::string top : {"/dev", "/proc"})
+    if (folder == top || folder.rfind(top + "/", 0) == 0) return true;
+  return false;
+}
+
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The outputs of a job, GIF first, with what each is.
+std::array<std::pair<const std::optional<OutputTarget>*, const char*>, 2> OutputsOf(const Job& job) {
+  return {std::pair{&job.gif, "GIF"}, std::pair{&job.png, "PNG"}};
 }
 
 // An output of a job, for the checks across jobs.
 struct Placed {
   std::size_t job;
   const char* what;  // "GIF" or "PNG"
-  const OutputTarget* target;
 };
 
 class Planner {
@@ -75,10 +100,15 @@ class Planner {
   std::string Resolve(const Job& job, std::optional<OutputTarget>& out, const char* what, bool wanted,
                       const std::string& named, bool beside) const;
   void CheckAcross();
+  void MarkRepeats();
+  void CheckOverScripts();
+  void CheckOneFile();
 
   const Options& options_;
   Plan plan_;
   std::vector<std::optional<FileId>> inputs_;  // job by job
+  std::map<Key, std::size_t> inputs_by_id_;  // the first job of each script
+  std::vector<std::pair<std::size_t, std::size_t>> first_named_;  // a repeated job and its first
 };
 
 // A job's own outputs, and the refusals that need no other job to see.
@@ -94,13 +124,13 @@ Job Planner::Settle(const std::string& script) {
   job.size = in.size;
   // Standard input, a pipe or a device has no folder of its own to write
   // beside: only the outputs named.
-  const bool beside = in.regular && script != "-";
+  const bool beside = in.regular && script != "-" && !InSystemFolder(script);
   job.refusal = Resolve(job, job.gif, "GIF", options_.want_gif, options_.gif, beside);
   if (job.refusal.empty()) job.refusal = Resolve(job, job.png, "PNG", options_.want_png, options_.png, beside);
   if (!job.refusal.empty()) return job;
   if (!job.gif && !job.png)
-    job.refusal = Line(script, "not a regular file, so nothing is written beside it: name an output with -o, --gif or --png");
-  for (const auto& [out, what] : {std::pair{&job.gif, "GIF"}, std::pair{&job.png, "PNG"}}) {
+    job.refusal = Line(script, "not a file with a folder to write beside: name an output with -o, --gif or --png");
+  for (const auto& [out, what] : OutputsOf(job)) {
     if (job.refusal.empty() && *out && Clash((*out)->id, *in.id))
       job.refusal = Line((*out)->name, std::string("the ") + what + " would be written over the script; nothing written");
   }
@@ -124,33 +154,74 @@ std::string Planner::Resolve(const Job& job, std::optional<OutputTarget>& out, c
   return out ? "" : Line(name, error);
 }
 
-// No output of a job may be a script of the run, nor an output of another
-// job: of two jobs that would write one file, neither writes it.
 void Planner::CheckAcross() {
-  std::map<Key, std::size_t> inputs;
   for (std::size_t i = 0; i < inputs_.size(); ++i)
-    if (inputs_[i] && !inputs_[i]->char_device) inputs.emplace(KeyOf(*inputs_[i]), i);
-  std::map<Key, std::vector<Placed>> outputs;
+    if (inputs_[i] && !inputs_[i]->char_device) inputs_by_id_.emplace(KeyOf(*inputs_[i]), i);
+  MarkRepeats();
+  CheckOverScripts();
+  CheckOneFile();
+  // A script refused where first named is refused again.
   std::vector<Job>& jobs = plan_.jobs;
+  for (const auto& [again, first] : first_named_) {
+    if (jobs[first].refusal.empty()) continue;
+    jobs[again].refusal = jobs[first].refusal;
+    jobs[again].repeated = false;
+  }
+}
+
+// A script named again with the same outputs (a.rip and ./a.rip) is
+// played once.
+void Planner::MarkRepeats() {
+  std::vector<Job>& jobs = plan_.jobs;
+  const auto same = [](const std::optional<OutputTarget>& a, const std::optional<OutputTarget>& b) {
+    return a.has_value() == b.has_value() && (!a || a->id == b->id);
+  };
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].refusal.empty()) continue;
-    for (const auto& [out, what] : {std::pair{&jobs[i].gif, "GIF"}, std::pair{&jobs[i].png, "PNG"}}) {
-      if (!*out || (*out)->id.char_device) continue;
-      const auto input = inputs.find(KeyOf((*out)->id));
-      if (input != inputs.end() && input->second != i && jobs[i].refusal.empty()) {
-        jobs[i].refusal = Line((*out)->name, std::string("the ") + what + " of " + jobs[i].script +
-                                                 " would be written over another script of the run; nothing written");
-      }
-      outputs[KeyOf((*out)->id)].push_back(Placed{i, what, &**out});
+    if (!jobs[i].refusal.empty() || !inputs_[i] || inputs_[i]->char_device) continue;
+    const std::size_t first = inputs_by_id_.at(KeyOf(*inputs_[i]));
+    if (first != i && jobs[first].refusal.empty() && same(jobs[i].gif, jobs[first].gif) &&
+        same(jobs[i].png, jobs[first].png)) {
+      jobs[i].refusal = Line(jobs[i].script, "named before in the run; played once");
+      jobs[i].repeated = true;
+      first_named_.emplace_back(i, first);
     }
   }
-  for (const auto& [key, placed] : outputs) {
-    for (const Placed& p : placed) {
-      const auto other = std::find_if(placed.begin(), placed.end(), [&](const Placed& q) { return q.job != p.job; });
-      if (other == placed.end() || !jobs[p.job].refusal.empty()) continue;
-      jobs[p.job].refusal = Line(p.target->name, std::string("the ") + p.what + " of " + jobs[p.job].script +
-                                                     " would also be the " + other->what + " of " +
-                                                     jobs[other->job].script + "; nothing written");
+}
+
+// No output of a job may be a script of the run.
+void Planner::CheckOverScripts() {
+  for (std::size_t i = 0; i < plan_.jobs.size(); ++i) {
+    Job& job = plan_.jobs[i];
+    for (const auto& [out, what] : OutputsOf(job)) {
+      if (!job.refusal.empty() || !*out || (*out)->id.char_device) continue;
+      const auto input = inputs_by_id_.find(KeyOf((*out)->id));
+      if (input != inputs_by_id_.end() && input->second != i)
+        job.refusal = Line((*out)->name, std::string("the ") + what + " of " + job.script +
+                                             " would be written over another script of the run; nothing written");
+    }
+  }
+}
+
+// Nor an output of another job: of two jobs that would write one file,
+// neither writes it. The jobs are gone through in their order, the GIF
+// before the PNG, for the same messages whatever the files' numbers.
+void Planner::CheckOneFile() {
+  std::vector<Job>& jobs = plan_.jobs;
+  std::map<Key, std::vector<Placed>> outputs;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    for (const auto& [out, what] : OutputsOf(jobs[i]))
+      if (jobs[i].refusal.empty() && *out && !(*out)->id.char_device)
+        outputs[KeyOf((*out)->id)].push_back(Placed{i, what});
+  }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    for (const auto& [out, what] : OutputsOf(jobs[i])) {
+      if (!jobs[i].refusal.empty() || !*out || (*out)->id.char_device) continue;
+      const std::vector<Placed>& placed = outputs[KeyOf((*out)->id)];
+      const auto other = std::find_if(placed.begin(), placed.end(), [&](const Placed& q) { return q.job != i; });
+      if (other == placed.end()) continue;
+      jobs[i].refusal = Line((*out)->name, std::string("the ") + what + " of " + jobs[i].script +
+                                               " would also be the " + other->what + " of " +
+                                               jobs[other->job].script + "; nothing written");
     }
   }
 }

@@ -27,6 +27,9 @@ struct Job {
   std::optional<OutputTarget> gif, png;
   // Why it is not played: a line "ripplay: FILE: reason"; "" when it is.
   std::string refusal;
+  // The refusal is only a warning: the script was named before in the run,
+  // with the same outputs, and is played once, where first named.
+  bool repeated = false;
 };
 
 struct Plan {
@@ -37,11 +40,12 @@ struct Plan {
 };
 
 // The jobs of `options.scripts`. A script refused is one that cannot be
-// found or is a folder; one that is not a regular file (standard input, a
-// pipe, a device) and has no output named; one with an output that cannot
-// be made, that is a script of the run, that is the script's other output
-// or an output of another script. A script's outputs go beside it, or in
-// `options.outdir` under the same names.
+// found or is a folder; one that is not a file in a folder of its own
+// (standard input, a pipe, a device, a name in /dev or /proc) and has no
+// output named; one with an output that cannot be made, that is a script
+// of the run, that is the script's other output or an output of another
+// script. A script's outputs go beside it, or in `options.outdir` under
+// the same names.
 Plan PlanRun(const Options& options);
 
 }  // namespace glidebar::player

@@ -220,6 +220,111 @@ TEST(RipplayTest, WritesGifAndPngBesideTheScript) {
   std::fclose(f);
 }
 
+// The outputs beside a script are in capitals only when its extension is.
+TEST(RipplayTest, OutputsBesideAScriptTakeTheCaseOfItsExtension) {
+  struct Case {
+    std::string script, gif, png;
+  };
+  const Case kCases[] = {
+      {"OUT.RIP", "OUT.GIF", "OUT.PNG"},       {"art.rip", "art.gif", "art.png"},
+      {"Art.Rip", "Art.gif", "Art.png"},       {"my.art.Rip", "my.art.gif", "my.art.png"},
+      {"noext", "noext.gif", "noext.png"},     {"NOEXT", "NOEXT.gif", "NOEXT.png"},
+      {"X.R1P", "X.GIF", "X.PNG"},             {"x.123", "x.gif", "x.png"},
+      {"DIR.D/noext", "DIR.D/noext.gif", "DIR.D/noext.png"},
+  };
+  for (const Case& c : kCases) {
+    Fixture f;
+    std::filesystem::create_directory(f.dir / "DIR.D");
+    WriteFile(f.dir / c.script, "!|L00000A0A\r\n");
+    ToolResult r = f.Run({c.script});
+    EXPECT_EQ(r.status, 0) << c.script << ": " << r.err;
+    EXPECT_EQ(r.out, "ripplay: 1 frame in " + c.gif + ", last frame in " + c.png + "\n") << c.script;
+    EXPECT_EQ(ReadGif(f.dir / c.gif).frames, 1) << c.script;
+    EXPECT_EQ(PngSize(f.dir / c.png), std::make_pair(640, 350)) << c.script;
+  }
+}
+
+// A frame's delay is capped at a GIF's most, 65,535 hundredths, however
+// long the gap, and is never below one hundredth however fast the play.
+TEST(RipplayTest, FrameDelaysAreCappedAtBothEnds) {
+  struct Case {
+    std::vector<std::string> args;
+    int frames;
+    int delay;  // of every frame but the last
+  };
+  const Case kCases[] = {
+      {{"--baud", "1"}, 5, 65535},                  // each pause is some 800 s
+      {{"--speed", "1e-9"}, 5, 65535},              // and here years
+      {{"--speed", "6.25", "--fps", "100"}, 5, 1},  // each pause is 1/100 s
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--gif", "g.gif", "art.rip"}) args.emplace_back(a);
+    Fixture f;
+    ToolResult r = f.Run(args);
+    ASSERT_EQ(r.status, 0) << args[1] << ": " << r.err;
+    testing::GifInfo gif = ReadGif(f.dir / "g.gif");
+    ASSERT_EQ(gif.frames, c.frames) << args[1];
+    for (int k = 0; k + 1 < gif.frames; ++k) EXPECT_EQ(gif.delays[k], c.delay) << args[1] << " frame " << k;
+    EXPECT_EQ(gif.delays.back(), kFinalDelayCs) << args[1];
+  }
+}
+
+// Warnings come once a kind with a count of the others alike; the fonts
+// found nowhere are named once a run, only those the scripts use; -q
+// keeps the errors only.
+TEST(RipplayTest, WarningsComeOnceAKindAndMissingFontsOnceARun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;
+  };
+  const std::string written = "ripplay: 1 frame in w.gif, last frame in w.png\n"
+                              "ripplay: 1 frame in v.gif, last frame in v.png\n"
+                              "ripplay: 1 frame in u.gif, last frame in u.png\n";
+  const std::string w = "ripplay: w.rip: icon I0.ICN not found in icons, and 4,999 more\n"
+                        "ripplay: w.rip: icon icons/BAD1.ICN not read: too short for an icon header (2 bytes), "
+                        "and 1 more\n"
+                        "ripplay: w.rip: stroked fonts TRIP.CHR, SANS.CHR not found in fonts; drawing them with "
+                        "the built-in Hershey fonts\n";
+  const std::string v = "ripplay: v.rip: stroked font GOTH.CHR not found in fonts; drawing it with the built-in "
+                        "Hershey font\n";
+  const Case kCases[] = {
+      {{"w.rip", "v.rip", "u.rip"}, written, w + v},
+      {{"-j", "3", "w.rip", "v.rip", "u.rip"}, written, w + v},
+      {{"u.rip", "v.rip", "w.rip"},
+       "ripplay: 1 frame in u.gif, last frame in u.png\nripplay: 1 frame in v.gif, last frame in v.png\n"
+       "ripplay: 1 frame in w.gif, last frame in w.png\n",
+       "ripplay: u.rip: stroked font SANS.CHR not found in fonts; drawing it with the built-in Hershey font\n"
+       "ripplay: v.rip: stroked fonts TRIP.CHR, GOTH.CHR not found in fonts; drawing them with the built-in "
+       "Hershey fonts\n"
+       "ripplay: w.rip: icon I0.ICN not found in icons, and 4,999 more\n"
+       "ripplay: w.rip: icon icons/BAD1.ICN not read: too short for an icon header (2 bytes), and 1 more\n"},
+      {{"-q", "w.rip", "v.rip", "u.rip"}, "", ""},
+      {{"-q", "w.rip", "missing.rip"}, "", "ripplay: missing.rip: No such file or directory\n"},
+  };
+  std::string many = "!|Y01000400|@0A0AHi|Y03000400|@0A2AHo\r\n";
+  for (int i = 0; i < 5000; ++i) many += "!|1I000000010I" + std::to_string(i) + "\r\n";
+  many += "!|1I000000010BAD1\r\n!|1I000000010BAD2.ICN\r\n";
+  for (const Case& c : kCases) {
+    std::string name;
+    for (const std::string& a : c.args) name += " " + a;
+    Fixture f;
+    std::filesystem::create_directory(f.dir / "icons");
+    std::filesystem::create_directory(f.dir / "fonts");
+    WriteFile(f.dir / "icons/BAD1.ICN", "xx");
+    WriteFile(f.dir / "icons/bad2.icn", "yy");
+    WriteFile(f.dir / "w.rip", many);
+    WriteFile(f.dir / "v.rip", "!|Y01000400|@0A0AHi|Y04000400|@0A2AHo\r\n");
+    WriteFile(f.dir / "u.rip", "!|Y03000400|@0A0AHi\r\n");
+    std::vector<std::string> args = {"--icons", "icons", "--fonts", "fonts"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolResult r = f.Run(args);
+    EXPECT_EQ(r.err, c.err) << name;
+    EXPECT_EQ(r.out, c.out) << name;
+    EXPECT_EQ(PngSize(f.dir / "w.png"), std::make_pair(640, 350)) << name;
+  }
+}
+
 // A script that fails does not stop the others; the status tells.
 TEST(RipplayTest, SeveralScriptsEachBesideItself) {
   Fixture f;
