@@ -95,9 +95,14 @@ void Leave(int slot) {
   if (slot >= 0) std::free(g_temporaries[slot].exchange(nullptr));
 }
 
+// The process's umask, read once: reading it means setting it, which
+// must not happen while other threads make files.
 mode_t Umask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  static const mode_t mask = [] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
   return mask;
 }
 
@@ -139,6 +144,7 @@ void RemoveTemporariesOnSignals() {
     sigaction(sig, &act, nullptr);
   }
   ::signal(SIGXFSZ, SIG_IGN);
+  Umask();  // read now, while there is one thread
 }
 
 std::unique_ptr<OutputFile> OutputFile::Open(const OutputTarget& target, std::string* error) {
