@@ -58,15 +58,17 @@ class Reader {
     const std::string full = std::string("option '--") + entry.name + "'";
     std::string value;
     if (eq != std::string::npos) {
-      if (!entry.takes_value) return Error(full + " doesn't allow an argument");
+      if (!entry.takes_value && !entry.optional_value) return Error(full + " doesn't allow an argument");
       value = w.substr(eq + 1);
+      if (value.empty()) return Error(std::string("--") + entry.name + " needs a name or a value, not ''");
     } else if (entry.takes_value && !NextValue(&value)) {
       return Error(full + " requires an argument");
     }
     return Take(entry, value);
   }
 
-  // "-q", "-qs2", "-s 2": letters, the last of them may take a value.
+  // "-q", "-qs2", "-s 2": letters, the last of them may take a value; an
+  // optional value is the rest of the word.
   std::optional<Parsed> Short(const std::string& w) {
     for (std::size_t j = 1; j < w.size(); ++j) {
       const OptionEntry* entry = nullptr;
@@ -74,6 +76,7 @@ class Reader {
         if (s.letter == w[j]) entry = &s;
       if (entry == nullptr) return Error(std::string("invalid option -- '") + w[j] + "'");
       std::string value;
+      if (entry->optional_value) return Take(*entry, w.substr(j + 1));
       if (entry->takes_value) {
         value = w.substr(j + 1);
         if (value.empty() && !NextValue(&value))

@@ -23,6 +23,9 @@ struct OptionEntry {
   char letter;  // 0 for none
   bool takes_value;
   int id;
+  // A value that may be left out: given only as "--name=value" or, for the
+  // letter, joined to it ("-xvalue"); `takes_value` is then false.
+  bool optional_value = false;
 };
 
 // What the command line asks for: a run, or an answer and an exit status

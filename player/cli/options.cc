@@ -31,15 +31,19 @@ constexpr char kUsage[] =
     "      --icons DIR    find the icon files (.ICN) in DIR\n"
     "      --progress     show the progress bar even when not on a terminal\n"
     "  -q, --quiet        show no progress bar and no line naming the outputs\n"
+    "  -i, --info[=FORMAT]\n"
+    "                     write no pictures: print what each SCRIPT holds and\n"
+    "                     needs (its SAUCE record, bytes, commands, play time,\n"
+    "                     fonts and icons); FORMAT is text (the default) or json\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
     "Outputs are written whole or not at all: an existing file is replaced only\n"
     "once its new version is complete.\n"
-    "Exit status: 0 if every script was played and written, 1 if any failed,\n"
-    "2 if the command line was wrong.\n";
+    "Exit status: 0 if every script was played and written (read, with --info),\n"
+    "1 if any failed, 2 if the command line was wrong.\n";
 
-enum Id : int { kOutput, kGif, kPng, kNoGif, kDuration, kProgress, kQuiet, kHelp, kVersion };
+enum Id : int { kOutput, kGif, kPng, kNoGif, kDuration, kProgress, kQuiet, kInfo, kHelp, kVersion };
 
 constexpr OptionEntry kOptionTable[] = {
     {"output", 'o', true, kOutput},     {"gif", 0, true, kGif},
@@ -49,7 +53,8 @@ constexpr OptionEntry kOptionTable[] = {
     kFpsEntry,                          {"duration", 0, true, kDuration},
     kFontsEntry,                        kIconsEntry,
     {"progress", 0, false, kProgress},  {"quiet", 'q', false, kQuiet},
-    {"help", 'h', false, kHelp},        {"version", 'V', false, kVersion},
+    {"info", 'i', false, kInfo, true},  {"help", 'h', false, kHelp},
+    {"version", 'V', false, kVersion},
 };
 
 std::string Lower(std::string s) {
@@ -74,6 +79,11 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
     case kNoGif: st.no_gif = true; break;
     case kProgress: o.progress = ProgressMode::kOn; break;
     case kQuiet: o.quiet = true, o.progress = ProgressMode::kOff; break;
+    case kInfo:
+      if (value.empty() || value == "text") o.info = InfoMode::kText;
+      else if (value == "json") o.info = InfoMode::kJson;
+      else return "--info takes text or json, not '" + value + "'";
+      break;
     case kDuration: {
       auto v = PositiveNumber(value);
       if (!v) return std::string("--") + entry.name + " takes a number above 0, not '" + value + "'";
@@ -88,6 +98,11 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
 std::string Settle(State& st) {
   Options& o = *st.options;
   if (o.scripts.empty()) return "no SCRIPT given";
+  if (o.info != InfoMode::kNone) {
+    if (!st.output.empty() || st.named_gif || st.named_png || st.no_gif)
+      return "--info writes no pictures: -o, --gif, --png and --no-gif cannot be used with it";
+    return "";
+  }
   if (!st.output.empty()) {
     if (st.named_gif || st.named_png || st.no_gif) return "-o cannot be used with --gif, --png or --no-gif";
     const std::size_t dot = st.output.find_last_of('.');

@@ -17,6 +17,9 @@ namespace glidebar::player {
 
 enum class ProgressMode { kAuto, kOn, kOff };
 
+// --info: no play, but what each script holds and needs, as text or JSON.
+enum class InfoMode { kNone, kText, kJson };
+
 struct Options : PlayOptions {
   std::vector<std::string> scripts;  // "-" is standard input
   std::string gif, png;              // --gif, --png, or -o's: "" for beside the script
@@ -24,6 +27,7 @@ struct Options : PlayOptions {
   double duration = std::numeric_limits<double>::infinity();
   ProgressMode progress = ProgressMode::kAuto;
   bool quiet = false;
+  InfoMode info = InfoMode::kNone;
 
   // The play's clock, cut at the duration.
   PlayClock Clock() const;
