@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "player/cli/run_script.h"
@@ -53,10 +54,19 @@ std::string Number(double v, const char* format) {
   return text;
 }
 
+// The shortest decimal that reads back as `v`: 0.6, not 0.59999999999999998.
+std::string Shortest(double v) {
+  for (int digits = 1; digits < 17; ++digits) {
+    const std::string text = Number(v, ("%." + std::to_string(digits) + "g").c_str());
+    if (std::strtod(text.c_str(), nullptr) == v) return text;
+  }
+  return Number(v, "%.17g");
+}
+
 std::string PlayTime(const ScriptInfo& info) {
   if (info.baud == 0) return "0:00, at once (--baud 0)";
   std::string time = Clock(info.play_seconds) + " at " + std::to_string(info.baud) + " baud";
-  if (info.speed != 1) time += ", --speed " + Number(info.speed, "%g");
+  if (info.speed != 1) time += ", --speed " + Shortest(info.speed);
   return time;
 }
 
@@ -215,7 +225,7 @@ std::string InfoJson(const ScriptInfo& info) {
   out += ",\"bytes\":" + std::to_string(info.bytes) + ",\"file_bytes\":" + std::to_string(info.file_bytes);
   out += ",\"commands\":" + std::to_string(info.commands);
   out += ",\"play_seconds\":" + Number(info.play_seconds, "%.3f") + ",\"baud\":" + std::to_string(info.baud) +
-         ",\"speed\":" + Number(info.speed, "%.17g");
+         ",\"speed\":" + Shortest(info.speed);
   out += ",\"fonts\":" + JsonFiles(info.fonts) + ",\"icons\":" + JsonFiles(info.icons);
   return out + ",\"warnings\":" + JsonList(info.warnings) + "}";
 }

@@ -294,8 +294,9 @@ TEST(PublishedArtTest, InfoJsonEscapes) {
   f.comments = 1;
   const std::string name = "q\"\\\x01\xFF.rip";
   WriteFile(dir / name, kArt + "\x1A" + CommentBlock({"tab\there"}) + SauceRecord(f));
-  ToolResult r = RunIn(dir, {"--info=json", name});
+  ToolResult r = RunIn(dir, {"--info=json", "--speed", "0.6", name});
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(",\"speed\":0.6,"), std::string::npos) << r.out;
   const std::string expected_start =
       "[\n{\"file\":\"q\\\"\\\\\\u0001\xEF\xBF\xBD.rip\",\"sauce\":{\"title\":\"say \\\"hi\\\" \\\\ café\","
       "\"author\":\"╔═╗ ☺\",\"group\":\"poffelipoff\",\"date\":null,\"comments\":[\"tab○here\"],";
