@@ -13,6 +13,7 @@ Terminal::Terminal(TerminalOptions options)
       text_window_(screen_),
       icons_(IconFolder(options_.icons_dir, std::getenv("RIPPLAY_ICONS"), options_.script_dir),
              [this](const std::string& message) { Warn(message); }) {
+  if (options_.live_buttons) buttons_.KeepDrawings();
   graphics_text_.SetFonts(std::make_shared<FontLibrary>(FontFolders(options_.fonts_dir, options_.installed_fonts_dir),
                                                         [this](const std::string& message) { Warn(message); }));
 }
