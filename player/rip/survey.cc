@@ -69,8 +69,8 @@ void ScriptSurvey::Command(const RipCommand& command) {
     case 'U': {
       std::array<long, 5> r;
       if (!in.Read(r) || !in.Next(1, v) || !in.Next(1, v)) return;
-      std::string icon, label;
-      SplitButtonText(in.rest(), &icon, &label);
+      std::string icon, label, host_command;
+      SplitButtonText(in.rest(), &icon, &label, &host_command);
       if (button_flags_ & kButtonIcon) {
         icons_.insert(IconFileName(icon));
         // The first button of an auto-stamped style makes the later ones
