@@ -139,7 +139,7 @@ void Batch::Play(std::size_t j) {
     ok = RunJob(options_, jobs_[j], fonts_, say, slot.progress);
   } catch (const std::bad_alloc&) {
     // The job's outputs were let go of on the way out: nothing is left.
-    say(Message{Message::kError, Line(jobs_[j].script, "out of memory; nothing written"), {}});
+    say(Message{Message::kError, MessageLine(jobs_[j].script, "out of memory; nothing written"), {}});
   }
   slot.progress.bytes.store(jobs_[j].size);
   finished_.fetch_add(1);
@@ -199,7 +199,7 @@ void Batch::Print(Message m) {
     for (const std::string& font : m.fonts)
       if (fonts_said_.insert(font).second) fresh.push_back(font);
     if (fresh.empty()) return;
-    m = Message{Message::kWarning, Line(m.text, MissingFontsWarning(fresh, font_folders_)), {}};
+    m = Message{Message::kWarning, MessageLine(m.text, MissingFontsWarning(fresh, font_folders_)), {}};
   }
   if (!report_.Shows(m)) return;
   bar_->Clear();

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ripplay: plays RIPscrip scripts as a 640 x 350, 16-colour terminal does
 // and writes what the screen shows: an animated GIF of each play and a PNG
-// of its last frame, beside the script unless told otherwise.
+// of its last frame, beside the script unless told otherwise; or, with
+// --info, tells what each script holds and needs.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "player/cli/batch.h"
+#include "player/cli/info.h"
 #include "player/cli/options.h"
+#include "player/cli/report.h"
 #include "player/files/output_file.h"
 #include "player/text/font_library.h"
 
@@ -21,5 +24,10 @@ int main(int argc, char** argv) {
     return parsed.status;
   }
   RemoveTemporariesOnSignals();
-  return RunBatch(options, InstalledFontsDir(argv[0]));
+  const std::string fonts = InstalledFontsDir(argv[0]);
+  if (options.info != InfoMode::kNone) {
+    Report report(options.quiet);
+    return PrintInfo(options, report, fonts) ? 0 : 1;
+  }
+  return RunBatch(options, fonts);
 }

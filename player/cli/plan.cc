@@ -88,7 +88,7 @@ class Planner {
     if (!options_.outdir.empty()) {
       struct stat st {};
       const int err = ::stat(options_.outdir.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-      if (err != 0) return Plan{{}, Line(options_.outdir, std::strerror(err))};
+      if (err != 0) return Plan{{}, MessageLine(options_.outdir, std::strerror(err))};
     }
     for (const std::string& script : options_.scripts) plan_.jobs.push_back(Settle(script));
     CheckAcross();
@@ -118,7 +118,7 @@ Job Planner::Settle(const std::string& script) {
   const Input in = Examine(script);
   inputs_.push_back(in.id);
   if (!in.error.empty()) {
-    job.refusal = Line(script, in.error);
+    job.refusal = MessageLine(script, in.error);
     return job;
   }
   job.size = in.size;
@@ -129,13 +129,13 @@ Job Planner::Settle(const std::string& script) {
   if (job.refusal.empty()) job.refusal = Resolve(job, job.png, "PNG", options_.want_png, options_.png, beside);
   if (!job.refusal.empty()) return job;
   if (!job.gif && !job.png)
-    job.refusal = Line(script, "not a file with a folder to write beside: name an output with -o, --gif or --png");
+    job.refusal = MessageLine(script, "not a file with a folder to write beside: name an output with -o, --gif or --png");
   for (const auto& [out, what] : OutputsOf(job)) {
     if (job.refusal.empty() && *out && Clash((*out)->id, *in.id))
-      job.refusal = Line((*out)->name, std::string("the ") + what + " would be written over the script; nothing written");
+      job.refusal = MessageLine((*out)->name, std::string("the ") + what + " would be written over the script; nothing written");
   }
   if (job.refusal.empty() && job.gif && job.png && Clash(job.gif->id, job.png->id))
-    job.refusal = Line(job.png->name, "the GIF and the PNG would be one file; nothing written");
+    job.refusal = MessageLine(job.png->name, "the GIF and the PNG would be one file; nothing written");
   return job;
 }
 
@@ -151,7 +151,7 @@ std::string Planner::Resolve(const Job& job, std::optional<OutputTarget>& out, c
   if (name.empty()) return "";
   std::string error;
   out = ResolveOutput(name, &error);
-  return out ? "" : Line(name, error);
+  return out ? "" : MessageLine(name, error);
 }
 
 void Planner::CheckAcross() {
@@ -181,7 +181,7 @@ void Planner::MarkRepeats() {
     const std::size_t first = inputs_by_id_.at(KeyOf(*inputs_[i]));
     if (first != i && jobs[first].refusal.empty() && same(jobs[i].gif, jobs[first].gif) &&
         same(jobs[i].png, jobs[first].png)) {
-      jobs[i].refusal = Line(jobs[i].script, "named before in the run; played once");
+      jobs[i].refusal = MessageLine(jobs[i].script, "named before in the run; played once");
       jobs[i].repeated = true;
       first_named_.emplace_back(i, first);
     }
@@ -196,7 +196,7 @@ void Planner::CheckOverScripts() {
       if (!job.refusal.empty() || !*out || (*out)->id.char_device) continue;
       const auto input = inputs_by_id_.find(KeyOf((*out)->id));
       if (input != inputs_by_id_.end() && input->second != i)
-        job.refusal = Line((*out)->name, std::string("the ") + what + " of " + job.script +
+        job.refusal = MessageLine((*out)->name, std::string("the ") + what + " of " + job.script +
                                              " would be written over another script of the run; nothing written");
     }
   }
@@ -219,7 +219,7 @@ void Planner::CheckOneFile() {
       const std::vector<Placed>& placed = outputs[KeyOf((*out)->id)];
       const auto other = std::find_if(placed.begin(), placed.end(), [&](const Placed& q) { return q.job != i; });
       if (other == placed.end()) continue;
-      jobs[i].refusal = Line((*out)->name, std::string("the ") + what + " of " + jobs[i].script +
+      jobs[i].refusal = MessageLine((*out)->name, std::string("the ") + what + " of " + jobs[i].script +
                                                " would also be the " + other->what + " of " +
                                                jobs[other->job].script + "; nothing written");
     }

@@ -29,7 +29,7 @@ struct Message {
 };
 
 // The line "ripplay: FILE: reason".
-std::string Line(const std::string& file, const std::string& reason);
+std::string MessageLine(const std::string& file, const std::string& reason);
 
 class Report {
  public:
@@ -38,6 +38,13 @@ class Report {
 
   // Every output of the run; words keep out of them.
   void Avoid(const std::vector<OutputTarget>& outputs);
+  // "ripplay: FILE: reason" as an error, or as a warning.
+  void Error(const std::string& file, const std::string& reason) const {
+    Print(Message{Message::kError, MessageLine(file, reason), {}});
+  }
+  void Warning(const std::string& file, const std::string& reason) const {
+    Print(Message{Message::kWarning, MessageLine(file, reason), {}});
+  }
   // Whether Print would write `m` anywhere.
   bool Shows(const Message& m) const;
   // Errors and warnings on standard error. The line naming what was

@@ -74,6 +74,8 @@ TEST(RipplayTest, OptionTable) {
   const std::string art = "ripplay: 5 frames in art.gif, last frame in art.png";
   const std::string bad_scale = "ripplay: --scale takes a whole number from 1 to 8, not ";
   const std::string one_file = "ripplay: -o, --gif and --png name one file: give one SCRIPT";
+  const std::string info_alone =
+      "ripplay: --info writes no pictures: -o, --gif, --png, --no-gif and -O cannot be used with it";
   const std::string bad_speed = "ripplay: --speed takes a number above 0 (such as 4, 0.5 or 1e2), not ";
   const std::string bad_jobs = "ripplay: --jobs takes a whole number from 1 to 256, not ";
   const std::string outdir_named =
@@ -117,6 +119,13 @@ TEST(RipplayTest, OptionTable) {
       {{"--he"}, 0, false, "Usage: ripplay [OPTION]... SCRIPT..."},
       {{"-V"}, 0, false, "ripplay (glidebar) " GLIDEBAR_VERSION},
       {{"--version"}, 0, false, "ripplay (glidebar) " GLIDEBAR_VERSION},
+      // --info: no play, what the script holds.
+      {{"--info", "b.rip"}, 0, false, "file:      b.rip"},
+      {{"-i", "-"}, 0, false, "file:      -"},
+      {{"--inf=text", "b.rip"}, 0, false, "file:      b.rip"},
+      {{"--info=json", "b.rip"}, 0, false, "["},
+      {{"-ijson", "b.rip"}, 0, false, "["},
+      {{"-qi", "b.rip"}, 0, false, "file:      b.rip"},
       // A file that fails: status 1, one message.
       {{"missing.rip"}, 1, true, "ripplay: missing.rip: No such file or directory"},
       {{"sub"}, 1, true, "ripplay: sub: Is a directory"},
@@ -157,6 +166,14 @@ TEST(RipplayTest, OptionTable) {
       {{"-O", "sub", "-o", "x.png", "art.rip"}, 2, true, outdir_named},
       {{"--png", "x.png", "--outdir", "sub", "art.rip"}, 2, true, outdir_named},
       {{"--gif", "x.gif", "--no-gif", "art.rip"}, 2, true, "ripplay: --no-gif cannot be used with --gif"},
+      {{"--info=xml", "b.rip"}, 2, true, "ripplay: --info takes text or json, not 'xml'"},
+      {{"-iq", "b.rip"}, 2, true, "ripplay: --info takes text or json, not 'q'"},
+      {{"--info=", "b.rip"}, 2, true, "ripplay: --info needs a name or a value, not ''"},
+      {{"--i", "b.rip"}, 2, true, "ripplay: option '--i' is ambiguous; possibilities: '--icons' '--info'"},
+      {{"--info", "-o", "x.png", "b.rip"}, 2, true, info_alone},
+      {{"--gif", "g.gif", "-i", "b.rip"}, 2, true, info_alone},
+      {{"--no-gif", "--info=json", "b.rip"}, 2, true, info_alone},
+      {{"-O", "sub", "--info", "b.rip"}, 2, true, info_alone},
       {{"--gif=", "art.rip"}, 2, true, "ripplay: --gif needs a name or a value, not ''"},
       {{"-o", "x.jpg", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not 'x.jpg'"},
       {{"-o", "-", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not '-'"},

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cli/run_script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,11 +11,14 @@
 #include <optional>
 #include <vector>
 
-#include "player/picture/gif_writer.h"
-#include "player/files/output_file.h"
-#include "player/rip/player.h"
-#include "player/picture/png_writer.h"
 #include "player/cli/warnings.h"
+#include "player/files/output_file.h"
+#include "player/picture/gif_writer.h"
+#include "player/picture/metadata.h"
+#include "player/picture/png_writer.h"
+#include "player/rip/player.h"
+#include "player/rip/sauce.h"
+#include "player/rip/script_file.h"
 #include "player/rip/terminal.h"
 
 namespace glidebar::player {
@@ -33,38 +34,6 @@ constexpr std::size_t kSniff = 4096;
 struct Discard : FrameSink {
   void Frame(const Screen&, double) override {}
   void Finish(double) override {}
-};
-
-// The script, open for reading.
-class Script {
- public:
-  ~Script() {
-    if (fd_ > 0) ::close(fd_);
-  }
-  // Opens it ("-" is standard input); false with the reason in `error`.
-  bool Open(const std::string& name, std::string* error) {
-    fd_ = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-      *error = std::strerror(errno);
-      return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      *error = std::strerror(EISDIR);
-      return false;
-    }
-    return true;
-  }
-  // Up to `size` bytes; 0 at the end, -1 on an error (errno says which).
-  long Read(char* buf, std::size_t size) {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf, size);
-      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
-    }
-  }
-
- private:
-  int fd_ = -1;
 };
 
 bool LooksLikeRip(std::string_view start) {
@@ -99,7 +68,7 @@ class ScriptRun {
 
  private:
   bool Fail(const std::string& file, const std::string& reason) {
-    say_(Message{Message::kError, Line(file, reason), {}});
+    say_(Message{Message::kError, MessageLine(file, reason), {}});
     return false;
   }
   bool Open();
@@ -114,10 +83,12 @@ class ScriptRun {
   const std::string& fonts_;
   const Say& say_;
   JobProgress& progress_;
-  Script in_;
+  ScriptFile in_;
   Output gif_{"GIF"}, png_{"PNG"};
   std::unique_ptr<Terminal> terminal_;
   WarningTally warnings_;
+  SauceTail tail_;
+  SauceReading sauce_;
   int frames_ = 0;
 };
 
@@ -137,12 +108,7 @@ bool ScriptRun::OpenOutputs() {
 }
 
 bool ScriptRun::Play() {
-  TerminalOptions t;
-  t.fonts_dir = options_.fonts_dir;
-  t.icons_dir = options_.icons_dir;
-  t.installed_fonts_dir = fonts_;
-  const std::size_t slash = script_.find_last_of('/');
-  t.script_dir = script_ == "-" || slash == std::string::npos ? "." : script_.substr(0, slash + 1);
+  TerminalOptions t = TerminalOptionsFor(options_, script_, fonts_);
   t.warn = [this](std::string_view kind, const std::string& message) { warnings_.Add(kind, message); };
   terminal_ = std::make_unique<Terminal>(t);
   std::unique_ptr<GifWriter> gif;
@@ -150,15 +116,25 @@ bool ScriptRun::Play() {
   Discard discard;
   Player player(*terminal_, gif ? static_cast<FrameSink&>(*gif) : discard, options_.Clock());
   const std::string error = Feed(player);
+  if (error.empty()) {
+    // The record is at the end of the input, so it is known only now, in
+    // time for the GIF's comment after its last frame.
+    sauce_ = ReadSauce(tail_.End());
+    if (!sauce_.warning.empty()) warnings_.Add("SAUCE", sauce_.warning);
+    if (gif) gif->SetComment(GifComment(PictureTexts(sauce_.sauce ? &*sauce_.sauce : nullptr)));
+    player.Finish();
+    progress_.frames.store(player.frames(), std::memory_order_relaxed);
+  }
   SayWarnings();
   if (!error.empty()) return Fail(script_, error);
   frames_ = player.frames();
   return !gif || gif->error().empty() || Fail(gif_.target->name, gif->error());
 }
 
-// Plays the whole script, warning at once when its start holds no RIP
-// command. The bytes read are played a slice at a time, so that the
-// progress seen from outside moves steadily. "" or the reading's error.
+// Plays the script up to its Ctrl-Z, warning at once when its start holds
+// no RIP command, and reads on to the end of the input for its record.
+// The bytes are played a slice at a time, so that the progress seen from
+// outside moves steadily. "" or the reading's error.
 std::string ScriptRun::Feed(Player& player) {
   std::string chunk(kChunk, '\0'), start;
   long done = 0;
@@ -169,26 +145,24 @@ std::string ScriptRun::Feed(Player& player) {
       start.append(chunk.data(), std::min(static_cast<std::size_t>(got), kSniff - start.size()));
       sniffed = start.size() == kSniff || got == 0;
       if (sniffed && !LooksLikeRip(start))
-        say_(Message{Message::kWarning, Line(script_, "not RIPscrip (no \"!|\" in its first 4 KiB); played as it is"), {}});
+        say_(Message{Message::kWarning, MessageLine(script_, "not RIPscrip (no \"!|\" in its first 4 KiB); played as it is"), {}});
     }
     if (got == 0) break;
-    for (long at = 0; at < got && !player.ended(); at += static_cast<long>(kSlice)) {
+    tail_.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    for (long at = 0; at < got; at += static_cast<long>(kSlice)) {
       const std::size_t size = std::min(kSlice, static_cast<std::size_t>(got - at));
-      player.Feed(std::string_view(chunk.data() + at, size));
+      if (!player.ended()) player.Feed(std::string_view(chunk.data() + at, size));
       done += static_cast<long>(size);
       progress_.bytes.store(done, std::memory_order_relaxed);
       progress_.frames.store(player.frames(), std::memory_order_relaxed);
     }
-    if (player.ended()) break;
   }
-  player.Finish();
-  progress_.frames.store(player.frames(), std::memory_order_relaxed);
   return "";
 }
 
 // The warnings of the play, one a kind, then the fonts found nowhere.
 void ScriptRun::SayWarnings() {
-  for (const std::string& line : warnings_.Lines()) say_(Message{Message::kWarning, Line(script_, line), {}});
+  for (const std::string& line : warnings_.Lines()) say_(Message{Message::kWarning, MessageLine(script_, line), {}});
   if (!terminal_->missing_fonts().empty())
     say_(Message{Message::kMissingFonts, script_, terminal_->missing_fonts()});
 }
@@ -196,7 +170,8 @@ void ScriptRun::SayWarnings() {
 // The PNG, then every output put in place, then the line naming them.
 bool ScriptRun::Write() {
   std::string error;
-  if (png_.file && !WritePng(*png_.file, terminal_->screen(), options_.geometry, &error))
+  if (png_.file && !WritePng(*png_.file, terminal_->screen(), options_.geometry,
+                             PictureTexts(sauce_.sauce ? &*sauce_.sauce : nullptr), &error))
     return Fail(png_.target->name, error);
   for (Output* out : {&gif_, &png_}) {
     if (out->file && !out->file->Commit()) return Fail(out->target->name, out->file->error());
@@ -210,6 +185,17 @@ bool ScriptRun::Write() {
 }
 
 }  // namespace
+
+TerminalOptions TerminalOptionsFor(const PlayOptions& options, const std::string& script,
+                                   const std::string& installed_fonts_dir) {
+  TerminalOptions t;
+  t.fonts_dir = options.fonts_dir;
+  t.icons_dir = options.icons_dir;
+  t.installed_fonts_dir = installed_fonts_dir;
+  const std::size_t slash = script.find_last_of('/');
+  t.script_dir = script == "-" || slash == std::string::npos ? "." : script.substr(0, slash + 1);
+  return t;
+}
 
 bool RunJob(const Options& options, const Job& job, const std::string& installed_fonts_dir, const Say& say,
             JobProgress& progress) {

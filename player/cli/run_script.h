@@ -11,6 +11,7 @@
 #include "player/cli/options.h"
 #include "player/cli/plan.h"
 #include "player/cli/report.h"
+#include "player/rip/terminal.h"
 
 namespace glidebar::player {
 
@@ -19,6 +20,12 @@ struct JobProgress {
   std::atomic<long> bytes{0};
   std::atomic<int> frames{0};
 };
+
+// Where the terminal that plays `script` finds its fonts and icons: the
+// options' folders, the installed fonts, the script's own folder ("." for
+// standard input); no warning receiver.
+TerminalOptions TerminalOptionsFor(const PlayOptions& options, const std::string& script,
+                                   const std::string& installed_fonts_dir);
 
 // Receives what a run has to say, in order.
 using Say = std::function<void(Message)>;

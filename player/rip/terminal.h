@@ -38,6 +38,9 @@ struct TerminalOptions {
   // its kind, once; may be empty. The fonts found nowhere are kept
   // instead: Terminal::missing_fonts().
   std::function<void(std::string_view kind, const std::string& message)> warn;
+  // Keeps what drawing each mouse button again takes, for a player whose
+  // buttons are clicked (Buttons::KeepDrawings).
+  bool live_buttons = false;
 };
 
 class Terminal {
