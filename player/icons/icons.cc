@@ -43,7 +43,7 @@ std::optional<Image> IconLibrary::Load(const std::string& path) const {
   bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   std::string why;
   std::optional<Image> image = ReadIcn(bytes, &why);
-  if (!image && warn_) warn_("icon " + path + " not read: " + why);
+  if (!image && warn_) warn_(kIconUnreadable, "icon " + path + " not read: " + why);
   return image;
 }
 
@@ -53,7 +53,7 @@ const Image* IconLibrary::Get(std::string_view file, bool report) {
     if (report && missing_.find(file) == missing_.end()) {
       missing_.emplace(file);
       if (warn_)
-        warn_("icon " + std::string(file) + " not found" +
+        warn_(kIconMissing, "icon " + std::string(file) + " not found" +
               (folder_.empty() ? std::string(" (no icon folder)") : " in " + folder_));
     }
     return nullptr;
