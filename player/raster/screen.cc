@@ -186,74 +186,72 @@ void Screen::SetRow(int y, int x0, int x1, const std::uint8_t* src) {
 
 namespace {
 
-// Colour numbers combine bit by bit: eight pixels to a word, sixteen to a
-// vector.
-template <Screen::Combine kHow>
-std::uint64_t CombineWord(std::uint64_t d, std::uint64_t s) {
-  if constexpr (kHow == Screen::Combine::kXor) return d ^ s;
-  if constexpr (kHow == Screen::Combine::kOr) return d | s;
-  if constexpr (kHow == Screen::Combine::kAnd) return d & s;
-  return ~s & (kOnes * 15);
-}
+// Thirty-two pixels as a vector of the compiler's: colour numbers combine
+// bit by bit, so each mode is one operation on them, two SSE2 instructions
+// or, where the processor has AVX2, one.
+typedef std::uint8_t Pixels32 __attribute__((vector_size(32)));
 
-#if defined(__SSE2__)
-template <Screen::Combine kHow>
-__m128i CombineVector(__m128i d, __m128i s) {
-  if constexpr (kHow == Screen::Combine::kXor) return _mm_xor_si128(d, s);
-  if constexpr (kHow == Screen::Combine::kOr) return _mm_or_si128(d, s);
-  if constexpr (kHow == Screen::Combine::kAnd) return _mm_and_si128(d, s);
-  return _mm_andnot_si128(s, _mm_set1_epi8(15));
-}
+#if defined(__x86_64__)
+#define GLIDEBAR_AVX2_OR_NOT __attribute__((target_clones("avx2", "default")))
+#else
+#define GLIDEBAR_AVX2_OR_NOT
 #endif
 
-// The n pixels of `dst` combined with those of `src` in place; whether any
-// changed.
+std::uint8_t CombineByte(Screen::Combine how, std::uint8_t d, std::uint8_t s) {
+  switch (how) {
+    case Screen::Combine::kXor: return d ^ s;
+    case Screen::Combine::kOr: return d | s;
+    case Screen::Combine::kAnd: return d & s;
+    case Screen::Combine::kNotSource: break;
+  }
+  return static_cast<std::uint8_t>(~s & 15);
+}
+
+// The n pixels of `dst` combined with those of `src` in place, 32 and then
+// one at a time; whether any changed. Inlined, so that it is built for
+// the instructions of the function it is in.
 template <Screen::Combine kHow>
-bool CombineInPlace(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+__attribute__((always_inline)) inline bool CombineSome(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  Pixels32 differ{};
   std::size_t i = 0;
-  std::uint64_t changed = 0;
-#if defined(__SSE2__)
-  __m128i differ = _mm_setzero_si128();
-  auto sixteen = [&](std::size_t at) {
-    auto* p = reinterpret_cast<__m128i*>(dst + at);
-    const __m128i d = _mm_loadu_si128(p);
-    const __m128i v = CombineVector<kHow>(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)));
-    _mm_storeu_si128(p, v);
-    return _mm_xor_si128(d, v);
-  };
-  for (; i + 64 <= n; i += 64)
-    differ = _mm_or_si128(_mm_or_si128(differ, _mm_or_si128(sixteen(i), sixteen(i + 16))),
-                          _mm_or_si128(sixteen(i + 32), sixteen(i + 48)));
-  for (; i + 16 <= n; i += 16) differ = _mm_or_si128(differ, sixteen(i));
-  changed = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF;
-#endif
-  for (; i + 8 <= n; i += 8) {
-    const std::uint64_t d = Load8(dst + i), v = CombineWord<kHow>(d, Load8(src + i));
-    changed |= d ^ v;
+  for (; i + 32 <= n; i += 32) {
+    Pixels32 d, s, v;
+    std::memcpy(&d, dst + i, sizeof d);
+    std::memcpy(&s, src + i, sizeof s);
+    if constexpr (kHow == Screen::Combine::kXor) v = d ^ s;
+    else if constexpr (kHow == Screen::Combine::kOr) v = d | s;
+    else if constexpr (kHow == Screen::Combine::kAnd) v = d & s;
+    else v = ~s & 15;
+    differ |= d ^ v;
     std::memcpy(dst + i, &v, sizeof v);
   }
+  std::uint64_t words[4];
+  std::memcpy(words, &differ, sizeof words);
+  std::uint64_t changed = words[0] | words[1] | words[2] | words[3];
   for (; i < n; ++i) {
-    const auto v = static_cast<std::uint8_t>(CombineWord<kHow>(dst[i], src[i]));
+    const std::uint8_t v = CombineByte(kHow, dst[i], src[i]);
     changed |= dst[i] ^ v;
     dst[i] = v;
   }
   return changed != 0;
 }
 
+GLIDEBAR_AVX2_OR_NOT bool CombineInPlace(Screen::Combine how, std::uint8_t* dst, const std::uint8_t* src,
+                                         std::size_t n) {
+  switch (how) {
+    case Screen::Combine::kXor: return CombineSome<Screen::Combine::kXor>(dst, src, n);
+    case Screen::Combine::kOr: return CombineSome<Screen::Combine::kOr>(dst, src, n);
+    case Screen::Combine::kAnd: return CombineSome<Screen::Combine::kAnd>(dst, src, n);
+    case Screen::Combine::kNotSource: return CombineSome<Screen::Combine::kNotSource>(dst, src, n);
+  }
+  return false;
+}
+
 }  // namespace
 
 void Screen::CombineRow(int y, int x0, int x1, const std::uint8_t* src, Combine how) {
   if (y < 0 || y >= kHeight || x0 > x1) return;
-  std::uint8_t* dst = &pixels_[Index(x0, y)];
-  const std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
-  bool changed = false;
-  switch (how) {
-    case Combine::kXor: changed = CombineInPlace<Combine::kXor>(dst, src, n); break;
-    case Combine::kOr: changed = CombineInPlace<Combine::kOr>(dst, src, n); break;
-    case Combine::kAnd: changed = CombineInPlace<Combine::kAnd>(dst, src, n); break;
-    case Combine::kNotSource: changed = CombineInPlace<Combine::kNotSource>(dst, src, n); break;
-  }
-  if (!changed) return;
+  if (!CombineInPlace(how, &pixels_[Index(x0, y)], src, static_cast<std::size_t>(x1 - x0 + 1))) return;
   PixelsChanged();
   MarkDirty(x0, y, x1, y);
 }
