@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/term/encoder.h"
 
+#include "player/term/sixel.h"
+
 #include <chafa.h>
 
 #include <algorithm>
@@ -225,7 +227,26 @@ class SymbolEncoder : public Encoder {
   int fg_ = -2, bg_ = -2;
 };
 
-// Images, each of the cells asked for, placed at their top-left cell.
+// Sixel images, each of the cells asked for, in whole bands of six rows.
+class SixelEncoder : public Encoder {
+ public:
+  explicit SixelEncoder(const Layout& layout) : layout_(layout) {}
+
+  void Encode(const PixelGrid& grid, const CellRect& cells, std::string* out) override {
+    if (cells.Empty()) return;
+    const int w = (cells.c1 - cells.c0 + 1) * layout_.cell_w;
+    const int h = ((cells.r1 - cells.r0 + 1) * layout_.cell_h + 5) / 6 * 6;
+    MoveTo(layout_.col0 + cells.c0, layout_.row0 + cells.r0, out);
+    EncodeSixel(CellPixels(grid, cells.c0, cells.r0), w, h, grid.stride(), out);
+  }
+  void Forget(std::string*) override {}
+
+ private:
+  Layout layout_;
+};
+
+// Kitty and iTerm2 images, each of the cells asked for, placed at their
+// top-left cell.
 class ImageEncoder : public Encoder {
  public:
   ImageEncoder(TermProtocol protocol, const TermDescription& term, const Layout& layout)
@@ -241,20 +262,13 @@ class ImageEncoder : public Encoder {
     // and so deletes all the others.
     const CellRect cells = live_.size() >= kMostImages ? grid.All() : asked;
     const int w = cells.c1 - cells.c0 + 1, h = cells.r1 - cells.r0 + 1;
-    const int pw = w * layout_.cell_w;
-    int ph = h * layout_.cell_h;
-    ChafaCanvas* canvas;
-    if (protocol_ == TermProtocol::kSixel) {
-      // Whole sixel bands: a cell's pixels are the canvas's, one each.
-      ph = (ph + 5) / 6 * 6;
-      canvas = canvases_.Get(pw, ph);
-    } else {
-      canvas = canvases_.Get(w, h);
-    }
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, CellPixels(grid, cells.c0, cells.r0), pw, ph,
-                                 grid.stride());
+    ChafaCanvas* canvas = canvases_.Get(w, h);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, CellPixels(grid, cells.c0, cells.r0),
+                                 w * layout_.cell_w, h * layout_.cell_h, grid.stride());
     const unsigned id = next_id_++;
     if (protocol_ == TermProtocol::kKitty) {
+      // An id of its own, no answer, and the cursor left where it is, so
+      // that an image on the last rows never scrolls the screen.
       const std::string begin = "\x1b_Ga=T,i=" + std::to_string(id) +
                                 ",q=2,C=1,f=%1,s=%2,v=%3,c=%4,r=%5,m=1\x1b\\";
       chafa_term_info_set_seq(info_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1, begin.c_str(), nullptr);
@@ -271,24 +285,14 @@ class ImageEncoder : public Encoder {
     live_.clear();
   }
 
-  int RowsBelow() const override { return protocol_ == TermProtocol::kSixel ? 1 : 0; }
-
  private:
   static constexpr std::size_t kMostImages = 64;
 
   static ChafaCanvasConfig* Config(TermProtocol protocol, const Layout& layout) {
-    const ChafaPixelMode mode = protocol == TermProtocol::kSixel   ? CHAFA_PIXEL_MODE_SIXELS
-                                : protocol == TermProtocol::kKitty ? CHAFA_PIXEL_MODE_KITTY
-                                                                   : CHAFA_PIXEL_MODE_ITERM2;
-    ChafaCanvasConfig* config = NewConfig(mode, CHAFA_CANVAS_MODE_TRUECOLOR);
-    // A sixel canvas is made of one-pixel cells, so that its height is
-    // what is asked and not rounded down to whole bands; the others are
-    // placed on the terminal's cells.
-    if (protocol == TermProtocol::kSixel) {
-      chafa_canvas_config_set_cell_geometry(config, 1, 1);
-    } else {
-      chafa_canvas_config_set_cell_geometry(config, layout.cell_w, layout.cell_h);
-    }
+    ChafaCanvasConfig* config = NewConfig(
+        protocol == TermProtocol::kKitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_ITERM2,
+        CHAFA_CANVAS_MODE_TRUECOLOR);
+    chafa_canvas_config_set_cell_geometry(config, layout.cell_w, layout.cell_h);
     return config;
   }
 
@@ -349,10 +353,17 @@ TermDescription::TermDescription(const std::vector<std::string>& environment) {
 TermDescription::~TermDescription() { chafa_term_info_unref(static_cast<ChafaTermInfo*>(info_)); }
 
 std::unique_ptr<Encoder> Encoder::Make(TermProtocol protocol, const TermDescription& term, const Layout& layout) {
-  if (protocol == TermProtocol::kSymbols || protocol == TermProtocol::kAuto)
-    return std::make_unique<SymbolEncoder>(term, layout);
-  return std::make_unique<ImageEncoder>(protocol, term, layout);
+  switch (protocol) {
+    case TermProtocol::kSixel: return std::make_unique<SixelEncoder>(layout);
+    case TermProtocol::kKitty:
+    case TermProtocol::kIterm: return std::make_unique<ImageEncoder>(protocol, term, layout);
+    case TermProtocol::kSymbols:
+    case TermProtocol::kAuto: break;
+  }
+  return std::make_unique<SymbolEncoder>(term, layout);
 }
+
+int RowsBelowCells(TermProtocol protocol) { return protocol == TermProtocol::kSixel ? 1 : 0; }
 
 void MoveTo(int col, int row, std::string* out) {
   *out += "\x1b[";

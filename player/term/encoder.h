@@ -61,9 +61,11 @@ class Encoder {
   // The terminal's screen is about to be cleared: appends what else goes
   // with the picture (kitty's images), and takes it that nothing is shown.
   virtual void Forget(std::string* out) = 0;
-  // The cells Encode's output may reach beyond `cells`, in rows below.
-  virtual int RowsBelow() const { return 0; }
 };
+
+// The rows below the cells asked for that an encoder of `protocol` may
+// draw on: the layout leaves them free.
+int RowsBelowCells(TermProtocol protocol);
 
 // The cursor to cell (col, row), counted from 0.
 void MoveTo(int col, int row, std::string* out);

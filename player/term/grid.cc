@@ -58,7 +58,7 @@ PixelGrid::PixelGrid(const Layout& layout)
       picture_rows_(PictureRows(layout.aspect)),
       x_(MakeAxis(kWidth, layout.pic_w)),
       y_(MakeAxis(picture_rows_, layout.pic_h)),
-      rgb_(static_cast<std::size_t>(layout.grid_w()) * layout.grid_h() * 3, 0) {}
+      rgb_(static_cast<std::size_t>(layout.grid_w()) * (layout.grid_h() + kSlackRows) * 3, 0) {}
 
 CellRect PixelGrid::CellsOf(const Rect& r) const {
   const int x0 = std::max(r.x0, 0), x1 = std::min(r.x1, kWidth - 1);

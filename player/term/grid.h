@@ -48,8 +48,10 @@ class PixelGrid {
   CellRect CellsOf(const Rect& r) const;
   // Works out the pixels of `cells` from `picture`.
   void Draw(const Picture& picture, const CellRect& cells);
-  // The grid's pixels, red, green and blue, row after row of stride().
+  // The grid's pixels, red, green and blue, row after row of stride(),
+  // and kSlackRows black rows below them (for images of whole bands).
   const std::uint8_t* rgb() const { return rgb_.data(); }
+  static constexpr int kSlackRows = 6;
   int stride() const { return layout_.grid_w() * 3; }
 
  private:

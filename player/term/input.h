@@ -37,7 +37,7 @@ inline constexpr int kTermKeyPageUp = 0x10006;
 inline constexpr int kTermKeyPageDown = 0x10007;
 inline constexpr int kTermKeyInsert = 0x10008;
 inline constexpr int kTermKeyDelete = 0x10009;
-inline constexpr int kTermKeyF1 = 0x10011;  // F1 to F12 follow one another
+inline constexpr int kTermKeyF1 = 0x10010;  // F1 to F12 follow one another
 
 struct TermInput {
   enum class Kind { kKey, kPress, kRelease, kMotion, kReply };

@@ -50,12 +50,13 @@ bool Layout::PixelToScreen(int px, int py, int* x, int* y) const {
   return GridToScreen(*this, px - 1 - col0 * cell_w, py - 1 - row0 * cell_h, x, y);
 }
 
-Layout FitPicture(const TermSize& size, bool graphics, bool aspect) {
+Layout FitPicture(const TermSize& size, bool graphics, bool aspect, int spare_rows) {
   Layout l;
   l.aspect = aspect;
   l.term_cols = std::max(1, size.cols);
   l.term_rows = std::max(1, size.rows);
-  const int rows = l.term_rows >= 2 ? l.term_rows - 1 : l.term_rows;
+  const int above_status = l.term_rows >= 2 ? l.term_rows - 1 : l.term_rows;
+  const int rows = std::max(1, above_status - spare_rows);
   l.status_row = l.term_rows >= 2 ? l.term_rows - 1 : -1;
   const int picture_rows = PictureRows(aspect);
   const bool told = size.cell_width > 0 && size.cell_height > 0;

@@ -55,8 +55,10 @@ struct Layout {
 };
 
 // The layout of the picture in a terminal of `size`; `graphics` for an
-// image protocol. Never empty: a tiny terminal gets one cell.
-Layout FitPicture(const TermSize& size, bool graphics, bool aspect);
+// image protocol; `spare_rows` rows left free between the picture and the
+// status line (while the terminal has rows for them). Never empty: a tiny
+// terminal gets one cell.
+Layout FitPicture(const TermSize& size, bool graphics, bool aspect, int spare_rows = 0);
 
 }  // namespace glidebar::player
 
