@@ -61,11 +61,45 @@ std::pair<int, int> PngSize(const std::string& path) {
   return size;
 }
 
-std::string CorpusDir() {
-  const std::string dir = GLIDEBAR_CORPUS_DIR;
+namespace {
+
+std::string Padded(std::string text, std::size_t width, char pad) {
+  text.resize(width, pad);
+  return text;
+}
+
+std::string Little(std::uint32_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+  return out;
+}
+
+}  // namespace
+
+std::string SauceRecord(const SauceFields& f) {
+  std::string r = "SAUCE00" + Padded(f.title, 35, f.pad) + Padded(f.author, 20, f.pad) + Padded(f.group, 20, f.pad) +
+                  Padded(f.date, 8, f.pad) + Little(f.file_size, 4) + "\x01\x03" + Little(640, 2) + Little(350, 2) +
+                  Little(16, 2) + Little(0, 2) + static_cast<char>(f.comments) + '\0';
+  return Padded(r, 128, '\0');
+}
+
+std::string CommentBlock(const std::vector<std::string>& lines) {
+  std::string block = "COMNT";
+  for (const std::string& line : lines) block += Padded(line, 64, ' ');
+  return block;
+}
+
+namespace {
+
+std::string IfArtIn(const std::string& dir) {
   struct stat st {};
   if (::stat((dir + "/rips").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
   return dir;
 }
+
+}  // namespace
+
+std::string CorpusDir() { return IfArtIn(GLIDEBAR_CORPUS_DIR); }
+std::string PacksDir() { return IfArtIn(GLIDEBAR_PACKS_DIR); }
 
 }  // namespace glidebar::player::testing

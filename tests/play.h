@@ -92,6 +92,22 @@ std::pair<int, int> PngSize(const std::string& path);
 
 // The folder of real RIP art beside the project, or "" when it is absent.
 std::string CorpusDir();
+// The folder of the art packs' RIP art beside the project, or "".
+std::string PacksDir();
+
+// A SAUCE record's fields, for building one.
+struct SauceFields {
+  std::string title, author, group;  // code page 437 bytes, padded with `pad` to their widths
+  std::string date;                  // its 8 bytes as they are, padded with `pad`
+  std::uint32_t file_size = 0;
+  int comments = 0;                  // the count, whatever block there is
+  char pad = ' ';
+};
+// The 128 bytes of a record of these fields, of a RIPscrip file (data type
+// 1, file type 3, 640 x 350 in 16 colours).
+std::string SauceRecord(const SauceFields& fields);
+// A "COMNT" block of these lines, each padded with spaces to 64 bytes.
+std::string CommentBlock(const std::vector<std::string>& lines);
 
 }  // namespace glidebar::player::testing
 

@@ -4,8 +4,9 @@
 # Sourced by run-example, run-tests, fuzz/run and .ci/run; safe to run again.
 set -euo pipefail
 
-# groff-base checks the manual pages, dpkg-dev gives the .deb its dependencies.
-glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev)
+# groff-base checks the manual pages, dpkg-dev gives the .deb its dependencies,
+# python3 runs the font tools' tests.
+glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev python3)
 
 # Installs those of the named Debian packages that are missing; the package
 # lists are brought up to date once, before the first install.

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cli/options.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
+#include <cctype>
 
 namespace glidebar::player {
 namespace {
@@ -34,58 +31,31 @@ constexpr char kUsage[] =
     "      --icons DIR    find the icon files (.ICN) in DIR\n"
     "      --progress     show the progress bar even when not on a terminal\n"
     "  -q, --quiet        show no progress bar and no line naming the outputs\n"
+    "  -i, --info[=FORMAT]\n"
+    "                     write no pictures: print what each SCRIPT holds and\n"
+    "                     needs (its SAUCE record, bytes, commands, play time,\n"
+    "                     fonts and icons); FORMAT is text (the default) or json\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
     "Outputs are written whole or not at all: an existing file is replaced only\n"
     "once its new version is complete.\n"
-    "Exit status: 0 if every script was played and written, 1 if any failed,\n"
-    "2 if the command line was wrong.\n";
+    "Exit status: 0 if every script was played and written (read, with --info),\n"
+    "1 if any failed, 2 if the command line was wrong.\n";
 
-enum class Id { kOutput, kGif, kPng, kNoGif, kScale, kAspect, kBaud, kSpeed, kFps, kDuration,
-                kFonts, kIcons, kProgress, kQuiet, kHelp, kVersion };
-
-struct OptionEntry {
-  const char* name;
-  char letter;  // 0 for none
-  bool takes_value;
-  Id id;
-};
+enum Id : int { kOutput, kGif, kPng, kNoGif, kDuration, kProgress, kQuiet, kInfo, kHelp, kVersion };
 
 constexpr OptionEntry kOptionTable[] = {
-    {"output", 'o', true, Id::kOutput},   {"gif", 0, true, Id::kGif},
-    {"png", 0, true, Id::kPng},           {"no-gif", 0, false, Id::kNoGif},
-    {"scale", 's', true, Id::kScale},     {"aspect", 0, false, Id::kAspect},
-    {"baud", 0, true, Id::kBaud},         {"speed", 0, true, Id::kSpeed},
-    {"fps", 0, true, Id::kFps},           {"duration", 0, true, Id::kDuration},
-    {"fonts", 0, true, Id::kFonts},       {"icons", 0, true, Id::kIcons},
-    {"progress", 0, false, Id::kProgress}, {"quiet", 'q', false, Id::kQuiet},
-    {"help", 'h', false, Id::kHelp},      {"version", 'V', false, Id::kVersion},
+    {"output", 'o', true, kOutput},     {"gif", 0, true, kGif},
+    {"png", 0, true, kPng},             {"no-gif", 0, false, kNoGif},
+    kScaleEntry,                        kAspectEntry,
+    kBaudEntry,                         kSpeedEntry,
+    kFpsEntry,                          {"duration", 0, true, kDuration},
+    kFontsEntry,                        kIconsEntry,
+    {"progress", 0, false, kProgress},  {"quiet", 'q', false, kQuiet},
+    {"info", 'i', false, kInfo, true},  {"help", 'h', false, kHelp},
+    {"version", 'V', false, kVersion},
 };
-
-Parsed UsageError(const std::string& message) {
-  return Parsed{false, kUsageStatus, "", "ripplay: " + message + "\nTry 'ripplay --help'.\n"};
-}
-
-// A whole number in [lo, hi] written in decimal digits alone.
-std::optional<long> Whole(const std::string& s, long lo, long hi) {
-  if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  const long v = std::strtol(s.c_str(), nullptr, 10);
-  if (v < lo || v > hi) return std::nullopt;
-  return v;
-}
-
-// A number above 0 in decimal digits with at most one point.
-std::optional<double> Positive(const std::string& s) {
-  const std::size_t digits = s.find_first_of("0123456789");
-  if (digits == std::string::npos || s.find_first_not_of("0123456789.") != std::string::npos ||
-      s.find('.') != s.rfind('.'))
-    return std::nullopt;
-  const double v = std::strtod(s.c_str(), nullptr);
-  if (!(v > 0) || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -101,45 +71,25 @@ struct State {
 // Applies one option; "" or the usage error it makes.
 std::string Apply(const OptionEntry& entry, const std::string& value, State& st) {
   Options& o = *st.options;
-  const std::string name = std::string("--") + entry.name;
-  if (entry.takes_value && value.empty()) return name + " needs a name or a value, not ''";
+  if (IsPlayOption(entry)) return ApplyPlayOption(entry, value, &o);
   switch (entry.id) {
-    case Id::kOutput: st.output = value; break;
-    case Id::kGif: o.gif = value, st.named_gif = true; break;
-    case Id::kPng: o.png = value, st.named_png = true; break;
-    case Id::kNoGif: st.no_gif = true; break;
-    case Id::kAspect: o.geometry.aspect = true; break;
-    case Id::kFonts: o.fonts_dir = value; break;
-    case Id::kIcons: o.icons_dir = value; break;
-    case Id::kProgress: o.progress = ProgressMode::kOn; break;
-    case Id::kQuiet: o.quiet = true, o.progress = ProgressMode::kOff; break;
-    case Id::kScale: {
-      auto v = Whole(value, 1, 8);
-      if (!v) return name + " takes a whole number from 1 to 8, not '" + value + "'";
-      o.geometry.scale = static_cast<int>(*v);
+    case kOutput: st.output = value; break;
+    case kGif: o.gif = value, st.named_gif = true; break;
+    case kPng: o.png = value, st.named_png = true; break;
+    case kNoGif: st.no_gif = true; break;
+    case kProgress: o.progress = ProgressMode::kOn; break;
+    case kQuiet: o.quiet = true, o.progress = ProgressMode::kOff; break;
+    case kInfo:
+      if (value.empty() || value == "text") o.info = InfoMode::kText;
+      else if (value == "json") o.info = InfoMode::kJson;
+      else return "--info takes text or json, not '" + value + "'";
+      break;
+    case kDuration: {
+      auto v = PositiveNumber(value);
+      if (!v) return std::string("--") + entry.name + " takes a number above 0, not '" + value + "'";
+      o.duration = *v;
       break;
     }
-    case Id::kBaud: {
-      auto v = Whole(value, 0, 1000000000);
-      if (!v) return name + " takes a whole number from 0 to 1000000000, not '" + value + "'";
-      o.baud = *v;
-      break;
-    }
-    case Id::kFps: {
-      auto v = Whole(value, 1, 100);
-      if (!v) return name + " takes a whole number from 1 to 100, not '" + value + "'";
-      o.fps = static_cast<int>(*v);
-      break;
-    }
-    case Id::kSpeed:
-    case Id::kDuration: {
-      auto v = Positive(value);
-      if (!v) return name + " takes a number above 0, not '" + value + "'";
-      (entry.id == Id::kSpeed ? o.speed : o.duration) = *v;
-      break;
-    }
-    case Id::kHelp:
-    case Id::kVersion: break;
   }
   return "";
 }
@@ -148,6 +98,11 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
 std::string Settle(State& st) {
   Options& o = *st.options;
   if (o.scripts.empty()) return "no SCRIPT given";
+  if (o.info != InfoMode::kNone) {
+    if (!st.output.empty() || st.named_gif || st.named_png || st.no_gif)
+      return "--info writes no pictures: -o, --gif, --png and --no-gif cannot be used with it";
+    return "";
+  }
   if (!st.output.empty()) {
     if (st.named_gif || st.named_png || st.no_gif) return "-o cannot be used with --gif, --png or --no-gif";
     const std::size_t dot = st.output.find_last_of('.');
@@ -169,103 +124,10 @@ std::string Settle(State& st) {
   return "";
 }
 
-// Goes through the words; each read gives an early answer (help,
-// version, a usage error) or nullopt to go on.
-class Reader {
- public:
-  Reader(const std::vector<std::string>& words, State& st) : words_(words), st_(st) {}
-
-  std::optional<Parsed> ReadAll() {
-    bool only_scripts = false;
-    for (; next_ < words_.size();) {
-      const std::string& w = words_[next_++];
-      std::optional<Parsed> answer;
-      if (only_scripts || w == "-" || w.size() < 2 || w[0] != '-') {
-        st_.options->scripts.push_back(w);
-      } else if (w == "--") {
-        only_scripts = true;
-      } else {
-        answer = w[1] == '-' ? Long(w) : Short(w);
-      }
-      if (answer) return answer;
-    }
-    return std::nullopt;
-  }
-
- private:
-  // "--name", "--name=value" or "--name value"; a name may be shortened.
-  std::optional<Parsed> Long(const std::string& w) {
-    const std::size_t eq = w.find('=');
-    const std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    std::vector<const OptionEntry*> found;
-    for (const OptionEntry& s : kOptionTable) {
-      if (name == s.name) {
-        found = {&s};
-        break;
-      }
-      if (std::strncmp(s.name, name.c_str(), name.size()) == 0) found.push_back(&s);
-    }
-    if (found.empty()) return UsageError("unrecognized option '" + w + "'");
-    if (found.size() > 1) {
-      std::string all;
-      for (const OptionEntry* s : found) all += std::string(" '--") + s->name + "'";
-      return UsageError("option '--" + name + "' is ambiguous; possibilities:" + all);
-    }
-    const OptionEntry& entry = *found[0];
-    const std::string full = std::string("option '--") + entry.name + "'";
-    std::string value;
-    if (eq != std::string::npos) {
-      if (!entry.takes_value) return UsageError(full + " doesn't allow an argument");
-      value = w.substr(eq + 1);
-    } else if (entry.takes_value && !NextValue(&value)) {
-      return UsageError(full + " requires an argument");
-    }
-    return Take(entry, value);
-  }
-
-  // "-q", "-qs2", "-s 2": letters, the last of them may take a value.
-  std::optional<Parsed> Short(const std::string& w) {
-    for (std::size_t j = 1; j < w.size(); ++j) {
-      const OptionEntry* entry = nullptr;
-      for (const OptionEntry& s : kOptionTable)
-        if (s.letter == w[j]) entry = &s;
-      if (entry == nullptr) return UsageError(std::string("invalid option -- '") + w[j] + "'");
-      std::string value;
-      if (entry->takes_value) {
-        value = w.substr(j + 1);
-        if (value.empty() && !NextValue(&value))
-          return UsageError(std::string("option requires an argument -- '") + w[j] + "'");
-        return Take(*entry, value);
-      }
-      if (std::optional<Parsed> answer = Take(*entry, value)) return answer;
-    }
-    return std::nullopt;
-  }
-
-  bool NextValue(std::string* value) {
-    if (next_ == words_.size()) return false;
-    *value = words_[next_++];
-    return true;
-  }
-
-  std::optional<Parsed> Take(const OptionEntry& entry, const std::string& value) {
-    if (entry.id == Id::kHelp) return Parsed{false, 0, kUsage, ""};
-    if (entry.id == Id::kVersion) return Parsed{false, 0, "ripplay (glidebar) " RIPPLAY_VERSION "\n", ""};
-    if (std::string e = Apply(entry, value, st_); !e.empty()) return UsageError(e);
-    return std::nullopt;
-  }
-
-  const std::vector<std::string>& words_;
-  State& st_;
-  std::size_t next_ = 0;
-};
-
 }  // namespace
 
 PlayClock Options::Clock() const {
-  PlayClock clock;
-  clock.seconds_per_byte = baud == 0 ? 0 : 10.0 / static_cast<double>(baud) / speed;
-  clock.frame_interval = 1.0 / fps;
+  PlayClock clock = PlayOptions::Clock();
   clock.duration = duration;
   return clock;
 }
@@ -273,10 +135,15 @@ PlayClock Options::Clock() const {
 Parsed ParseCommandLine(const std::vector<std::string>& words, Options* options) {
   State st;
   st.options = options;
-  Reader reader(words, st);
-  if (std::optional<Parsed> answer = reader.ReadAll()) return *answer;
-  if (std::string e = Settle(st); !e.empty()) return UsageError(e);
-  return Parsed{true, 0, "", ""};
+  const CommandLine line{"ripplay", kOptionTable, kHelp, kVersion, kUsage,
+                         "ripplay (glidebar) " RIPPLAY_VERSION "\n"};
+  Parsed parsed = ReadCommandLine(line, words, &options->scripts,
+                                  [&st](const OptionEntry& entry, const std::string& value) {
+                                    return Apply(entry, value, st);
+                                  });
+  if (!parsed.run) return parsed;
+  if (std::string e = Settle(st); !e.empty()) return UsageError(line.program, e);
+  return parsed;
 }
 
 }  // namespace glidebar::player

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ripplay's command line: GNU-style short and long options (long ones may
-// be shortened to any unambiguous prefix, "--opt=value" or "--opt value",
-// "-s2" or "-s 2", "--" ends the options), in any order with the scripts.
+// ripplay's command line: its table of options, read as every program of
+// the player reads its own (GNU-style, in any order with the scripts), the
+// play's options shared with ripview.
 #ifndef GLIDEBAR_PLAYER_CLI_OPTIONS_H_
 #define GLIDEBAR_PLAYER_CLI_OPTIONS_H_
 
@@ -9,42 +9,32 @@
 #include <string>
 #include <vector>
 
-#include "player/picture/geometry.h"
+#include "player/args/gnu_options.h"
+#include "player/args/play_options.h"
 #include "player/rip/player.h"
 
 namespace glidebar::player {
 
 enum class ProgressMode { kAuto, kOn, kOff };
 
-struct Options {
+// --info: no play, but what each script holds and needs, as text or JSON.
+enum class InfoMode { kNone, kText, kJson };
+
+struct Options : PlayOptions {
   std::vector<std::string> scripts;  // "-" is standard input
   std::string gif, png;              // --gif, --png, or -o's: "" for beside the script
   bool want_gif = true, want_png = true;
-  Geometry geometry;
-  std::string fonts_dir, icons_dir;
-  long baud = kDefaultBaud;
-  double speed = 1;
-  int fps = kDefaultFps;
   double duration = std::numeric_limits<double>::infinity();
   ProgressMode progress = ProgressMode::kAuto;
   bool quiet = false;
+  InfoMode info = InfoMode::kNone;
 
+  // The play's clock, cut at the duration.
   PlayClock Clock() const;
-};
-
-// What the command line asks for: a run, or an answer and an exit status
-// (help and version on standard output, usage errors on standard error).
-struct Parsed {
-  bool run = false;
-  int status = 0;
-  std::string out, err;
 };
 
 // Reads the words after the program's name into `options`.
 Parsed ParseCommandLine(const std::vector<std::string>& words, Options* options);
-
-// The exit status of a usage error.
-inline constexpr int kUsageStatus = 2;
 
 }  // namespace glidebar::player
 

@@ -74,6 +74,7 @@ TEST(RipplayTest, OptionTable) {
   const std::string art = "ripplay: 5 frames in art.gif, last frame in art.png";
   const std::string bad_scale = "ripplay: --scale takes a whole number from 1 to 8, not ";
   const std::string one_file = "ripplay: -o, --gif and --png name one file: give one SCRIPT";
+  const std::string info_alone = "ripplay: --info writes no pictures: -o, --gif, --png and --no-gif cannot be used with it";
   const Case kCases[] = {
       // Plays and writes.
       {{"art.rip"}, 0, false, art, "art.png", {640, 350}},
@@ -100,6 +101,13 @@ TEST(RipplayTest, OptionTable) {
       {{"--gif", "in.gif", "-"}, 0, false, "ripplay: 5 frames in in.gif"},
       {{"--no-gif", "--png", "in.png", "-"}, 0, false, "ripplay: last frame in in.png"},
       {{"bin.dat"}, 0, true, "ripplay: bin.dat: not RIPscrip (no \"!|\" in its first 4 KiB); played as it is"},
+      // --info: no play, what the script holds.
+      {{"--info", "b.rip"}, 0, false, "file:      b.rip"},
+      {{"-i", "-"}, 0, false, "file:      -"},
+      {{"--inf=text", "b.rip"}, 0, false, "file:      b.rip"},
+      {{"--info=json", "b.rip"}, 0, false, "["},
+      {{"-ijson", "b.rip"}, 0, false, "["},
+      {{"-qi", "b.rip"}, 0, false, "file:      b.rip"},
       {{"-h"}, 0, false, "Usage: ripplay [OPTION]... SCRIPT..."},
       {{"--help", "--bogus"}, 0, false, "Usage: ripplay [OPTION]... SCRIPT..."},
       {{"--he"}, 0, false, "Usage: ripplay [OPTION]... SCRIPT..."},
@@ -135,6 +143,13 @@ TEST(RipplayTest, OptionTable) {
       {{"--duration", "-2", "art.rip"}, 2, true, "ripplay: --duration takes a number above 0, not '-2'"},
       {{"--gif=", "art.rip"}, 2, true, "ripplay: --gif needs a name or a value, not ''"},
       {{"-o", "x.jpg", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not 'x.jpg'"},
+      {{"--info=xml", "b.rip"}, 2, true, "ripplay: --info takes text or json, not 'xml'"},
+      {{"-iq", "b.rip"}, 2, true, "ripplay: --info takes text or json, not 'q'"},
+      {{"--info=", "b.rip"}, 2, true, "ripplay: --info needs a name or a value, not ''"},
+      {{"--i", "b.rip"}, 2, true, "ripplay: option '--i' is ambiguous; possibilities: '--icons' '--info'"},
+      {{"--info", "-o", "x.png", "b.rip"}, 2, true, info_alone},
+      {{"--gif", "g.gif", "-i", "b.rip"}, 2, true, info_alone},
+      {{"--no-gif", "--info=json", "b.rip"}, 2, true, info_alone},
       {{"-o", "-", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not '-'"},
       {{"-o", "x.png", "--gif", "y.gif", "art.rip"}, 2, true,
        "ripplay: -o cannot be used with --gif, --png or --no-gif"},

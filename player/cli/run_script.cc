@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cli/run_script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,11 +11,14 @@
 #include <optional>
 #include <vector>
 
-#include "player/picture/gif_writer.h"
-#include "player/files/output_file.h"
-#include "player/rip/player.h"
-#include "player/picture/png_writer.h"
 #include "player/cli/progress.h"
+#include "player/files/output_file.h"
+#include "player/picture/gif_writer.h"
+#include "player/picture/metadata.h"
+#include "player/picture/png_writer.h"
+#include "player/rip/player.h"
+#include "player/rip/sauce.h"
+#include "player/rip/script_file.h"
 #include "player/rip/terminal.h"
 
 namespace glidebar::player {
@@ -31,44 +32,6 @@ constexpr std::size_t kSniff = 4096;
 struct Discard : FrameSink {
   void Frame(const Screen&, double) override {}
   void Finish(double) override {}
-};
-
-// The script, open for reading.
-class Script {
- public:
-  ~Script() {
-    if (fd_ > 0) ::close(fd_);
-  }
-  // Opens it ("-" is standard input); false with the reason in `error`.
-  bool Open(const std::string& name, std::string* error) {
-    fd_ = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-      *error = std::strerror(errno);
-      return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      *error = std::strerror(EISDIR);
-      return false;
-    }
-    id_ = FileId{st.st_dev, st.st_ino, "", S_ISCHR(st.st_mode)};
-    size_ = S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : 0;
-    return true;
-  }
-  // Up to `size` bytes; 0 at the end, -1 on an error (errno says which).
-  long Read(char* buf, std::size_t size) {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf, size);
-      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
-    }
-  }
-  const FileId& id() const { return id_; }
-  long size() const { return size_; }
-
- private:
-  int fd_ = -1;
-  FileId id_;
-  long size_ = 0;
 };
 
 bool LooksLikeRip(std::string_view start) {
@@ -114,9 +77,11 @@ class ScriptRun {
   const std::string& script_;
   Report& report_;
   const std::string& fonts_;
-  Script in_;
+  ScriptFile in_;
   Output gif_{"GIF"}, png_{"PNG"};
   std::unique_ptr<Terminal> terminal_;
+  SauceTail tail_;
+  SauceReading sauce_;
   int frames_ = 0;
 };
 
@@ -164,12 +129,7 @@ bool ScriptRun::OpenOutputs() {
 }
 
 bool ScriptRun::Play() {
-  TerminalOptions t;
-  t.fonts_dir = options_.fonts_dir;
-  t.icons_dir = options_.icons_dir;
-  t.installed_fonts_dir = fonts_;
-  const std::size_t slash = script_.find_last_of('/');
-  t.script_dir = script_ == "-" || slash == std::string::npos ? "." : script_.substr(0, slash + 1);
+  TerminalOptions t = TerminalOptionsFor(options_, script_, fonts_);
   t.warn = [this](const std::string& message) { report_.Message(script_, message); };
   terminal_ = std::make_unique<Terminal>(t);
   std::unique_ptr<GifWriter> gif;
@@ -181,11 +141,18 @@ bool ScriptRun::Play() {
                                                                 : false;
   Progress progress(script_, in_.size(), shown, shown && ::isatty(2));
   if (!Feed(player, progress)) return false;
+  // The record is at the end of the input, so it is known only now, in
+  // time for the GIF's comment after its last frame.
+  sauce_ = ReadSauce(tail_.End());
+  if (!sauce_.warning.empty()) report_.Message(script_, sauce_.warning);
+  if (gif) gif->SetComment(GifComment(PictureTexts(sauce_.sauce ? &*sauce_.sauce : nullptr)));
+  player.Finish();
   frames_ = player.frames();
   return !gif || gif->error().empty() || Fail(gif_.target->name, gif->error());
 }
 
-// Plays the whole script, warning once when its start holds no RIP command.
+// Plays the script up to its Ctrl-Z, warning once when its start holds no
+// RIP command, and reads on to the end of the input for its record.
 bool ScriptRun::Feed(Player& player, Progress& progress) {
   std::string chunk(kChunk, '\0'), start;
   long done = 0;
@@ -203,12 +170,12 @@ bool ScriptRun::Feed(Player& player, Progress& progress) {
         report_.Message(script_, "not RIPscrip (no \"!|\" in its first 4 KiB); played as it is");
     }
     if (got == 0) break;
-    player.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    const std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+    tail_.Feed(bytes);
+    if (!player.ended()) player.Feed(bytes);
     done += got;
     progress.Update(done, player.frames());
-    if (player.ended()) break;
   }
-  player.Finish();
   progress.Done(done, player.frames());
   return true;
 }
@@ -216,7 +183,8 @@ bool ScriptRun::Feed(Player& player, Progress& progress) {
 // The PNG, then every output put in place, then the line naming them.
 bool ScriptRun::Write() {
   std::string error;
-  if (png_.file && !WritePng(*png_.file, terminal_->screen(), options_.geometry, &error))
+  if (png_.file && !WritePng(*png_.file, terminal_->screen(), options_.geometry,
+                             PictureTexts(sauce_.sauce ? &*sauce_.sauce : nullptr), &error))
     return Fail(png_.target->name, error);
   for (Output* out : {&gif_, &png_}) {
     if (out->file && !out->file->Commit()) return Fail(out->target->name, out->file->error());
@@ -244,6 +212,17 @@ std::string Beside(const std::string& script, const std::string& ext_upper) {
   if (lower)
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return stem + "." + out;
+}
+
+TerminalOptions TerminalOptionsFor(const PlayOptions& options, const std::string& script,
+                                   const std::string& installed_fonts_dir) {
+  TerminalOptions t;
+  t.fonts_dir = options.fonts_dir;
+  t.icons_dir = options.icons_dir;
+  t.installed_fonts_dir = installed_fonts_dir;
+  const std::size_t slash = script.find_last_of('/');
+  t.script_dir = script == "-" || slash == std::string::npos ? "." : script.substr(0, slash + 1);
+  return t;
 }
 
 bool RunScript(const Options& options, const std::string& script, Report& report,

@@ -8,12 +8,19 @@
 
 #include "player/cli/options.h"
 #include "player/cli/report.h"
+#include "player/rip/terminal.h"
 
 namespace glidebar::player {
 
 // A file name beside the script with another extension, in the case of the
 // script's own extension (OUT.RIP gives OUT.GIF, art.rip gives art.gif).
 std::string Beside(const std::string& script, const std::string& ext_upper);
+
+// Where the terminal that plays `script` finds its fonts and icons: the
+// options' folders, the installed fonts, the script's own folder ("." for
+// standard input); no warning receiver.
+TerminalOptions TerminalOptionsFor(const PlayOptions& options, const std::string& script,
+                                   const std::string& installed_fonts_dir);
 
 // Plays `script` ("-" for standard input) and writes its outputs as
 // `options` ask. Every failure is one message on `report`, and leaves every

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace glidebar::player {
 namespace {
@@ -249,29 +251,17 @@ void DrawLabel(ButtonCanvas& canvas, Painter& p, const ButtonStyle& s, const But
   raster.MoveTo(at_x, at_y);
 }
 
-}  // namespace
-
-void SplitButtonText(std::string_view text, std::string* icon, std::string* label) {
-  const std::size_t first = text.find("<>");
-  *icon = std::string(text.substr(0, first));
-  label->clear();
-  if (first == std::string_view::npos) return;
-  const std::string_view rest = text.substr(first + 2);
-  *label = std::string(rest.substr(0, rest.find("<>")));
-}
-
-bool Buttons::AddMouseRegion(const Rect& region) {
-  if (regions_.size() >= kMaxMouseRegions) return false;
-  regions_.push_back(region);
-  return true;
-}
-
-void Buttons::Draw(ButtonCanvas& canvas, const Button& b) {
+// Draws `b` in style `s`, clipped to the canvas's viewport: held down (or
+// selected) when `down`. `clip` is a clipboard button's image; `stamp`,
+// when given, takes the image with its effects before the recess and the
+// label go on. False, with nothing drawn, for a style of no type, an empty
+// clipboard or an icon that cannot be read; else `image` is the button's
+// image, its bevel included, in viewport coordinates.
+bool DrawButton(ButtonCanvas& canvas, const ButtonStyle& s, const Button& b, bool down, const Image& clip,
+                const std::function<void(const Rect&)>& stamp, Rect* image) {
   Painter p(canvas.raster);
-  if (!p.on()) return;
-  const ButtonStyle s = style_;  // an auto-stamp changes the style for the buttons after this one
-  const bool selected = b.selected && ((s.flags & kButtonRadio) || (s.flags2 & kButtonCheckBox));
-  bool shown_selected = false;
+  if (!p.on()) return false;
+  bool shown_down = false;
   const bool fixed_size = s.width > 0 && s.height > 0;
 
   // The base image.
@@ -279,30 +269,29 @@ void Buttons::Draw(ButtonCanvas& canvas, const Button& b) {
   if (s.flags & kButtonIcon) {
     const Image* icon = nullptr;
     PasteMode mode = PasteMode::kCopy;
-    if (selected && (s.flags & kButtonHotIcons)) {
+    if (down && (s.flags & kButtonHotIcons)) {
       // The hot icon shows a pressed button; without one the icon's inverse does.
       icon = canvas.icons.Get(HotIconName(b.icon), false);
       if (icon == nullptr) mode = PasteMode::kNot;
-      shown_selected = true;
+      shown_down = true;
     }
     if (icon == nullptr) icon = canvas.icons.Get(IconFileName(b.icon));
-    if (icon == nullptr) return;
+    if (icon == nullptr) return false;
     face = Rect{b.x0, b.y0, b.x0 + icon->width - 1, b.y0 + icon->height - 1};
     const Rect at = p.ToScreen(face);
     Paste(canvas.raster.screen(), *icon, at.x0, at.y0, mode, p.clip());
   } else if (s.flags & kButtonClipboard) {
-    const Image& clip = canvas.clipboard.image();
-    if (clip.empty()) return;
+    if (clip.empty()) return false;
     face = Rect{b.x0, b.y0, b.x0 + clip.width - 1, b.y0 + clip.height - 1};
     const Rect at = p.ToScreen(face);
     Paste(canvas.raster.screen(), clip, at.x0, at.y0, PasteMode::kCopy, p.clip());
   } else if (s.flags & kButtonPlain) {
     face = fixed_size ? Rect{b.x0, b.y0, b.x0 + s.width - 1, b.y0 + s.height - 1}
                       : Rect{b.x0, b.y0, b.x1 - 1, b.y1 - 1};
-    if (face.Empty()) return;
+    if (face.Empty()) return false;
     p.Fill(face, s.surface);
   } else {
-    return;
+    return false;
   }
 
   // The effects on the image and around it.
@@ -310,25 +299,130 @@ void Buttons::Draw(ButtonCanvas& canvas, const Button& b) {
   if (s.flags & kButtonChisel) Chisel(p, face, s);
   const int bevel = (s.flags & kButtonBevel) ? s.bevel : 0;
   Bevel(p, face, bevel, s);
-  const Rect image = Grow(face, bevel);
-  if (s.flags & kButtonAutoStamp) {
-    const Rect at = p.ToScreen(image);
-    canvas.clipboard.Get(canvas.raster.screen(), at.x0, at.y0, at.x1, at.y1);
-    // Later buttons of the style are this image, with no effects but the recess.
-    style_.flags &= ~(kButtonIcon | kButtonPlain | kButtonChisel | kButtonBevel | kButtonAutoStamp | kButtonSunken);
-    style_.flags |= kButtonClipboard;
-  }
+  *image = Grow(face, bevel);
+  if (stamp) stamp(p.ToScreen(*image));
   if (s.flags & kButtonRecess) {
-    p.Box(Grow(image, 1), 0);
-    InvertedRing(p, Grow(image, 2), s);
+    p.Box(Grow(*image, 1), 0);
+    InvertedRing(p, Grow(*image, 2), s);
   }
 
   // The rows below the face that labels are centred on as well: one for a
   // plain button of the style's size, two for an icon or the clipboard.
   const int extra_rows = (s.flags & (kButtonIcon | kButtonClipboard)) ? 2 : fixed_size ? 1 : 0;
-  DrawLabel(canvas, p, s, b, face, image, extra_rows);
-  if (selected && !shown_selected && (s.flags & kButtonInvertable)) p.Invert(image);
-  if (s.flags & kButtonMouse) AddMouseRegion(p.ToScreen(image));
+  DrawLabel(canvas, p, s, b, face, *image, extra_rows);
+  if (down && !shown_down && (s.flags & kButtonInvertable)) p.Invert(*image);
+  return true;
+}
+
+bool IsRadio(const ButtonStyle& s) { return (s.flags & kButtonRadio) && !(s.flags2 & kButtonCheckBox); }
+bool IsCheckBox(const ButtonStyle& s) { return (s.flags2 & kButtonCheckBox) != 0; }
+
+}  // namespace
+
+void SplitButtonText(std::string_view text, std::string* icon, std::string* label, std::string* command) {
+  const std::size_t first = text.find("<>");
+  *icon = std::string(text.substr(0, first));
+  label->clear();
+  command->clear();
+  if (first == std::string_view::npos) return;
+  const std::string_view rest = text.substr(first + 2);
+  const std::size_t second = rest.find("<>");
+  *label = std::string(rest.substr(0, second));
+  if (second != std::string_view::npos) *command = std::string(rest.substr(second + 2));
+}
+
+bool Buttons::AddMouseRegion(const MouseRegion& region) {
+  if (regions_.size() >= kMaxMouseRegions) return false;
+  regions_.push_back(region);
+  return true;
+}
+
+void Buttons::Draw(ButtonCanvas& canvas, const Button& b) {
+  const ButtonStyle s = style_;  // an auto-stamp changes the style for the buttons after this one
+  const bool selected = b.selected && ((s.flags & kButtonRadio) || (s.flags2 & kButtonCheckBox));
+  // Kept before the drawing: an auto-stamp replaces the clipboard.
+  std::shared_ptr<ButtonDrawing> drawing;
+  if (keep_drawings_ && (s.flags & kButtonMouse) && regions_.size() < kMaxMouseRegions) {
+    drawing = std::make_shared<ButtonDrawing>(ButtonDrawing{b, s, canvas.raster.viewport(), canvas.text.font(),
+                                                            canvas.text.size(), Image{}});
+    if ((s.flags & (kButtonIcon | kButtonClipboard)) == kButtonClipboard) drawing->clipboard = canvas.clipboard.image();
+    drawing->style.flags &= ~kButtonAutoStamp;
+  }
+  auto stamp = [&](const Rect& at) {
+    if (!(s.flags & kButtonAutoStamp)) return;
+    canvas.clipboard.Get(canvas.raster.screen(), at.x0, at.y0, at.x1, at.y1);
+    // Later buttons of the style are this image, with no effects but the recess.
+    style_.flags &= ~(kButtonIcon | kButtonPlain | kButtonChisel | kButtonBevel | kButtonAutoStamp | kButtonSunken);
+    style_.flags |= kButtonClipboard;
+  };
+  Rect image;
+  if (!DrawButton(canvas, s, b, selected, canvas.clipboard.image(), stamp, &image)) return;
+  if (!(s.flags & kButtonMouse)) return;
+  const Rect& view = canvas.raster.viewport();
+  MouseRegion region;
+  region.rect = Rect{image.x0 + view.x0, image.y0 + view.y0, image.x1 + view.x0, image.y1 + view.y0};
+  region.command = b.command;
+  region.invert = (s.flags & kButtonInvertable) || ((s.flags & kButtonIcon) && (s.flags & kButtonHotIcons));
+  region.reset = (s.flags & kButtonResetsScreen) != 0;
+  region.hotkey = b.hotkey;
+  region.enter = b.enter;
+  region.radio = IsRadio(s);
+  region.check_box = IsCheckBox(s);
+  region.group = s.group;
+  region.selected = selected;
+  region.drawing = std::move(drawing);
+  AddMouseRegion(region);
+}
+
+int Buttons::RegionAt(int x, int y) const {
+  for (std::size_t i = regions_.size(); i-- > 0;)
+    if (regions_[i].rect.Contains(x, y)) return static_cast<int>(i);
+  return -1;
+}
+
+int Buttons::RegionForKey(int key) const {
+  if (key <= 0) return -1;
+  for (std::size_t i = regions_.size(); i-- > 0;) {
+    const MouseRegion& r = regions_[i];
+    if ((r.hotkey != 0 && (r.hotkey == key || r.hotkey == 255)) || (key == '\r' && r.enter))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void Buttons::DrawAgain(ButtonCanvas& canvas, std::size_t index, bool down) {
+  if (index >= regions_.size() || !regions_[index].drawing) return;
+  const ButtonDrawing& d = *regions_[index].drawing;
+  Raster& raster = canvas.raster;
+  GraphicsText& text = canvas.text;
+  const Rect view = raster.viewport();
+  const bool on = raster.viewport_on();
+  const int font = text.font(), direction = text.direction(), size = text.size();
+  raster.SetViewport(d.viewport.x0, d.viewport.y0, d.viewport.x1, d.viewport.y1);
+  text.SetStyle(d.font, direction, d.size);
+  Rect image;
+  DrawButton(canvas, d.style, d.button, down, d.clipboard, nullptr, &image);
+  text.SetStyle(font, direction, size);
+  raster.SetViewport(view.x0, view.y0, view.x1, view.y1);
+  if (!on) raster.SetViewport(0, 0, 0, 0);
+}
+
+void Buttons::Click(ButtonCanvas& canvas, std::size_t index) {
+  if (index >= regions_.size()) return;
+  MouseRegion& r = regions_[index];
+  if (r.check_box) {
+    r.selected = !r.selected;
+    DrawAgain(canvas, index, r.selected);
+  } else if (r.radio && !r.selected) {
+    for (std::size_t i = 0; i < regions_.size(); ++i) {
+      MouseRegion& other = regions_[i];
+      if (i == index || !other.radio || other.group != r.group || !other.selected) continue;
+      other.selected = false;
+      DrawAgain(canvas, i, false);
+    }
+    r.selected = true;
+    DrawAgain(canvas, index, true);
+  }
 }
 
 }  // namespace glidebar::player

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Buttons: the style `|1B` defines and the buttons `|1U` draws with it, and
 // the screen's mouse regions (`|1M` fields and mouse buttons), which are
-// never drawn.
+// never drawn. Each region keeps what clicking it does (its host command,
+// whether it inverts while held, whether it resets the screen), a mouse
+// button also its hot key and group; with drawings kept, a mouse button can
+// be drawn again pressed or released, and clicking a radio button or a
+// check box draws the group as it then stands.
 //
 // A button's base image is a plain bar in the surface colour, an icon or
 // the clipboard's image, with its upper-left corner at the button's corner.
@@ -13,12 +17,14 @@
 #define GLIDEBAR_PLAYER_ICONS_BUTTONS_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "player/icons/icons.h"
 #include "player/raster/clipboard.h"
+#include "player/raster/image.h"
 #include "player/raster/raster.h"
 #include "player/raster/screen.h"
 #include "player/text/graphics_text.h"
@@ -74,13 +80,40 @@ struct Button {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   int hotkey = 0;          // a character code; a control code or 255 marks none in the label
   bool selected = false;   // drawn as already clicked (radio and check-box buttons)
+  bool enter = false;      // clicked by the Enter key too
   std::string icon;        // the icon file's name, for icon buttons
   std::string label;
+  std::string command;     // the host command, as the script writes it
 };
 
-// The icon name and the label of `|1U`'s text, "icon<>label<>host command"
-// with any of the blocks left out.
-void SplitButtonText(std::string_view text, std::string* icon, std::string* label);
+// The icon name, the label and the host command of `|1U`'s text,
+// "icon<>label<>host command" with any of the blocks left out.
+void SplitButtonText(std::string_view text, std::string* icon, std::string* label, std::string* command);
+
+// What drawing a mouse button again takes: the button, the style it was
+// drawn in, and the viewport, font and clipboard image it was drawn with.
+struct ButtonDrawing {
+  Button button;
+  ButtonStyle style;
+  Rect viewport;
+  int font = 0, size = 1;
+  Image clipboard;  // a clipboard button's image; empty for the others
+};
+
+// A place on the screen the mouse clicks: a `|1M` field or a mouse button.
+struct MouseRegion {
+  Rect rect;            // on the screen, inclusive (a button's image, its bevel included)
+  std::string command;  // the host command, as the script writes it; "" for none
+  bool invert = false;  // shown inverted while the mouse is held on it
+  bool reset = false;   // a click resets the screen (as `|*`) before the command is sent
+  // A mouse button's own; a field has no hot key, no group and no drawing.
+  int hotkey = 0;       // the key that clicks it: 0 none, 255 any key
+  bool enter = false;   // Enter clicks it
+  bool radio = false, check_box = false;
+  int group = 0;
+  bool selected = false;
+  std::shared_ptr<const ButtonDrawing> drawing;  // kept only with KeepDrawings
+};
 
 // What buttons are drawn with: the raster (its screen and viewport; its
 // colour, write mode and position are used for the label and restored),
@@ -108,14 +141,36 @@ class Buttons {
 
   // A mouse region in screen coordinates; false when there are already
   // kMaxMouseRegions.
-  bool AddMouseRegion(const Rect& region);
+  bool AddMouseRegion(const MouseRegion& region);
   // Forgets every mouse region (`|1K`, and the reset of `|*`).
   void KillMouseRegions() { regions_.clear(); }
-  const std::vector<Rect>& mouse_regions() const { return regions_; }
+  // In the order they came: the last one is on top.
+  const std::vector<MouseRegion>& mouse_regions() const { return regions_; }
+
+  // Makes mouse buttons drawn from now on keep their drawing, for a player
+  // whose buttons are clicked; a player that only records the screen
+  // leaves it off and copies nothing.
+  void KeepDrawings() { keep_drawings_ = true; }
+
+  // The topmost region holding screen pixel (x, y); -1 for none.
+  int RegionAt(int x, int y) const;
+  // The topmost mouse button that `key` (a character code) clicks: its
+  // hot key, any key for a hot key of 255, Enter for an Enter button; -1
+  // for none.
+  int RegionForKey(int key) const;
+  // Draws mouse button `index` again, held down (as when selected) or up,
+  // in the state it was drawn in: the canvas's viewport, font and write
+  // mode are kept. Nothing for a field or a button without its drawing.
+  void DrawAgain(ButtonCanvas& canvas, std::size_t index, bool down);
+  // Clicks region `index`: a radio button becomes the one selected in its
+  // group, a check box turns over, and each button that changed is drawn
+  // again. The regions of other kinds have no state.
+  void Click(ButtonCanvas& canvas, std::size_t index);
 
  private:
   ButtonStyle style_;
-  std::vector<Rect> regions_;
+  std::vector<MouseRegion> regions_;
+  bool keep_drawings_ = false;
 };
 
 }  // namespace glidebar::player

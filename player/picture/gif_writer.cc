@@ -216,6 +216,8 @@ void GifWriter::Finish(double) {
   if (gif_ == nullptr) return;
   if (error().empty() && pending_.present) Write(pending_, kFinalDelayCs);
   pending_.present = false;
+  if (error().empty() && !comment_.empty() && EGifPutComment(gif_, comment_.c_str()) == GIF_ERROR)
+    Fail("comment", gif_->Error);
   int code = 0;
   if (EGifCloseFile(gif_, &code) == GIF_ERROR && error_.empty())
     error_ = std::string("GIF close: ") + GifErrorString(code);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/picture/geometry.h"
@@ -45,7 +46,10 @@ class GifWriter : public FrameSink {
   GifWriter& operator=(const GifWriter&) = delete;
 
   void Frame(const Screen& screen, double time) override;
-  // Writes the last frame and the trailer; the output is then complete,
+  // The text of a comment extension, written after the last frame (so it
+  // may come from the script's end); "" for none.
+  void SetComment(std::string text) { comment_ = std::move(text); }
+  // Writes the last frame, the comment and the trailer; the output is then complete,
   // for its owner to commit.
   void Finish(double time) override;
   // Empty while all is well.
@@ -63,6 +67,7 @@ class GifWriter : public FrameSink {
   GifFileType* gif_ = nullptr;
   Geometry geometry_;
   std::string error_;
+  std::string comment_;
   bool first_ = true;
   Pending pending_;
   // The screen the GIF shows after the frames so far: its colour numbers

@@ -2,6 +2,7 @@
 // One handler per RIP command: its arguments read, then its drawing.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "player/rip/terminal.h"
 
@@ -214,8 +215,18 @@ void MouseCmd(Terminal& t, Args& in) {  // |1M: a region that is clicked, never 
   std::array<long, 5> r;
   if (!in.Read(r)) return;
   const Rect& view = t.raster().viewport();
-  t.buttons().AddMouseRegion(
-      Rect{I(r[1]) + view.x0, I(r[2]) + view.y0, I(r[3]) + view.x0, I(r[4]) + view.y0});
+  MouseRegion region;
+  region.rect = Rect{I(r[1]) + view.x0, I(r[2]) + view.y0, I(r[3]) + view.x0, I(r[4]) + view.y0};
+  // A field cut short is still a field: no inversion, no reset, no command.
+  // The five reserved digits are passed over whatever they hold.
+  long invert, reset, reserved;
+  if (in.Next(1, invert) && in.Next(1, reset)) {
+    region.invert = invert == 1;
+    region.reset = reset == 1;
+    in.Next(5, reserved);
+    region.command = std::string(in.rest());
+  }
+  t.buttons().AddMouseRegion(region);
 }
 
 void KillMouseCmd(Terminal& t, Args&) { t.buttons().KillMouseRegions(); }  // |1K
@@ -265,7 +276,8 @@ void ButtonCmd(Terminal& t, Args& in) {  // |1U
   b.y1 = I(r[3]);
   b.hotkey = I(r[4]);
   b.selected = flags & 1;
-  SplitButtonText(in.rest(), &b.icon, &b.label);
+  b.enter = flags & 2;
+  SplitButtonText(in.rest(), &b.icon, &b.label, &b.command);
   ButtonCanvas canvas{t.raster(), t.graphics_text(), t.clipboard(), t.icons()};
   t.buttons().Draw(canvas, b);
 }

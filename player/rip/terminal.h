@@ -35,6 +35,9 @@ struct TerminalOptions {
   std::string installed_fonts_dir;
   // Receives each warning (a missing font or icon), once; may be empty.
   std::function<void(const std::string&)> warn;
+  // Keeps what drawing each mouse button again takes, for a player whose
+  // buttons are clicked (Buttons::KeepDrawings).
+  bool live_buttons = false;
 };
 
 class Terminal {

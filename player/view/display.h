@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where ripview shows a play: the one seam between the live play, which
+// knows nothing of windows or terminals, and the front ends that put the
+// screen in front of the user (the SDL window, the terminal). A front end
+// shows the screen it is given, shows one line of status, and reports what
+// the user did; the live play decides what every key and click means.
+#ifndef GLIDEBAR_PLAYER_VIEW_DISPLAY_H_
+#define GLIDEBAR_PLAYER_VIEW_DISPLAY_H_
+
+#include <string>
+
+#include "player/raster/screen.h"
+
+namespace glidebar::player {
+
+// What the user did, as the view sees it.
+struct ViewEvent {
+  enum class Kind { kNone, kKey, kPress, kRelease, kMotion, kResize, kQuit };
+  Kind kind = Kind::kNone;
+  // kKey: a character code (Ctrl codes, 32..126, 128..255 as CP437) or one
+  // of the kKey* codes below.
+  int key = 0;
+  // kPress, kRelease, kMotion: the screen pixel (0..639, 0..349) under the
+  // pointer; -1, -1 when it is off the picture.
+  int x = -1, y = -1;
+};
+
+inline constexpr int kKeyEscape = 27;
+// Keys without a character code.
+inline constexpr int kKeyHome = 0x10000;
+inline constexpr int kKeyEnd = 0x10001;
+inline constexpr int kKeyUp = 0x10002;
+inline constexpr int kKeyDown = 0x10003;
+inline constexpr int kKeyLeft = 0x10004;
+inline constexpr int kKeyRight = 0x10005;
+inline constexpr int kKeyPageUp = 0x10006;
+inline constexpr int kKeyPageDown = 0x10007;
+// F1 is kKeyF1, F12 is kKeyF1 + 11.
+inline constexpr int kKeyF1 = 0x10010;
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Shows the screen as it stands; `changed` is the rectangle whose pixels
+  // may differ from what was shown last (the whole screen the first time
+  // and after a palette change; the display itself redraws all after a
+  // resize).
+  virtual void Show(const Screen& screen, const Rect& changed) = 0;
+  // The one line that tells what is shown: the script and its title, the
+  // play's state (playing, paused, speed), the last host command sent.
+  virtual void SetStatus(const std::string& status) = 0;
+  // Waits at most `seconds` (infinity: until something happens; 0: only
+  // what is already there) for the user; Kind::kNone when the time ran
+  // out. Blocks in the OS: no busy loop.
+  virtual ViewEvent Wait(double seconds) = 0;
+  // `f`: full screen on and off, where the display has one.
+  virtual void ToggleFullScreen() {}
+};
+
+}  // namespace glidebar::player
+
+#endif  // GLIDEBAR_PLAYER_VIEW_DISPLAY_H_
