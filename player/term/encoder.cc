@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/term/encoder.h"
 
+#include "player/term/images.h"
 #include "player/term/sixel.h"
+#include "player/text/cp437.h"
 
 #include <chafa.h>
 
@@ -74,24 +76,6 @@ const std::uint8_t* CellPixels(const PixelGrid& grid, int c0, int r0) {
   const Layout& l = grid.layout();
   return grid.rgb() + static_cast<std::size_t>(r0) * l.cell_h * grid.stride() +
          static_cast<std::size_t>(c0) * l.cell_w * 3;
-}
-
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Block symbols in colour; each cell written only when it changes.
@@ -180,7 +164,7 @@ class SymbolEncoder : public Encoder {
     const bool need_fg = cell.ch != ' ' && cell.fg != fg_;
     const bool need_bg = cell.ch != 0x2588 && cell.bg != bg_;
     if (need_fg || need_bg) Colors(need_fg ? cell.fg : -1, need_bg ? cell.bg : -1, out);
-    AppendUtf8(cell.ch, out);
+    AppendUtf8(cell.ch, *out);
     cursor_col_ = col + 1;
     cursor_row_ = row;
   }
@@ -249,35 +233,23 @@ class SixelEncoder : public Encoder {
 // top-left cell.
 class ImageEncoder : public Encoder {
  public:
-  ImageEncoder(TermProtocol protocol, const TermDescription& term, const Layout& layout)
-      : protocol_(protocol),
-        info_(chafa_term_info_copy(Info(term))),
-        layout_(layout),
-        canvases_(Config(protocol, layout)) {}
-  ~ImageEncoder() override { chafa_term_info_unref(info_); }
+  ImageEncoder(TermProtocol protocol, const Layout& layout) : protocol_(protocol), layout_(layout) {}
 
   void Encode(const PixelGrid& grid, const CellRect& asked, std::string* out) override {
     if (asked.Empty()) return;
-    // Past so many images the whole picture goes as one, which covers
-    // and so deletes all the others.
+    // Past so many kitty images the whole picture goes as one, which
+    // covers and so deletes all the others.
     const CellRect cells = live_.size() >= kMostImages ? grid.All() : asked;
-    const int w = cells.c1 - cells.c0 + 1, h = cells.r1 - cells.r0 + 1;
-    ChafaCanvas* canvas = canvases_.Get(w, h);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, CellPixels(grid, cells.c0, cells.r0),
-                                 w * layout_.cell_w, h * layout_.cell_h, grid.stride());
-    const unsigned id = next_id_++;
-    if (protocol_ == TermProtocol::kKitty) {
-      // An id of its own, no answer, and the cursor left where it is, so
-      // that an image on the last rows never scrolls the screen.
-      const std::string begin = "\x1b_Ga=T,i=" + std::to_string(id) +
-                                ",q=2,C=1,f=%1,s=%2,v=%3,c=%4,r=%5,m=1\x1b\\";
-      chafa_term_info_set_seq(info_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1, begin.c_str(), nullptr);
-    }
+    const int cols = cells.c1 - cells.c0 + 1, rows = cells.r1 - cells.r0 + 1;
+    const std::uint8_t* pixels = CellPixels(grid, cells.c0, cells.r0);
     MoveTo(layout_.col0 + cells.c0, layout_.row0 + cells.r0, out);
-    GString* bytes = chafa_canvas_print(canvas, info_);
-    out->append(bytes->str, bytes->len);
-    g_string_free(bytes, TRUE);
-    if (protocol_ == TermProtocol::kKitty) Covered(id, cells, out);
+    if (protocol_ == TermProtocol::kKitty) {
+      const unsigned id = next_id_++;
+      EncodeKitty(pixels, cols * layout_.cell_w, rows * layout_.cell_h, grid.stride(), cols, rows, id, out);
+      Covered(id, cells, out);
+    } else {
+      EncodeIterm(pixels, cols * layout_.cell_w, rows * layout_.cell_h, grid.stride(), cols, rows, out);
+    }
   }
 
   void Forget(std::string* out) override {
@@ -287,14 +259,6 @@ class ImageEncoder : public Encoder {
 
  private:
   static constexpr std::size_t kMostImages = 64;
-
-  static ChafaCanvasConfig* Config(TermProtocol protocol, const Layout& layout) {
-    ChafaCanvasConfig* config = NewConfig(
-        protocol == TermProtocol::kKitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_ITERM2,
-        CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_cell_geometry(config, layout.cell_w, layout.cell_h);
-    return config;
-  }
 
   // The kitty images that the one just placed covers whole are deleted,
   // with their data.
@@ -309,9 +273,7 @@ class ImageEncoder : public Encoder {
   }
 
   TermProtocol protocol_;
-  ChafaTermInfo* info_;
   Layout layout_;
-  Canvases canvases_;
   unsigned next_id_ = 1;
   std::vector<std::pair<unsigned, CellRect>> live_;  // kitty's images shown, by id
 };
@@ -344,9 +306,6 @@ TermDescription::TermDescription(const std::vector<std::string>& environment) {
   } else {
     depth_ = ColorDepth::k8;
   }
-  ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
-  chafa_term_info_supplement(info, fallback);
-  chafa_term_info_unref(fallback);
   info_ = info;
 }
 
@@ -356,14 +315,18 @@ std::unique_ptr<Encoder> Encoder::Make(TermProtocol protocol, const TermDescript
   switch (protocol) {
     case TermProtocol::kSixel: return std::make_unique<SixelEncoder>(layout);
     case TermProtocol::kKitty:
-    case TermProtocol::kIterm: return std::make_unique<ImageEncoder>(protocol, term, layout);
+    case TermProtocol::kIterm: return std::make_unique<ImageEncoder>(protocol, layout);
     case TermProtocol::kSymbols:
     case TermProtocol::kAuto: break;
   }
   return std::make_unique<SymbolEncoder>(term, layout);
 }
 
-int RowsBelowCells(TermProtocol protocol) { return protocol == TermProtocol::kSixel ? 1 : 0; }
+int RowsBelowCells(TermProtocol protocol) {
+  // Sixel bands reach below the cells; iTerm2 puts the cursor on the line
+  // under an image, which must not be the screen's last.
+  return protocol == TermProtocol::kSixel || protocol == TermProtocol::kIterm ? 1 : 0;
+}
 
 void MoveTo(int col, int row, std::string* out) {
   *out += "\x1b[";

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes that bring the terminal's picture up to date, for each way a
-// terminal shows one, through libchafa: block symbols in colour, sixel,
-// kitty and iTerm2 images.
+// terminal shows one: block symbols in colour, matched through libchafa;
+// sixel, kitty and iTerm2 images (sixel.h, images.h).
 //
 // Only the cells asked for are sent. With symbols each cell is matched to
 // a symbol and two colours, and only the cells whose symbol or colours
 // differ from what the terminal shows now are written. With images, the
 // cells asked for go as one image placed at their top-left cell, over what
 // was there: a sixel image as tall as a whole number of sixel bands (6
-// pixels), which may reach a few pixels into the row below the cells (the
-// layout leaves a spare row under the picture for it); a kitty image with
-// an id of its own, the images it covers deleted once it is shown, so the
-// terminal keeps no more than the picture needs.
+// pixels), which may reach a few pixels into the row below the cells; a
+// kitty image with an id of its own, the images it covers deleted once it
+// is shown, so the terminal keeps no more than the picture needs.
 #ifndef GLIDEBAR_PLAYER_TERM_ENCODER_H_
 #define GLIDEBAR_PLAYER_TERM_ENCODER_H_
 
@@ -39,8 +38,7 @@ class TermDescription {
 
   const TermEnv& env() const { return env_; }
   ColorDepth depth() const { return depth_; }
-  // libchafa's ChafaTermInfo: the sequences of this terminal, with every
-  // image protocol's added, so a protocol can be forced.
+  // libchafa's ChafaTermInfo: the sequences of this terminal.
   void* info() const { return info_; }
 
  private:

@@ -242,6 +242,7 @@ TEST(ImageEncoder, KittyImagesDecodeAndDoNotPileUp) {
   EXPECT_EQ(keys["c"], std::to_string(l.cols));
   EXPECT_EQ(keys["r"], std::to_string(l.rows));
   EXPECT_EQ(keys["C"], "1") << "the cursor must stay, or the last row would scroll";
+  EXPECT_LT(out.size(), rgb.size() / 10) << "the runs of a picture compress";
 
   // Small changes all over: the images alive (sent and not deleted) stay
   // bounded, and a change over them all deletes them all.
@@ -274,9 +275,9 @@ TEST(ImageEncoder, KittyImagesDecodeAndDoNotPileUp) {
   EXPECT_EQ(alive.size(), 1u);
 }
 
-TEST(ImageEncoder, ItermImageAtThePicturesCell) {
+TEST(ImageEncoder, ItermImageDecodesToThePicture) {
   const TermDescription term(kTrueColor);
-  const Layout l = FitPicture({100, 30, 8, 16}, true, false);
+  const Layout l = FitPicture({100, 30, 8, 16}, true, false, RowsBelowCells(TermProtocol::kIterm));
   PixelGrid grid(l);
   grid.Draw(Scene(), grid.All());
   auto encoder = Encoder::Make(TermProtocol::kIterm, term, l);
@@ -289,6 +290,12 @@ TEST(ImageEncoder, ItermImageAtThePicturesCell) {
   EXPECT_EQ(vt.images[0].row, l.row0);
   EXPECT_NE(vt.images[0].data.find("width=" + std::to_string(l.cols) + ";height=" + std::to_string(l.rows)),
             std::string::npos);
+  int w, h;
+  std::vector<std::uint8_t> rgb;
+  ASSERT_TRUE(testing::DecodeIterm(vt.images[0].data, &w, &h, &rgb));
+  EXPECT_EQ(rgb, GridPixels(grid, 0, 0, l.grid_w(), l.grid_h()));
+  // Compressed: the picture's runs make a small image.
+  EXPECT_LT(out.size(), rgb.size() / 10);
 }
 
 }  // namespace

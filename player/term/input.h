@@ -48,10 +48,8 @@ struct TermInput {
   std::string reply;    // kReply: the whole sequence, introducer and all
 };
 
-// The Unicode character a CP437 code (0 to 255) shows, as a RIPscrip
-// screen's font draws it; codes below 32 and 127 give their control code.
-char32_t Cp437ToUnicode(int code);
-// The CP437 code of a Unicode character, or -1 when CP437 has none.
+// The CP437 code of a character typed: ASCII as it is, the rest by the
+// glyph code page 437 shows for 128 to 255; -1 when CP437 has none.
 int UnicodeToCp437(char32_t c);
 
 class InputDecoder {

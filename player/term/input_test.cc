@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "player/text/cp437.h"
+
 namespace glidebar::player {
 namespace {
 
@@ -121,9 +123,11 @@ TEST(InputDecoder, OverlongSequencesStayBounded) {
   EXPECT_EQ(Decode(d, "~q", false).back(), K('q'));
 }
 
-TEST(Cp437, EveryCodeComesBack) {
-  for (int code = 0; code < 256; ++code) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(code)), code) << code;
-  EXPECT_EQ(Cp437ToUnicode(0xDB), U'\u2588');
+TEST(Cp437, TypedCharactersToTheirCodes) {
+  for (int code = 128; code < 256; ++code)
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<unsigned char>(code))), code) << code;
+  EXPECT_EQ(UnicodeToCp437(U'q'), 'q');
+  EXPECT_EQ(UnicodeToCp437(U'\u2588'), 0xDB);
   EXPECT_EQ(UnicodeToCp437(U'\u20ac'), -1);
 }
 

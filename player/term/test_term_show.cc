@@ -6,8 +6,10 @@
 //   term_show [--protocol P] [--fps N] [--aspect] [--baud N] [--once]
 //             [--log FILE] SCRIPT
 //
-// q or Esc quits; --once quits at the end of the play. The last line of
-// the log names the protocol and the layout it used.
+// q or Esc quits; --once quits at the end of the play. The log's first
+// line is "pid N", its last names the protocol and the layout it used.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +130,7 @@ int Run(const ShowArgs& args) {
   }
   const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::ofstream log(args.log.empty() ? "/dev/null" : args.log);
+  log << "pid " << ::getpid() << std::endl;
   std::string error;
   auto session = TermSession::Open(args.display, &error);
   if (!session) {

@@ -3,6 +3,7 @@
 
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdio>
@@ -289,6 +290,14 @@ bool DecodeSixel(const std::string& sixel, int* width, int* height, std::vector<
   return ReadPngRgb(dir / "out.png", width, height, rgb);
 }
 
+bool DecodeIterm(const std::string& data, int* width, int* height, std::vector<std::uint8_t>* rgb) {
+  const std::size_t colon = data.find(':'), end = data.find('\x07');
+  if (colon == std::string::npos || end == std::string::npos) return false;
+  glidebar::testing::TempDir dir;
+  glidebar::testing::WriteFile(dir / "image.png", Base64Decode(std::string_view(data).substr(colon + 1, end - colon - 1)));
+  return ReadPngRgb(dir / "image.png", width, height, rgb);
+}
+
 bool DecodeKitty(const std::string& data, int* width, int* height, std::vector<std::uint8_t>* rgb,
                  std::map<std::string, std::string>* keys) {
   std::string pixels;  // each chunk is base64 of its own
@@ -316,6 +325,15 @@ bool DecodeKitty(const std::string& data, int* width, int* height, std::vector<s
   *width = std::atoi((*keys)["s"].c_str());
   *height = std::atoi((*keys)["v"].c_str());
   const int bytes = (*keys)["f"] == "24" ? 3 : 4;
+  if ((*keys)["o"] == "z") {
+    std::string inflated(static_cast<std::size_t>(*width) * *height * bytes, '\0');
+    uLongf size = static_cast<uLongf>(inflated.size());
+    if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, reinterpret_cast<const Bytef*>(pixels.data()),
+                   static_cast<uLong>(pixels.size())) != Z_OK)
+      return false;
+    inflated.resize(size);
+    pixels = std::move(inflated);
+  }
   if (static_cast<std::size_t>(*width) * *height * bytes != pixels.size()) return false;
   rgb->clear();
   for (std::size_t i = 0; i < pixels.size(); i += static_cast<std::size_t>(bytes))

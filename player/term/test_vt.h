@@ -79,10 +79,13 @@ double MeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
 // false when sixel2png or the PNG reader is missing or fails.
 bool DecodeSixel(const std::string& sixel, int* width, int* height, std::vector<std::uint8_t>* rgb);
 
-// A kitty image's pixels (f=32 or f=24, sent directly in chunks) as red,
-// green and blue, and its keys (i, c, r...) by name.
+// A kitty image's pixels (f=32 or f=24, sent directly in chunks, zlib
+// data or not) as red, green and blue, and its keys (i, c, r...) by name.
 bool DecodeKitty(const std::string& data, int* width, int* height, std::vector<std::uint8_t>* rgb,
                  std::map<std::string, std::string>* keys);
+
+// An iTerm2 inline image's PNG as red, green and blue.
+bool DecodeIterm(const std::string& data, int* width, int* height, std::vector<std::uint8_t>* rgb);
 
 // Reads a PNG file as red, green and blue.
 bool ReadPngRgb(const std::string& path, int* width, int* height, std::vector<std::uint8_t>* rgb);

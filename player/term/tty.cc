@@ -60,6 +60,7 @@ void SetSeq(Seq* seq, std::string_view a, std::string_view b, std::string_view c
   seq->size = 0;
   for (std::string_view part : {a, b, c}) {
     const std::size_t n = std::min(part.size(), kSeqMax - seq->size);
+    if (n == 0) continue;
     std::memcpy(seq->bytes + seq->size, part.data(), n);
     seq->size += n;
   }
