@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/args/gnu_options.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,13 +133,15 @@ std::optional<long> WholeNumber(const std::string& s, long lo, long hi) {
 }
 
 std::optional<double> PositiveNumber(const std::string& s) {
-  const std::size_t digits = s.find_first_of("0123456789");
-  if (digits == std::string::npos || s.find_first_not_of("0123456789.") != std::string::npos ||
-      s.find('.') != s.rfind('.'))
-    return std::nullopt;
-  const double v = std::strtod(s.c_str(), nullptr);
-  if (!(v > 0) || !std::isfinite(v)) return std::nullopt;
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (*end != '\0' || !(v > 0) || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+std::string PositiveNumberError(const std::string& option, const std::string& value) {
+  return option + " takes a number above 0 (such as 4, 0.5 or 1e2), not '" + value + "'";
 }
 
 }  // namespace glidebar::player

@@ -162,7 +162,7 @@ ScriptInfo ReadScriptInfo(const Options& options, const std::string& script, Rep
   info.speed = options.speed;
   ScriptFile in;
   if (!in.Open(script, &info.error)) {
-    report.Message(script, info.error);
+    report.Error(script, info.error);
     return info;
   }
   ScriptSurvey survey;
@@ -171,7 +171,7 @@ ScriptInfo ReadScriptInfo(const Options& options, const std::string& script, Rep
     const long got = in.Read(chunk.data(), chunk.size());
     if (got < 0) {
       info.error = std::strerror(errno);
-      report.Message(script, info.error);
+      report.Error(script, info.error);
       return info;
     }
     if (got == 0) break;
@@ -180,7 +180,7 @@ ScriptInfo ReadScriptInfo(const Options& options, const std::string& script, Rep
   survey.Finish();
   SauceReading sauce = ReadSauce(survey.End());
   if (!sauce.warning.empty()) {
-    report.Message(script, sauce.warning);
+    report.Warning(script, sauce.warning);
     info.warnings.push_back(sauce.warning);
   }
   info.sauce = std::move(sauce.sauce);

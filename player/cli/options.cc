@@ -18,6 +18,9 @@ constexpr char kUsage[] =
     "      --gif FILE     write the play to FILE (- for standard output)\n"
     "      --png FILE     write the last frame to FILE (- for standard output)\n"
     "      --no-gif       write the PNG only\n"
+    "  -O, --outdir DIR   write each script's outputs in DIR instead of beside it\n"
+    "  -j, --jobs N       play N scripts at once (1 to 256, default: the cores\n"
+    "                     available)\n"
     "  -s, --scale N      make each pixel N times larger (1 to 8, default 1)\n"
     "      --aspect       show the screen as a 4:3 monitor did: 640x480 at scale 1\n"
     "      --baud N       play at N baud, 10 bits a byte (default 9600); 0 plays\n"
@@ -30,7 +33,8 @@ constexpr char kUsage[] =
     "      --fonts DIR    find the stroked fonts (.CHR files) in DIR\n"
     "      --icons DIR    find the icon files (.ICN) in DIR\n"
     "      --progress     show the progress bar even when not on a terminal\n"
-    "  -q, --quiet        show no progress bar and no line naming the outputs\n"
+    "  -q, --quiet        show errors only: no warnings, no progress bar, no line\n"
+    "                     naming the outputs\n"
     "  -i, --info[=FORMAT]\n"
     "                     write no pictures: print what each SCRIPT holds and\n"
     "                     needs (its SAUCE record, bytes, commands, play time,\n"
@@ -43,11 +47,12 @@ constexpr char kUsage[] =
     "Exit status: 0 if every script was played and written (read, with --info),\n"
     "1 if any failed, 2 if the command line was wrong.\n";
 
-enum Id : int { kOutput, kGif, kPng, kNoGif, kDuration, kProgress, kQuiet, kInfo, kHelp, kVersion };
+enum Id : int { kOutput, kGif, kPng, kNoGif, kOutdir, kJobs, kDuration, kProgress, kQuiet, kInfo, kHelp, kVersion };
 
 constexpr OptionEntry kOptionTable[] = {
     {"output", 'o', true, kOutput},     {"gif", 0, true, kGif},
     {"png", 0, true, kPng},             {"no-gif", 0, false, kNoGif},
+    {"outdir", 'O', true, kOutdir},     {"jobs", 'j', true, kJobs},
     kScaleEntry,                        kAspectEntry,
     kBaudEntry,                         kSpeedEntry,
     kFpsEntry,                          {"duration", 0, true, kDuration},
@@ -77,6 +82,13 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
     case kGif: o.gif = value, st.named_gif = true; break;
     case kPng: o.png = value, st.named_png = true; break;
     case kNoGif: st.no_gif = true; break;
+    case kOutdir: o.outdir = value; break;
+    case kJobs: {
+      auto v = WholeNumber(value, 1, kMaxJobs);
+      if (!v) return "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not '" + value + "'";
+      o.jobs = static_cast<int>(*v);
+      break;
+    }
     case kProgress: o.progress = ProgressMode::kOn; break;
     case kQuiet: o.quiet = true, o.progress = ProgressMode::kOff; break;
     case kInfo:
@@ -86,7 +98,7 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
       break;
     case kDuration: {
       auto v = PositiveNumber(value);
-      if (!v) return std::string("--") + entry.name + " takes a number above 0, not '" + value + "'";
+      if (!v) return PositiveNumberError(std::string("--") + entry.name, value);
       o.duration = *v;
       break;
     }
@@ -99,8 +111,8 @@ std::string Settle(State& st) {
   Options& o = *st.options;
   if (o.scripts.empty()) return "no SCRIPT given";
   if (o.info != InfoMode::kNone) {
-    if (!st.output.empty() || st.named_gif || st.named_png || st.no_gif)
-      return "--info writes no pictures: -o, --gif, --png and --no-gif cannot be used with it";
+    if (!st.output.empty() || st.named_gif || st.named_png || st.no_gif || !o.outdir.empty())
+      return "--info writes no pictures: -o, --gif, --png, --no-gif and -O cannot be used with it";
     return "";
   }
   if (!st.output.empty()) {
@@ -115,7 +127,10 @@ std::string Settle(State& st) {
       return "-o needs a name ending in .gif or .png, not '" + st.output + "'";
     }
   }
+  if (st.no_gif && st.named_gif) return "--no-gif cannot be used with --gif";
   if (st.no_gif) o.want_gif = false;
+  if (!o.outdir.empty() && (st.named_gif || st.named_png))
+    return "-O puts the outputs of each SCRIPT in a folder: it cannot be used with -o, --gif or --png";
   if (o.scripts.size() > 1 && (st.named_gif || st.named_png))
     return "-o, --gif and --png name one file: give one SCRIPT";
   const bool named = (o.want_gif && st.named_gif) || (o.want_png && st.named_png);

@@ -33,7 +33,7 @@ struct GifWriterFrame {
   std::vector<std::uint8_t> pixels;
   std::array<std::uint8_t, 16> palette{};
   bool transparent = false;  // the colour past the palette marks pixels kept from before
-  long centiseconds = 0;
+  double centiseconds = 0;  // when it starts to show, in hundredths of a second
 };
 
 class GifWriter : public FrameSink {
@@ -60,6 +60,7 @@ class GifWriter : public FrameSink {
   // Takes the pixels of `area` that show another colour than the GIF does
   // into the pending frame.
   void Take(const Screen& screen, Rect area);
+  // Writes a frame that shows for `delay_cs`, 1 to 65535.
   void Write(const Pending& frame, int delay_cs);
   void Fail(const char* what, int code);
 

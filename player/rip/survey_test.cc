@@ -146,7 +146,7 @@ TEST(SurveyTest, TheRealArtNeedsWhatItsPlayLoads) {
     TerminalOptions options;
     options.fonts_dir = fonts.path();
     options.icons_dir = no_icons.path();
-    options.warn = [&](const std::string& w) {
+    options.warn = [&](std::string_view, const std::string& w) {
       if (w.rfind("icon ", 0) == 0) looked_for.insert(w.substr(5, w.find(' ', 5) - 5));
       for (int font = 1; font <= kStrokeFonts; ++font)
         if (w.find("/" + std::string(StrokeFontFile(font)) + " refused") != std::string::npos) loaded.insert(font);

@@ -11,15 +11,17 @@ Terminal::Terminal(TerminalOptions options)
     : options_(std::move(options)),
       raster_(screen_),
       text_window_(screen_),
+      fonts_(std::make_shared<FontLibrary>(
+          FontFolders(options_.fonts_dir, options_.installed_fonts_dir),
+          [this](std::string_view kind, const std::string& message) { Warn(kind, message); })),
       icons_(IconFolder(options_.icons_dir, std::getenv("RIPPLAY_ICONS"), options_.script_dir),
-             [this](const std::string& message) { Warn(message); }) {
+             [this](std::string_view kind, const std::string& message) { Warn(kind, message); }) {
   if (options_.live_buttons) buttons_.KeepDrawings();
-  graphics_text_.SetFonts(std::make_shared<FontLibrary>(FontFolders(options_.fonts_dir, options_.installed_fonts_dir),
-                                                        [this](const std::string& message) { Warn(message); }));
+  graphics_text_.SetFonts(fonts_);
 }
 
-void Terminal::Warn(const std::string& message) const {
-  if (options_.warn) options_.warn(message);
+void Terminal::Warn(std::string_view kind, const std::string& message) const {
+  if (options_.warn) options_.warn(kind, message);
 }
 
 void Terminal::Reset() {
