@@ -454,6 +454,52 @@ bool Raster::FindRegion(int sx, int sy, std::uint8_t wall, long budget) {
   set_up(sy);
   reach(static_cast<std::size_t>(sy), sx / 64, std::uint64_t{1} << (sx % 64));
   int top = sy, bottom = sy;
+  // A row whose new seeds lie in one word, with runs through them that stay
+  // in it (a narrow corridor), is taken in a few steps; and when just one
+  // row beside it gains seeds, that row is taken next at once, and so on,
+  // so that a region winding through narrow corridors is walked along each
+  // rather than pushed and popped a row at a time. 1 when done, 0 when the
+  // first row's runs reach another word (it is left to the search below),
+  // -1 when the budget ran out.
+  auto walk = [&](int row, int w) {
+    const auto k = static_cast<std::size_t>(w);
+    for (bool first = true;; first = false) {
+      const auto r = static_cast<std::size_t>(row);
+      FloodScratch::Row& here = f.row[r];
+      const std::uint64_t o = open(r, w), x = here.pending[k] & o & ~here.region[k];
+      std::uint64_t g = (((o + x) ^ o) & o) | x;
+      if ((o & ~g & (g >> 1)) != 0) g = SpreadDown(g, o);
+      if (((g >> 63) != 0 && w < w1 && (open(r, w + 1) & 1) != 0) ||
+          ((g & 1) != 0 && w > w0 && (open(r, w - 1) >> 63) != 0)) {
+        if (first) return 0;
+        reach(r, w, 0);  // its seeds are pending already
+        return 1;
+      }
+      here.pending[k] = 0;
+      if (g == 0) return 1;
+      here.region[k] |= g;
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      const std::uint64_t passes = g & inner[k];
+      int next = -1;
+      for (const int n : {row - 1, row + 1}) {
+        if (n < v.y0 || n > v.y1) continue;
+        set_up(n);
+        const auto m = static_cast<std::size_t>(n);
+        std::uint64_t t = passes & ~f.row[m].region[k];
+        if (t == 0 || (t &= open(m, w)) == 0) continue;
+        if (f.row[m].queued || next >= 0) {
+          reach(m, w, t);
+        } else {
+          f.row[m].pending[k] |= t;
+          next = n;
+        }
+      }
+      if (next < 0) return 1;
+      if (budget >= 0 && budget-- == 0) return -1;
+      row = next;
+    }
+  };
   Bits up{};
   while (!f.rows.empty()) {
     if (budget >= 0 && budget-- == 0) {
@@ -467,6 +513,14 @@ bool Raster::FindRegion(int sx, int sy, std::uint8_t wall, long budget) {
     const int lo = f.row[r].pending_lo, hi = f.row[r].pending_hi;
     f.row[r].pending_lo = kWords;
     f.row[r].pending_hi = -1;
+    if (lo == hi) {
+      const int walked = walk(row, lo);
+      if (walked < 0) {
+        f.rows.clear();
+        return false;
+      }
+      if (walked > 0) continue;
+    }
     // Upwards: each new seed's run from the seed to its end, by addition,
     // whose carry runs through a run of set bits (and on into the next
     // word when the run reaches the top of this one).
