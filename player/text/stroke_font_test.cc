@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "player/text/font_library.h"
@@ -146,6 +147,30 @@ TEST(StrokeFontTest, RefusesCharactersHeavierThanAFontsCanBe) {
       EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
     }
   }
+}
+
+// A font heavier than any real one (a character of 32,000 points that
+// moves the pen on by nothing, so that a line of it is drawn over and over
+// in one place, 23 ms a character) is refused in a run, which says why and
+// draws the text with the built-in font: 1 MB of it plays in a moment.
+TEST(StrokeFontTest, AFontTooHeavyToDrawIsRefusedInARun) {
+  glidebar::testing::TempDir dir;
+  ChrGlyph heavy{0, {{'M', -64, -64}}};
+  for (int i = 1; i < 32000; ++i) heavy.ops.push_back({'D', i % 2 ? 63 : -64, -64 + i % 128});
+  glidebar::testing::WriteFile(dir / "TRIP.CHR", BuildChr('A', {heavy}, 40, -8));
+  std::string script = "!|Y01000A00\r\n";
+  while (script.size() < (1 << 20)) script += "!|@0A0A" + std::string(70, 'A') + "\r\n";
+  glidebar::testing::WriteFile(dir / "heavy.rip", script);
+  glidebar::testing::ToolOptions o;
+  o.cwd = dir.path();
+  const auto start = std::chrono::steady_clock::now();
+  const auto r = testing::RunRipplay({"--no-gif", "--fonts", ".", "heavy.rip"}, o);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("TRIP.CHR refused (character 65 has 32000 points of strokes, more than the 512"),
+            std::string::npos)
+      << r.err;
+  EXPECT_LT(seconds, 20);
 }
 
 TEST(StrokeFontTest, EveryCutOfAFileIsRefusedAndNoneIsReadPastItsEnd) {
