@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <exception>
 #include <new>
 #include <set>
 #include <thread>
@@ -47,6 +48,7 @@ class Batch {
   std::vector<std::size_t> Order(int workers) const;
   void Work();
   void Play(std::size_t j);
+  std::vector<Message> Ready(const Slot& slot, std::size_t printed) const;
   bool PrintInOrder();
   void Print(Message m);
   struct Totals {
@@ -140,6 +142,8 @@ void Batch::Play(std::size_t j) {
   } catch (const std::bad_alloc&) {
     // The job's outputs were let go of on the way out: nothing is left.
     say(Message{Message::kError, MessageLine(jobs_[j].script, "out of memory; nothing written"), {}});
+  } catch (const std::exception& e) {
+    say(Message{Message::kError, MessageLine(jobs_[j].script, std::string(e.what()) + "; nothing written"), {}});
   }
   slot.progress.bytes.store(jobs_[j].size);
   finished_.fetch_add(1);
@@ -149,6 +153,17 @@ void Batch::Play(std::size_t j) {
   changed_.notify_all();
 }
 
+// The messages of `slot` from `printed` on that may go out now: while the
+// job plays its warnings, as they come; its last words (what it wrote, or
+// why it failed) only at its end, so that the bar is done with first when
+// the job is the last. Called with mutex_ held.
+std::vector<Message> Batch::Ready(const Slot& slot, std::size_t printed) const {
+  std::size_t until = printed;
+  while (until < slot.messages.size() && (slot.finished || slot.messages[until].kind == Message::kWarning)) ++until;
+  return std::vector<Message>(slot.messages.begin() + static_cast<long>(printed),
+                              slot.messages.begin() + static_cast<long>(until));
+}
+
 // Prints each job's messages as they come, the jobs in their order, and
 // keeps the bar up to date meanwhile; true when every job went well.
 bool Batch::PrintInOrder() {
@@ -156,31 +171,17 @@ bool Batch::PrintInOrder() {
   std::size_t head = 0, printed = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   while (head < jobs_.size()) {
-    Slot& slot = slots_[head];
-    // While the job plays, its warnings go out as they come; its last
-    // words (what it wrote, or why it failed) wait for its end, so that
-    // the bar is done with first when the job is the last.
-    std::size_t until = printed;
-    while (until < slot.messages.size() && (slot.finished || slot.messages[until].kind == Message::kWarning))
-      ++until;
-    if (until == printed && !slot.finished) {
-      changed_.wait_for(lock, kLook);
-      lock.unlock();
-      UpdateBar();
-      lock.lock();
-      continue;
-    }
-    std::vector<Message> fresh(slot.messages.begin() + static_cast<long>(printed),
-                               slot.messages.begin() + static_cast<long>(until));
-    printed = until;
-    const bool finished = slot.finished;
-    const bool ok = slot.ok;
+    const Slot& slot = slots_[head];
+    std::vector<Message> ready = Ready(slot, printed);
+    const bool finished = slot.finished, ok = slot.ok;
+    if (ready.empty() && !finished) changed_.wait_for(lock, kLook);
     lock.unlock();
+    printed += ready.size();
     if (finished && head + 1 == jobs_.size()) {
       const Totals t = Sum();
       bar_->Done(t.bytes, t.frames, t.finished);
     }
-    for (Message& m : fresh) Print(std::move(m));
+    for (Message& m : ready) Print(std::move(m));
     if (finished) {
       all_ok = all_ok && ok;
       ++head, printed = 0;
