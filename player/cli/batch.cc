@@ -11,8 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <exception>
+#include <future>
 #include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -47,7 +49,10 @@ class Batch {
  private:
   std::vector<std::size_t> Order(int workers) const;
   void Work();
-  void Play(std::size_t j);
+  Say SayFor(std::size_t j);
+  template <typename Step>
+  auto Guarded(std::size_t j, const Step& step) -> decltype(step());
+  void Finish(std::size_t j, bool ok);
   std::vector<Message> Ready(const Slot& slot, std::size_t printed) const;
   bool PrintInOrder();
   void Print(Message m);
@@ -121,30 +126,59 @@ std::vector<std::size_t> Batch::Order(int workers) const {
   return order;
 }
 
+// Plays jobs until none is left. A job's outputs are put in place (each
+// made durable first, which waits on the disk) on a thread of their own
+// while the next job plays, one job behind at most, so that the waiting
+// keeps no core idle.
 void Batch::Work() {
+  std::future<void> committing;
   for (;;) {
     const std::size_t k = next_.fetch_add(1);
-    if (k >= order_.size()) return;
-    Play(order_[k]);
+    if (k >= order_.size()) break;
+    const std::size_t j = order_[k];
+    std::unique_ptr<PlayedJob> played =
+        Guarded(j, [&] { return PlayJob(options_, jobs_[j], fonts_, SayFor(j), slots_[j].progress); });
+    if (committing.valid()) committing.get();
+    if (!played) {
+      Finish(j, false);
+      continue;
+    }
+    auto commit = [this, j, played = std::shared_ptr<PlayedJob>(std::move(played))] {
+      Finish(j, Guarded(j, [&] { return played->Commit(SayFor(j)); }));
+    };
+    try {
+      committing = std::async(std::launch::async, commit);
+    } catch (const std::system_error&) {
+      commit();  // no thread to be had: here, then
+    }
   }
+  if (committing.valid()) committing.get();
 }
 
-void Batch::Play(std::size_t j) {
-  Slot& slot = slots_[j];
-  const Say say = [this, &slot](Message m) {
+Say Batch::SayFor(std::size_t j) {
+  return [this, &slot = slots_[j]](Message m) {
     std::lock_guard<std::mutex> lock(mutex_);
     slot.messages.push_back(std::move(m));
     changed_.notify_all();
   };
-  bool ok = false;
+}
+
+// Runs `step` of job `j`; an exception it throws ends the job with one
+// line, its outputs let go of on the way out, so that nothing is left.
+template <typename Step>
+auto Batch::Guarded(std::size_t j, const Step& step) -> decltype(step()) {
   try {
-    ok = RunJob(options_, jobs_[j], fonts_, say, slot.progress);
+    return step();
   } catch (const std::bad_alloc&) {
-    // The job's outputs were let go of on the way out: nothing is left.
-    say(Message{Message::kError, MessageLine(jobs_[j].script, "out of memory; nothing written"), {}});
+    SayFor(j)(Message{Message::kError, MessageLine(jobs_[j].script, "out of memory; nothing written"), {}});
   } catch (const std::exception& e) {
-    say(Message{Message::kError, MessageLine(jobs_[j].script, std::string(e.what()) + "; nothing written"), {}});
+    SayFor(j)(Message{Message::kError, MessageLine(jobs_[j].script, std::string(e.what()) + "; nothing written"), {}});
   }
+  return {};
+}
+
+void Batch::Finish(std::size_t j, bool ok) {
+  Slot& slot = slots_[j];
   slot.progress.bytes.store(jobs_[j].size);
   finished_.fetch_add(1);
   std::lock_guard<std::mutex> lock(mutex_);
