@@ -332,10 +332,10 @@ TEST(LivePlayTest, TheStatusTellsTheStateAndFullScreenIsTheDisplays) {
       if (line == text) return true;
     return false;
   };
-  EXPECT_EQ(s.front(), "art.rip \u2014 Three Bars \u2014 playing 0%");
-  EXPECT_TRUE(has("art.rip \u2014 Three Bars \u2014 paused at " + at));
-  EXPECT_TRUE(has("art.rip \u2014 Three Bars \u2014 paused at " + at + " \u00D72"));
-  EXPECT_EQ(s.back(), "art.rip \u2014 Three Bars \u2014 played \u00D72");
+  EXPECT_EQ(s.front(), "art.rip - Three Bars - playing 0%");
+  EXPECT_TRUE(has("art.rip - Three Bars - paused at " + at));
+  EXPECT_TRUE(has("art.rip - Three Bars - paused at " + at + " x2"));
+  EXPECT_EQ(s.back(), "art.rip - Three Bars - played x2");
   EXPECT_EQ(run->display->full_screen_toggles, 1);
 }
 
@@ -346,9 +346,9 @@ TEST(StatusLineTest, LeavesOutWhatIsNotNeeded) {
   };
   using P = PlayStatus::Phase;
   const Case kCases[] = {
-      {{"art.rip", "", 0, 1, P::kPlaying, 42, 1, ""}, "art.rip \u2014 playing 42%"},
-      {{"-", "", 0, 1, P::kPaused, 7, 0.5, ""}, "standard input \u2014 paused at 7% \u00D70.5"},
-      {{"a.rip", "Dragon", 1, 3, P::kEnded, 100, 4, "sent: G^M"}, "a.rip (2 of 3) \u2014 Dragon \u2014 played \u00D74 \u2014 sent: G^M"},
+      {{"art.rip", "", 0, 1, P::kPlaying, 42, 1, ""}, "art.rip - playing 42%"},
+      {{"-", "", 0, 1, P::kPaused, 7, 0.5, ""}, "standard input - paused at 7% x0.5"},
+      {{"a.rip", "Dragon", 1, 3, P::kEnded, 100, 4, "sent: G^M"}, "a.rip (2 of 3) - Dragon - played x4 - sent: G^M"},
   };
   for (const Case& c : kCases) EXPECT_EQ(StatusLine(c.status), c.line);
 }

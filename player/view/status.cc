@@ -8,8 +8,8 @@ namespace glidebar::player {
 std::string StatusLine(const PlayStatus& s) {
   std::string line = s.script == "-" ? "standard input" : s.script;
   if (s.count > 1) line += " (" + std::to_string(s.index + 1) + " of " + std::to_string(s.count) + ")";
-  if (!s.title.empty()) line += " \u2014 " + s.title;
-  line += " \u2014 ";
+  if (!s.title.empty()) line += " - " + s.title;
+  line += " - ";
   switch (s.phase) {
     case PlayStatus::Phase::kPlaying: line += "playing " + std::to_string(s.percent) + "%"; break;
     case PlayStatus::Phase::kPaused: line += "paused at " + std::to_string(s.percent) + "%"; break;
@@ -17,10 +17,10 @@ std::string StatusLine(const PlayStatus& s) {
   }
   if (s.speed != 1) {
     char speed[32];
-    std::snprintf(speed, sizeof speed, " \u00D7%g", s.speed);
+    std::snprintf(speed, sizeof speed, " x%g", s.speed);
     line += speed;
   }
-  if (!s.note.empty()) line += " \u2014 " + s.note;
+  if (!s.note.empty()) line += " - " + s.note;
   return line;
 }
 

@@ -21,8 +21,9 @@ struct PlayStatus {
   bool operator==(const PlayStatus&) const = default;
 };
 
-// "art.rip (2 of 3) — Title — playing 42% ×2 — sent: G^M", the parts not
-// needed left out.
+// "art.rip (2 of 3) - Title - playing 42% x2 - sent: G^M", the parts not
+// needed left out. Its own words are ASCII, so that a window title shows
+// them whatever the locale.
 std::string StatusLine(const PlayStatus& status);
 
 }  // namespace glidebar::player

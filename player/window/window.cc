@@ -75,6 +75,11 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
   }
   // A picture held for hours should not keep the screen saver away.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The framebuffer as the display server takes it (X11's shared memory
+  // images), not a texture of a graphics library: the pixels go as they
+  // are, only the changed rectangle is sent, and no GPU driver (or its
+  // software stand-in, with its threads and shader cache) is started.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
     SDL_Quit();
