@@ -4,8 +4,12 @@
 # Sourced by run-example, run-tests, fuzz/run and .ci/run; safe to run again.
 set -euo pipefail
 
-# groff-base checks the manual pages, dpkg-dev gives the .deb its dependencies.
-glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev)
+# groff-base checks the manual pages, dpkg-dev gives the .deb its dependencies;
+# ripview's window and terminal take SDL2 and libchafa, and its tests an X
+# server of their own (xvfb), its screenshots (imagemagick), keys typed into
+# it (xdotool) and a terminal to run in (tmux).
+glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev
+                   pkg-config libsdl2-dev libchafa-dev xvfb imagemagick xdotool tmux)
 
 # Installs those of the named Debian packages that are missing; the package
 # lists are brought up to date once, before the first install.

@@ -183,11 +183,19 @@ bool HoldsAt(const RgbPicture& whole, const RgbPicture& part, int x, int y) {
   return true;
 }
 
+// Somewhere: each place where the part's first pixel that is not black
+// lies on the same colour is tried.
 bool Holds(const RgbPicture& whole, const RgbPicture& part) {
-  for (int y = 0; y + part.height <= whole.height; ++y)
-    for (int x = 0; x + part.width <= whole.width; ++x)
-      if (whole.rgb[(static_cast<std::size_t>(y) * whole.width + x) * 3] == part.rgb[0] && HoldsAt(whole, part, x, y))
-        return true;
+  std::size_t key = 0;
+  while (key + 3 <= part.rgb.size() && part.rgb[key] == 0 && part.rgb[key + 1] == 0 && part.rgb[key + 2] == 0) key += 3;
+  if (key == part.rgb.size()) key = 0;
+  const int kx = static_cast<int>(key / 3) % part.width, ky = static_cast<int>(key / 3) / part.width;
+  for (int y = 0; y + part.height <= whole.height; ++y) {
+    for (int x = 0; x + part.width <= whole.width; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y + ky) * whole.width + x + kx) * 3;
+      if (std::equal(&part.rgb[key], &part.rgb[key] + 3, &whole.rgb[at]) && HoldsAt(whole, part, x, y)) return true;
+    }
+  }
   return false;
 }
 
