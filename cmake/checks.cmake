@@ -1,9 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of the project as a whole, run by ctest beside the unit tests: the
-# licence lines, the check of the player's stages, the manual pages, and
-# what an install and the .deb hold.
+# licence lines, the tools that make the font tables, the check of the
+# player's stages, the manual pages, and what an install and the .deb hold.
 
 add_test(NAME spdx_test COMMAND bash ${PROJECT_SOURCE_DIR}/tests/spdx_test ${PROJECT_SOURCE_DIR})
+
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME measure_glyphs_test COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/measure_glyphs_test.py)
+else()
+  message(STATUS "python3 not found: the glyph measuring tool goes untested")
+endif()
 
 if(TARGET ripplay)
   add_test(NAME layers_test

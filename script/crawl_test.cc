@@ -89,12 +89,23 @@ TEST(CrawlTest, CharactersPassUnchanged) {
   }
 }
 
-TEST(CrawlTest, BlankAppendedToALineOfTheTextLimitIsRefused) {
-  FakeTool tool;
-  tool.os.AddFile("/work/IN.TXT", std::string(32767, 'x') + "\r\n");
-  EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", "1", "view"}), 5);
-  EXPECT_EQ(tool.error, 5);
-  EXPECT_TRUE(tool.os.spawns.empty());
+// A line holds at most 32,766 characters: with the blank the crawl adds,
+// that is the text limit of 32,767; one more stops the run.
+TEST(CrawlTest, ALineOfAtMost32766CharactersIsCrawled) {
+  struct Case {
+    std::size_t length;
+    int status;
+  };
+  for (const Case c : {Case{32766, 0}, Case{32767, 5}}) {
+    FakeTool tool;
+    tool.os.AddFile("/work/IN.TXT", std::string(c.length, 'x') + "\r\n");
+    EXPECT_EQ(tool.Run({"in.txt", "out.rip", "20", "1", "view"}), c.status) << c.length;
+    EXPECT_EQ(tool.error, c.status) << c.length;
+    EXPECT_EQ(tool.os.spawns.size(), c.status == 0 ? 1u : 0u) << c.length;
+    if (c.status == 0) {
+      EXPECT_EQ(tool.Script().size(), 3 + (54 + c.length + 1) * 3) << c.length;
+    }
+  }
 }
 
 }  // namespace

@@ -114,11 +114,17 @@ std::string CommentBlock(const std::vector<std::string>& lines) {
   return block;
 }
 
-std::string CorpusDir() {
-  const std::string dir = GLIDEBAR_CORPUS_DIR;
+namespace {
+
+std::string IfArtIn(const std::string& dir) {
   struct stat st {};
   if (::stat((dir + "/rips").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
   return dir;
 }
+
+}  // namespace
+
+std::string CorpusDir() { return IfArtIn(GLIDEBAR_CORPUS_DIR); }
+std::string PacksDir() { return IfArtIn(GLIDEBAR_PACKS_DIR); }
 
 }  // namespace glidebar::player::testing

@@ -101,6 +101,8 @@ RgbPicture ReadPng(const std::string& path);
 
 // The folder of real RIP art beside the project, or "" when it is absent.
 std::string CorpusDir();
+// The folder of the art packs' RIP art beside the project, or "".
+std::string PacksDir();
 
 // A SAUCE record's fields, for building one.
 struct SauceFields {

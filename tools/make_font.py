@@ -14,9 +14,14 @@ the code page. Two kinds of source are read:
   /usr/share/consolefonts), gzipped or not: by their Unicode table when they
   have one, else by position.
 
+Glyphs given with --glyphs (a file that tools/measure_glyphs.py writes, of
+glyphs measured from screenshots of the terminal) take the place of the
+font's, each with a comment saying where it was seen.
+
 Run this when a font should change; the generated tables are committed, so
 builds do not need the packages. The player's two tables are written with
-their fonts' origin and licence in their headers (TABLES below):
+their fonts' origin and licence in their headers (TABLES below); the 8 x 8
+table takes the glyphs of tools/font8x8_terminal.txt:
 
     apt-get install fonts-pc fonts-pc-extra
     tools/make_font.py 8x8 > player/text/font8x8.inc
@@ -25,8 +30,9 @@ their fonts' origin and licence in their headers (TABLES below):
 Any other font is written with --size, an SPDX licence identifier for its
 data (--license) and the lines of its header (--note, once a line):
 
-    tools/make_font.py --size 8x8 --license ID --note "..." FONT
+    tools/make_font.py --size 8x8 --license ID --note "..." [--glyphs FILE] FONT
 """
+import os
 import argparse
 import gzip
 import struct
@@ -37,16 +43,23 @@ PACK = ("The Ultimate Oldschool PC Font Pack,\n"
         "Creative Commons Attribution-ShareAlike 4.0 International\n"
         "(https://creativecommons.org/licenses/by-sa/4.0/).")
 
-# The player's tables: font file, cell size, licence of the data, header.
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The player's tables: font file, cell size, licence of the data, header,
+# and the file of glyphs that replace the font's (or None).
 TABLES = {
     "8x8": ("/usr/share/fonts/pc/Px_PhoenixEGA_8x8.ttf", "8x8", "CC-BY-SA-4.0",
             "Px PhoenixEGA 8x8 from Debian's fonts-pc-extra (" + PACK + " Its glyphs are the bitmaps of the\n"
             "Phoenix EGA BIOS's 8 x 8 code page 437 ROM font: of the packaged PC fonts, the nearest\n"
-            "to the 8 x 8 text that 1.54 terminals draw. Converted without change."),
+            "to the 8 x 8 text that 1.54 terminals draw. The characters that screenshots of the\n"
+            "terminal show are the terminal's own glyphs instead, measured from the screenshots by\n"
+            "tools/measure_glyphs.py (tools/font8x8_terminal.txt); each such line says where its\n"
+            "glyph was seen. The rest are converted without change.",
+            os.path.join(HERE, "font8x8_terminal.txt")),
     "8x14": ("/usr/share/fonts/pc/Px_IBM_EGA8.ttf", "8x14", "CC-BY-SA-4.0",
              "Px IBM EGA8 (8 x 14) from Debian's fonts-pc (" + PACK + " Its glyphs are the bitmaps of the\n"
              "IBM EGA's 8 x 14 code page 437 ROM font, the font of the text window's 25-row modes.\n"
-             "Converted without change."),
+             "Converted without change.", None),
 }
 
 # The characters that code page 437 shows for its control codes.
@@ -240,16 +253,43 @@ def psf_glyphs(data, width, height):
     return table
 
 
+def read_glyphs(path, height):
+    """Glyphs written by tools/measure_glyphs.py: code -> (rows, where they were seen)."""
+    glyphs, current = {}, None
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("# "):
+                continue
+            if current is None or len(glyphs[current][0]) == height:
+                code, _, rest = line.partition(" ")
+                if not code.isdigit() or not 0 <= int(code) < 256 or int(code) in glyphs:
+                    fail(f"{path}:{number}: a glyph's code expected")
+                current = int(code)
+                seen = rest.partition(": ")[2].split(", ")
+                shots = ", ".join(sorted({s.split()[0] for s in seen}))
+                glyphs[current] = ([], f"{len(seen)} sighting{'s' if len(seen) > 1 else ''} in {shots}")
+                continue
+            if len(line) != 8 or set(line) - set("#."):
+                fail(f"{path}:{number}: a row of eight '#' and '.' expected")
+            glyphs[current][0].append(sum(0x80 >> c for c in range(8) if line[c] == "#"))
+    if current is not None and len(glyphs[current][0]) != height:
+        fail(f"{path}: the last glyph has {len(glyphs[current][0])} rows, not {height}")
+    return glyphs
+
+
 def main():
     parser = argparse.ArgumentParser(description="Writes a code page 437 bitmap font table.")
     parser.add_argument("font", help="a font file, or one of the player's tables: " + ", ".join(TABLES))
     parser.add_argument("--size", default="8x8", help="the cell, WIDTHxHEIGHT (width 8)")
     parser.add_argument("--license", help="the SPDX licence identifier of the font's data")
     parser.add_argument("--note", action="append", default=[], help="a line for the table's header")
+    parser.add_argument("--glyphs", help="glyphs to put in place of the font's (from tools/measure_glyphs.py)")
     args = parser.parse_args()
     if args.font in TABLES:
-        args.font, args.size, args.license, note = TABLES[args.font]
+        args.font, args.size, args.license, note, glyphs = TABLES[args.font]
         args.note = [note] + args.note
+        args.glyphs = args.glyphs or glyphs
     width, height = (int(v) for v in args.size.split("x"))
     if width != 8:
         fail("only cells eight pixels wide are written")
@@ -260,6 +300,7 @@ def main():
         table = TrueType(data).glyphs(width, height)
     else:
         table = psf_glyphs(data, width, height)
+    measured = read_glyphs(args.glyphs, height) if args.glyphs else {}
     if args.license:
         print(f"// SPDX-License-Identifier: {args.license}")
     print(f"// Generated by tools/make_font.py from {args.font.rsplit('/', 1)[-1]}; do not edit.")
@@ -268,8 +309,12 @@ def main():
             print(("// " + line).rstrip())
     print(f"// 256 glyphs of code page 437, {height} rows each, most significant bit leftmost.")
     for code, rows in enumerate(table):
+        note = ""
+        if code in measured:
+            rows, where = measured[code]
+            note = f" the terminal's, {where}"
         cells = ", ".join(f"0x{b:02X}" for b in rows)
-        print(f"    {{{cells}}},  // {code:3d}")
+        print(f"    {{{cells}}},  // {code:3d}{note}")
 
 
 if __name__ == "__main__":

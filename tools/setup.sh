@@ -4,12 +4,14 @@
 # Sourced by run-example, run-tests, fuzz/run and .ci/run; safe to run again.
 set -euo pipefail
 
-# groff-base checks the manual pages, dpkg-dev gives the .deb its dependencies;
-# ripview's window and terminal take SDL2 and libchafa, and its tests an X
-# server of their own (xvfb), its screenshots (imagemagick), keys typed into
-# it (xdotool) and a terminal to run in (tmux).
-glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev
-                   pkg-config libsdl2-dev libchafa-dev xvfb imagemagick xdotool tmux)
+# groff-base checks the manual pages, dpkg-dev gives the .deb its dependencies,
+# python3 runs the font tools' tests. ripview's window takes SDL2, and its
+# terminal libchafa (found through pkg-config); its tests run an X server
+# of their own (xvfb), take its screenshots (imagemagick), type into its
+# window (xdotool), and read its terminal back with tmux and libsixel-bin's
+# sixel2png.
+glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev python3
+                   pkg-config libsdl2-dev libchafa-dev xvfb imagemagick xdotool tmux libsixel-bin)
 
 # Installs those of the named Debian packages that are missing; the package
 # lists are brought up to date once, before the first install.

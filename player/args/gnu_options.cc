@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/args/gnu_options.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -58,15 +59,17 @@ class Reader {
     const std::string full = std::string("option '--") + entry.name + "'";
     std::string value;
     if (eq != std::string::npos) {
-      if (!entry.takes_value) return Error(full + " doesn't allow an argument");
+      if (!entry.takes_value && !entry.optional_value) return Error(full + " doesn't allow an argument");
       value = w.substr(eq + 1);
+      if (value.empty()) return Error(std::string("--") + entry.name + " needs a name or a value, not ''");
     } else if (entry.takes_value && !NextValue(&value)) {
       return Error(full + " requires an argument");
     }
     return Take(entry, value);
   }
 
-  // "-q", "-qs2", "-s 2": letters, the last of them may take a value.
+  // "-q", "-qs2", "-s 2": letters, the last of them may take a value; an
+  // optional value is the rest of the word.
   std::optional<Parsed> Short(const std::string& w) {
     for (std::size_t j = 1; j < w.size(); ++j) {
       const OptionEntry* entry = nullptr;
@@ -74,6 +77,7 @@ class Reader {
         if (s.letter == w[j]) entry = &s;
       if (entry == nullptr) return Error(std::string("invalid option -- '") + w[j] + "'");
       std::string value;
+      if (entry->optional_value) return Take(*entry, w.substr(j + 1));
       if (entry->takes_value) {
         value = w.substr(j + 1);
         if (value.empty() && !NextValue(&value))
@@ -129,13 +133,15 @@ std::optional<long> WholeNumber(const std::string& s, long lo, long hi) {
 }
 
 std::optional<double> PositiveNumber(const std::string& s) {
-  const std::size_t digits = s.find_first_of("0123456789");
-  if (digits == std::string::npos || s.find_first_not_of("0123456789.") != std::string::npos ||
-      s.find('.') != s.rfind('.'))
-    return std::nullopt;
-  const double v = std::strtod(s.c_str(), nullptr);
-  if (!(v > 0) || !std::isfinite(v)) return std::nullopt;
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (*end != '\0' || !(v > 0) || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+std::string PositiveNumberError(const std::string& option, const std::string& value) {
+  return option + " takes a number above 0 (such as 4, 0.5 or 1e2), not '" + value + "'";
 }
 
 }  // namespace glidebar::player

@@ -23,6 +23,9 @@ struct OptionEntry {
   char letter;  // 0 for none
   bool takes_value;
   int id;
+  // A value that may be left out: given only as "--name=value" or, for the
+  // letter, joined to it ("-xvalue"); `takes_value` is then false.
+  bool optional_value = false;
 };
 
 // What the command line asks for: a run, or an answer and an exit status
@@ -62,8 +65,11 @@ Parsed UsageError(const std::string& program, const std::string& message);
 
 // A whole number in [lo, hi] written in decimal digits alone.
 std::optional<long> WholeNumber(const std::string& s, long lo, long hi);
-// A number above 0 in decimal digits with at most one point.
+// A finite number above 0 in any form strtod reads ("2", "0.5", "1e2",
+// "0x10"), the whole word and nothing around it.
 std::optional<double> PositiveNumber(const std::string& s);
+// The usage error of `option` ("--speed") given `value`, which is not one.
+std::string PositiveNumberError(const std::string& option, const std::string& value);
 
 }  // namespace glidebar::player
 

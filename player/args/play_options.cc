@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/args/play_options.h"
 
+#include <algorithm>
+
 namespace glidebar::player {
 
 PlayClock PlayOptions::Clock() const {
   PlayClock clock;
-  clock.seconds_per_byte = baud == 0 ? 0 : 10.0 / static_cast<double>(baud) / speed;
+  clock.seconds_per_byte = baud == 0 ? 0 : std::min(10.0 / static_cast<double>(baud) / speed, kMaxSecondsPerByte);
   clock.frame_interval = 1.0 / fps;
   return clock;
 }
@@ -39,7 +41,7 @@ std::string ApplyPlayOption(const OptionEntry& entry, const std::string& value, 
     }
     case kSpeedOption: {
       auto v = PositiveNumber(value);
-      if (!v) return name + " takes a number above 0, not '" + value + "'";
+      if (!v) return PositiveNumberError(name, value);
       o.speed = *v;
       break;
     }

@@ -22,8 +22,13 @@ struct PlayOptions {
   int fps = kDefaultFps;
 
   // The play's clock at this baud, speed and number of frames a second.
+  // A byte takes at most kMaxSecondsPerByte, so that the time stays
+  // finite however small --speed is.
   PlayClock Clock() const;
 };
+
+// Longer than any GIF frame shows (655.35 s): a cap nobody sees.
+inline constexpr double kMaxSecondsPerByte = 1e6;
 
 // The play options' ids, above those a program numbers its own options
 // with.

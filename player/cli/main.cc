@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ripplay: plays RIPscrip scripts as a 640 x 350, 16-colour terminal does
 // and writes what the screen shows: an animated GIF of each play and a PNG
-// of its last frame, beside the script unless told otherwise.
+// of its last frame, beside the script unless told otherwise; or, with
+// --info, tells what each script holds and needs.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "player/text/font_library.h"
+#include "player/cli/batch.h"
+#include "player/cli/info.h"
 #include "player/cli/options.h"
-#include "player/files/output_file.h"
 #include "player/cli/report.h"
-#include "player/cli/run_script.h"
+#include "player/files/output_file.h"
+#include "player/text/font_library.h"
 
 int main(int argc, char** argv) {
   using namespace glidebar::player;
@@ -22,11 +24,10 @@ int main(int argc, char** argv) {
     return parsed.status;
   }
   RemoveTemporariesOnSignals();
-  Report report(options.quiet);
   const std::string fonts = InstalledFontsDir(argv[0]);
-  bool all_written = true;
-  // One failed script does not stop the others.
-  for (const std::string& script : options.scripts)
-    all_written = RunScript(options, script, report, fonts) && all_written;
-  return all_written ? 0 : 1;
+  if (options.info != InfoMode::kNone) {
+    Report report(options.quiet);
+    return PrintInfo(options, report, fonts) ? 0 : 1;
+  }
+  return RunBatch(options, fonts);
 }

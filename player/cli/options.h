@@ -17,13 +17,22 @@ namespace glidebar::player {
 
 enum class ProgressMode { kAuto, kOn, kOff };
 
+// The most scripts played at once (-j).
+inline constexpr int kMaxJobs = 256;
+
+// --info: no play, but what each script holds and needs, as text or JSON.
+enum class InfoMode { kNone, kText, kJson };
+
 struct Options : PlayOptions {
   std::vector<std::string> scripts;  // "-" is standard input
   std::string gif, png;              // --gif, --png, or -o's: "" for beside the script
   bool want_gif = true, want_png = true;
+  std::string outdir;                // -O: the folder of every output not named; "" for beside each script
+  int jobs = 0;                      // -j: scripts played at once; 0 for the cores available
   double duration = std::numeric_limits<double>::infinity();
   ProgressMode progress = ProgressMode::kAuto;
-  bool quiet = false;
+  bool quiet = false;  // errors only
+  InfoMode info = InfoMode::kNone;
 
   // The play's clock, cut at the duration.
   PlayClock Clock() const;

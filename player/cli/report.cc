@@ -7,6 +7,8 @@
 
 namespace glidebar::player {
 
+std::string MessageLine(const std::string& file, const std::string& reason) { return "ripplay: " + file + ": " + reason; }
+
 Report::Report(bool quiet) : quiet_(quiet), out_id_(IdOfDescriptor(1)), err_id_(IdOfDescriptor(2)) {}
 
 void Report::Avoid(const std::vector<OutputTarget>& outputs) {
@@ -17,18 +19,23 @@ void Report::Avoid(const std::vector<OutputTarget>& outputs) {
   }
 }
 
-void Report::Message(const std::string& file, const std::string& reason) const {
-  if (err_taken_) return;
-  std::fprintf(stderr, "ripplay: %s: %s\n", file.c_str(), reason.c_str());
+bool Report::Shows(const Message& m) const {
+  switch (m.kind) {
+    case Message::kError: return !err_taken_;
+    case Message::kWarning: return !quiet_ && !err_taken_;
+    case Message::kMissingFonts: return false;
+    case Message::kWritten: return !quiet_ && (!out_taken_ || !err_taken_);
+  }
+  return false;
 }
 
-void Report::Written(const std::string& line) const {
-  if (quiet_) return;
-  if (!out_taken_) {
-    std::printf("%s\n", line.c_str());
+void Report::Print(const Message& m) const {
+  if (!Shows(m)) return;
+  if (m.kind == Message::kWritten && !out_taken_) {
+    std::printf("%s\n", m.text.c_str());
     std::fflush(stdout);
-  } else if (!err_taken_) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+  } else {
+    std::fprintf(stderr, "%s\n", m.text.c_str());
   }
 }
 

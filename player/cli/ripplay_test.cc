@@ -74,6 +74,12 @@ TEST(RipplayTest, OptionTable) {
   const std::string art = "ripplay: 5 frames in art.gif, last frame in art.png";
   const std::string bad_scale = "ripplay: --scale takes a whole number from 1 to 8, not ";
   const std::string one_file = "ripplay: -o, --gif and --png name one file: give one SCRIPT";
+  const std::string info_alone =
+      "ripplay: --info writes no pictures: -o, --gif, --png, --no-gif and -O cannot be used with it";
+  const std::string bad_speed = "ripplay: --speed takes a number above 0 (such as 4, 0.5 or 1e2), not ";
+  const std::string bad_jobs = "ripplay: --jobs takes a whole number from 1 to 256, not ";
+  const std::string outdir_named =
+      "ripplay: -O puts the outputs of each SCRIPT in a folder: it cannot be used with -o, --gif or --png";
   const Case kCases[] = {
       // Plays and writes.
       {{"art.rip"}, 0, false, art, "art.png", {640, 350}},
@@ -93,10 +99,18 @@ TEST(RipplayTest, OptionTable) {
       {{"--baud", "300", "--fps", "100", "art.rip"}, 0, false, art},
       {{"--speed", "4", "art.rip"}, 0, false, "ripplay: 3 frames in art.gif, last frame in art.png"},
       {{"--speed=0.5", "art.rip"}, 0, false, art},
+      {{"--speed", "4e0", "art.rip"}, 0, false, "ripplay: 3 frames in art.gif, last frame in art.png"},
+      {{"--speed=0x4", "art.rip"}, 0, false, "ripplay: 3 frames in art.gif, last frame in art.png"},
+      {{"--speed", "1e2", "art.rip"}, 0, false, "ripplay: 1 frame in art.gif, last frame in art.png"},
       {{"--fps", "5", "art.rip"}, 0, false, "ripplay: 2 frames in art.gif, last frame in art.png"},
       {{"--duration", "0.2", "art.rip"}, 0, false, "ripplay: 3 frames in art.gif, last frame in art.png"},
+      {{"--duration", "2e-1", "art.rip"}, 0, false, "ripplay: 3 frames in art.gif, last frame in art.png"},
+      {{"-O", "sub", "art.rip"}, 0, false, "ripplay: 5 frames in sub/art.gif, last frame in sub/art.png"},
+      {{"--outdir=sub/", "--no-gif", "art.rip"}, 0, false, "ripplay: last frame in sub/art.png"},
+      {{"-j", "3", "art.rip"}, 0, false, art},
+      {{"--jobs=256", "art.rip"}, 0, false, art},
       {{"--fonts", "sub", "--icons", "sub", "b.rip"}, 0, false, "ripplay: 1 frame in b.gif, last frame in b.png"},
-      {{"--progress", "b.rip"}, 0, true, "b.rip [##############################] 100%  0 frames  0:00 left"},
+      {{"--progress", "b.rip"}, 0, true, "b.rip [##############################] 100%  1 frame  0:00 left"},
       {{"--gif", "in.gif", "-"}, 0, false, "ripplay: 5 frames in in.gif"},
       {{"--no-gif", "--png", "in.png", "-"}, 0, false, "ripplay: last frame in in.png"},
       {{"bin.dat"}, 0, true, "ripplay: bin.dat: not RIPscrip (no \"!|\" in its first 4 KiB); played as it is"},
@@ -105,6 +119,13 @@ TEST(RipplayTest, OptionTable) {
       {{"--he"}, 0, false, "Usage: ripplay [OPTION]... SCRIPT..."},
       {{"-V"}, 0, false, "ripplay (glidebar) " GLIDEBAR_VERSION},
       {{"--version"}, 0, false, "ripplay (glidebar) " GLIDEBAR_VERSION},
+      // --info: no play, what the script holds.
+      {{"--info", "b.rip"}, 0, false, "file:      b.rip"},
+      {{"-i", "-"}, 0, false, "file:      -"},
+      {{"--inf=text", "b.rip"}, 0, false, "file:      b.rip"},
+      {{"--info=json", "b.rip"}, 0, false, "["},
+      {{"-ijson", "b.rip"}, 0, false, "["},
+      {{"-qi", "b.rip"}, 0, false, "file:      b.rip"},
       // A file that fails: status 1, one message.
       {{"missing.rip"}, 1, true, "ripplay: missing.rip: No such file or directory"},
       {{"sub"}, 1, true, "ripplay: sub: Is a directory"},
@@ -114,6 +135,8 @@ TEST(RipplayTest, OptionTable) {
       {{"--gif", "/dev/full", "art.rip"}, 1, true, "ripplay: /dev/full: No space left on device"},
       {{"--gif", "art.rip", "art.rip"}, 1, true,
        "ripplay: art.rip: the GIF would be written over the script; nothing written"},
+      {{"-O", "nodir", "art.rip"}, 1, true, "ripplay: nodir: No such file or directory"},
+      {{"-O", "b.rip", "art.rip"}, 1, true, "ripplay: b.rip: Not a directory"},
       // Usage errors: status 2, the message and "Try 'ripplay --help'."
       {{}, 2, true, "ripplay: no SCRIPT given"},
       {{"--x"}, 2, true, "ripplay: unrecognized option '--x'"},
@@ -128,11 +151,29 @@ TEST(RipplayTest, OptionTable) {
       {{"-s0", "art.rip"}, 2, true, bad_scale + "'0'"},
       {{"-s", "2x", "art.rip"}, 2, true, bad_scale + "'2x'"},
       {{"--baud", "-1", "art.rip"}, 2, true, "ripplay: --baud takes a whole number from 0 to 1000000000, not '-1'"},
-      {{"--speed", "0", "art.rip"}, 2, true, "ripplay: --speed takes a number above 0, not '0'"},
-      {{"--speed", "inf", "art.rip"}, 2, true, "ripplay: --speed takes a number above 0, not 'inf'"},
+      {{"--speed", "0", "art.rip"}, 2, true, bad_speed + "'0'"},
+      {{"--speed", "inf", "art.rip"}, 2, true, bad_speed + "'inf'"},
+      {{"--speed", "1e999", "art.rip"}, 2, true, bad_speed + "'1e999'"},
+      {{"--speed", " 2", "art.rip"}, 2, true, bad_speed + "' 2'"},
+      {{"--speed", "2x", "art.rip"}, 2, true, bad_speed + "'2x'"},
       {{"--fps", "0", "art.rip"}, 2, true, "ripplay: --fps takes a whole number from 1 to 100, not '0'"},
       {{"--fps", "101", "art.rip"}, 2, true, "ripplay: --fps takes a whole number from 1 to 100, not '101'"},
-      {{"--duration", "-2", "art.rip"}, 2, true, "ripplay: --duration takes a number above 0, not '-2'"},
+      {{"--duration", "-2", "art.rip"}, 2, true,
+       "ripplay: --duration takes a number above 0 (such as 4, 0.5 or 1e2), not '-2'"},
+      {{"-j", "0", "art.rip"}, 2, true, bad_jobs + "'0'"},
+      {{"--jobs", "257", "art.rip"}, 2, true, bad_jobs + "'257'"},
+      {{"-jx", "art.rip"}, 2, true, bad_jobs + "'x'"},
+      {{"-O", "sub", "-o", "x.png", "art.rip"}, 2, true, outdir_named},
+      {{"--png", "x.png", "--outdir", "sub", "art.rip"}, 2, true, outdir_named},
+      {{"--gif", "x.gif", "--no-gif", "art.rip"}, 2, true, "ripplay: --no-gif cannot be used with --gif"},
+      {{"--info=xml", "b.rip"}, 2, true, "ripplay: --info takes text or json, not 'xml'"},
+      {{"-iq", "b.rip"}, 2, true, "ripplay: --info takes text or json, not 'q'"},
+      {{"--info=", "b.rip"}, 2, true, "ripplay: --info needs a name or a value, not ''"},
+      {{"--i", "b.rip"}, 2, true, "ripplay: option '--i' is ambiguous; possibilities: '--icons' '--info'"},
+      {{"--info", "-o", "x.png", "b.rip"}, 2, true, info_alone},
+      {{"--gif", "g.gif", "-i", "b.rip"}, 2, true, info_alone},
+      {{"--no-gif", "--info=json", "b.rip"}, 2, true, info_alone},
+      {{"-O", "sub", "--info", "b.rip"}, 2, true, info_alone},
       {{"--gif=", "art.rip"}, 2, true, "ripplay: --gif needs a name or a value, not ''"},
       {{"-o", "x.jpg", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not 'x.jpg'"},
       {{"-o", "-", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not '-'"},
@@ -142,7 +183,7 @@ TEST(RipplayTest, OptionTable) {
       {{"--gif", "g.gif", "art.rip", "b.rip"}, 2, true, one_file},
       {{"-"}, 2, true,
        "ripplay: standard input has no folder to write beside: name an output with -o, --gif or --png"},
-      {{"--no-gif", "--gif", "x.gif", "-"}, 2, true,
+      {{"--no-gif", "-"}, 2, true,
        "ripplay: standard input has no folder to write beside: name an output with -o, --gif or --png"},
   };
   for (const Case& c : kCases) {
@@ -158,7 +199,7 @@ TEST(RipplayTest, OptionTable) {
     }
     if (c.status != 0) {
       // Nothing is written for a script that failed.
-      for (const char* out : {"art.gif", "art.png", "x.png", "x.gif", "g.gif", "in.gif"})
+      for (const char* out : {"art.gif", "art.png", "x.png", "x.gif", "g.gif", "in.gif", "sub/art.gif", "sub/art.png"})
         EXPECT_FALSE(FileExists(f.dir / out)) << name << ": " << out;
     }
     if (!c.png.empty()) {
@@ -194,6 +235,111 @@ TEST(RipplayTest, WritesGifAndPngBesideTheScript) {
   EXPECT_EQ(rows[100][639 * 3], 0x00);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
+}
+
+// The outputs beside a script are in capitals only when its extension is.
+TEST(RipplayTest, OutputsBesideAScriptTakeTheCaseOfItsExtension) {
+  struct Case {
+    std::string script, gif, png;
+  };
+  const Case kCases[] = {
+      {"OUT.RIP", "OUT.GIF", "OUT.PNG"},       {"art.rip", "art.gif", "art.png"},
+      {"Art.Rip", "Art.gif", "Art.png"},       {"my.art.Rip", "my.art.gif", "my.art.png"},
+      {"noext", "noext.gif", "noext.png"},     {"NOEXT", "NOEXT.gif", "NOEXT.png"},
+      {"X.R1P", "X.GIF", "X.PNG"},             {"x.123", "x.gif", "x.png"},
+      {"DIR.D/noext", "DIR.D/noext.gif", "DIR.D/noext.png"},
+  };
+  for (const Case& c : kCases) {
+    Fixture f;
+    std::filesystem::create_directory(f.dir / "DIR.D");
+    WriteFile(f.dir / c.script, "!|L00000A0A\r\n");
+    ToolResult r = f.Run({c.script});
+    EXPECT_EQ(r.status, 0) << c.script << ": " << r.err;
+    EXPECT_EQ(r.out, "ripplay: 1 frame in " + c.gif + ", last frame in " + c.png + "\n") << c.script;
+    EXPECT_EQ(ReadGif(f.dir / c.gif).frames, 1) << c.script;
+    EXPECT_EQ(PngSize(f.dir / c.png), std::make_pair(640, 350)) << c.script;
+  }
+}
+
+// A frame's delay is capped at a GIF's most, 65,535 hundredths, however
+// long the gap, and is never below one hundredth however fast the play.
+TEST(RipplayTest, FrameDelaysAreCappedAtBothEnds) {
+  struct Case {
+    std::vector<std::string> args;
+    int frames;
+    int delay;  // of every frame but the last
+  };
+  const Case kCases[] = {
+      {{"--baud", "1"}, 5, 65535},                  // each pause is some 800 s
+      {{"--speed", "1e-9"}, 5, 65535},              // and here years
+      {{"--speed", "6.25", "--fps", "100"}, 5, 1},  // each pause is 1/100 s
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--gif", "g.gif", "art.rip"}) args.emplace_back(a);
+    Fixture f;
+    ToolResult r = f.Run(args);
+    ASSERT_EQ(r.status, 0) << args[1] << ": " << r.err;
+    testing::GifInfo gif = ReadGif(f.dir / "g.gif");
+    ASSERT_EQ(gif.frames, c.frames) << args[1];
+    for (int k = 0; k + 1 < gif.frames; ++k) EXPECT_EQ(gif.delays[k], c.delay) << args[1] << " frame " << k;
+    EXPECT_EQ(gif.delays.back(), kFinalDelayCs) << args[1];
+  }
+}
+
+// Warnings come once a kind with a count of the others alike; the fonts
+// found nowhere are named once a run, only those the scripts use; -q
+// keeps the errors only.
+TEST(RipplayTest, WarningsComeOnceAKindAndMissingFontsOnceARun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;
+  };
+  const std::string written = "ripplay: 1 frame in w.gif, last frame in w.png\n"
+                              "ripplay: 1 frame in v.gif, last frame in v.png\n"
+                              "ripplay: 1 frame in u.gif, last frame in u.png\n";
+  const std::string w = "ripplay: w.rip: icon I0.ICN not found in icons, and 4,999 more\n"
+                        "ripplay: w.rip: icon icons/BAD1.ICN not read: too short for an icon header (2 bytes), "
+                        "and 1 more\n"
+                        "ripplay: w.rip: stroked fonts TRIP.CHR, SANS.CHR not found in fonts; drawing them with "
+                        "the built-in Hershey fonts\n";
+  const std::string v = "ripplay: v.rip: stroked font GOTH.CHR not found in fonts; drawing it with the built-in "
+                        "Hershey font\n";
+  const Case kCases[] = {
+      {{"w.rip", "v.rip", "u.rip"}, written, w + v},
+      {{"-j", "3", "w.rip", "v.rip", "u.rip"}, written, w + v},
+      {{"u.rip", "v.rip", "w.rip"},
+       "ripplay: 1 frame in u.gif, last frame in u.png\nripplay: 1 frame in v.gif, last frame in v.png\n"
+       "ripplay: 1 frame in w.gif, last frame in w.png\n",
+       "ripplay: u.rip: stroked font SANS.CHR not found in fonts; drawing it with the built-in Hershey font\n"
+       "ripplay: v.rip: stroked fonts TRIP.CHR, GOTH.CHR not found in fonts; drawing them with the built-in "
+       "Hershey fonts\n"
+       "ripplay: w.rip: icon I0.ICN not found in icons, and 4,999 more\n"
+       "ripplay: w.rip: icon icons/BAD1.ICN not read: too short for an icon header (2 bytes), and 1 more\n"},
+      {{"-q", "w.rip", "v.rip", "u.rip"}, "", ""},
+      {{"-q", "w.rip", "missing.rip"}, "", "ripplay: missing.rip: No such file or directory\n"},
+  };
+  std::string many = "!|Y01000400|@0A0AHi|Y03000400|@0A2AHo\r\n";
+  for (int i = 0; i < 5000; ++i) many += "!|1I000000010I" + std::to_string(i) + "\r\n";
+  many += "!|1I000000010BAD1\r\n!|1I000000010BAD2.ICN\r\n";
+  for (const Case& c : kCases) {
+    std::string name;
+    for (const std::string& a : c.args) name += " " + a;
+    Fixture f;
+    std::filesystem::create_directory(f.dir / "icons");
+    std::filesystem::create_directory(f.dir / "fonts");
+    WriteFile(f.dir / "icons/BAD1.ICN", "xx");
+    WriteFile(f.dir / "icons/bad2.icn", "yy");
+    WriteFile(f.dir / "w.rip", many);
+    WriteFile(f.dir / "v.rip", "!|Y01000400|@0A0AHi|Y04000400|@0A2AHo\r\n");
+    WriteFile(f.dir / "u.rip", "!|Y03000400|@0A0AHi\r\n");
+    std::vector<std::string> args = {"--icons", "icons", "--fonts", "fonts"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolResult r = f.Run(args);
+    EXPECT_EQ(r.err, c.err) << name;
+    EXPECT_EQ(r.out, c.out) << name;
+    EXPECT_EQ(PngSize(f.dir / "w.png"), std::make_pair(640, 350)) << name;
+  }
 }
 
 // A script that fails does not stop the others; the status tells.

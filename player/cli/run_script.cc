@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cli/run_script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,17 +11,22 @@
 #include <optional>
 #include <vector>
 
-#include "player/picture/gif_writer.h"
+#include "player/cli/warnings.h"
 #include "player/files/output_file.h"
-#include "player/rip/player.h"
+#include "player/picture/gif_writer.h"
+#include "player/picture/metadata.h"
 #include "player/picture/png_writer.h"
-#include "player/cli/progress.h"
+#include "player/rip/player.h"
+#include "player/rip/sauce.h"
+#include "player/rip/script_file.h"
 #include "player/rip/terminal.h"
 
 namespace glidebar::player {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 14;
+// What is played between two looks at the progress.
+constexpr std::size_t kSlice = 1 << 12;
 // A script with no RIP command in this much of its start is likely
 // something else.
 constexpr std::size_t kSniff = 4096;
@@ -31,44 +34,6 @@ constexpr std::size_t kSniff = 4096;
 struct Discard : FrameSink {
   void Frame(const Screen&, double) override {}
   void Finish(double) override {}
-};
-
-// The script, open for reading.
-class Script {
- public:
-  ~Script() {
-    if (fd_ > 0) ::close(fd_);
-  }
-  // Opens it ("-" is standard input); false with the reason in `error`.
-  bool Open(const std::string& name, std::string* error) {
-    fd_ = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-      *error = std::strerror(errno);
-      return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      *error = std::strerror(EISDIR);
-      return false;
-    }
-    id_ = FileId{st.st_dev, st.st_ino, "", S_ISCHR(st.st_mode)};
-    size_ = S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : 0;
-    return true;
-  }
-  // Up to `size` bytes; 0 at the end, -1 on an error (errno says which).
-  long Read(char* buf, std::size_t size) {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf, size);
-      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
-    }
-  }
-  const FileId& id() const { return id_; }
-  long size() const { return size_; }
-
- private:
-  int fd_ = -1;
-  FileId id_;
-  long size_ = 0;
 };
 
 bool LooksLikeRip(std::string_view start) {
@@ -85,72 +50,51 @@ std::string Plural(int n, const char* one, const char* many) {
 struct Output {
   explicit Output(const char* kind) : what(kind) {}
   const char* what;  // "GIF" or "PNG"
-  std::optional<OutputTarget> target;
+  const OutputTarget* target = nullptr;
   std::unique_ptr<OutputFile> file;
   std::string Shown() const { return target->name == "-" ? "standard output" : target->name; }
 };
 
 class ScriptRun {
  public:
-  ScriptRun(const Options& options, const std::string& script, Report& report, const std::string& fonts)
-      : options_(options), script_(script), report_(report), fonts_(fonts) {}
+  ScriptRun(const Options& options, const Job& job, const std::string& fonts, const Say& say,
+            JobProgress& progress)
+      : options_(options), script_(job.script), fonts_(fonts), say_(say), progress_(progress) {
+    if (job.gif) gif_.target = &*job.gif;
+    if (job.png) png_.target = &*job.png;
+  }
 
-  bool Run() { return Open() && Settle() && OpenOutputs() && Play() && Write(); }
+  bool Run() { return Open() && OpenOutputs() && Play() && Write(); }
 
  private:
   bool Fail(const std::string& file, const std::string& reason) {
-    report_.Message(file, reason);
+    say_(Message{Message::kError, MessageLine(file, reason), {}});
     return false;
   }
   bool Open();
-  bool Settle();
-  bool Resolve(Output& out, bool wanted, const std::string& named);
   bool OpenOutputs();
   bool Play();
-  bool Feed(Player& player, Progress& progress);
+  std::string Feed(Player& player);
+  void SayWarnings();
   bool Write();
 
   const Options& options_;
   const std::string& script_;
-  Report& report_;
   const std::string& fonts_;
-  Script in_;
+  const Say& say_;
+  JobProgress& progress_;
+  ScriptFile in_;
   Output gif_{"GIF"}, png_{"PNG"};
   std::unique_ptr<Terminal> terminal_;
+  WarningTally warnings_;
+  SauceTail tail_;
+  SauceReading sauce_;
   int frames_ = 0;
 };
 
 bool ScriptRun::Open() {
   std::string error;
   return in_.Open(script_, &error) || Fail(script_, error);
-}
-
-// Settles the outputs, and refuses before anything is opened for writing
-// those that would destroy the script or each other.
-bool ScriptRun::Settle() {
-  if (!Resolve(gif_, options_.want_gif, options_.gif) || !Resolve(png_, options_.want_png, options_.png))
-    return false;
-  for (const Output* out : {&gif_, &png_}) {
-    if (out->target && Clash(out->target->id, in_.id()))
-      return Fail(out->target->name, std::string("the ") + out->what +
-                                         " would be written over the script; nothing written");
-  }
-  if (gif_.target && png_.target && Clash(gif_.target->id, png_.target->id))
-    return Fail(png_.target->name, "the GIF and the PNG would be one file; nothing written");
-  std::vector<OutputTarget> all;
-  for (const Output* out : {&gif_, &png_})
-    if (out->target) all.push_back(*out->target);
-  report_.Avoid(all);
-  return true;
-}
-
-// Standard input has no folder to write beside: only named outputs.
-bool ScriptRun::Resolve(Output& out, bool wanted, const std::string& named) {
-  const std::string name = !named.empty() ? named : script_ == "-" ? "" : Beside(script_, out.what);
-  if (!wanted || name.empty()) return true;
-  std::string error;
-  out.target = ResolveOutput(name, &error);
-  return out.target || Fail(name, error);
 }
 
 bool ScriptRun::OpenOutputs() {
@@ -164,59 +108,70 @@ bool ScriptRun::OpenOutputs() {
 }
 
 bool ScriptRun::Play() {
-  TerminalOptions t;
-  t.fonts_dir = options_.fonts_dir;
-  t.icons_dir = options_.icons_dir;
-  t.installed_fonts_dir = fonts_;
-  const std::size_t slash = script_.find_last_of('/');
-  t.script_dir = script_ == "-" || slash == std::string::npos ? "." : script_.substr(0, slash + 1);
-  t.warn = [this](const std::string& message) { report_.Message(script_, message); };
+  TerminalOptions t = TerminalOptionsFor(options_, script_, fonts_);
+  t.warn = [this](std::string_view kind, const std::string& message) { warnings_.Add(kind, message); };
   terminal_ = std::make_unique<Terminal>(t);
   std::unique_ptr<GifWriter> gif;
   if (gif_.file) gif = std::make_unique<GifWriter>(*gif_.file, options_.geometry);
   Discard discard;
   Player player(*terminal_, gif ? static_cast<FrameSink&>(*gif) : discard, options_.Clock());
-  const bool shown = options_.progress == ProgressMode::kOn     ? report_.ErrorFree()
-                     : options_.progress == ProgressMode::kAuto ? report_.ErrorIsTerminal()
-                                                                : false;
-  Progress progress(script_, in_.size(), shown, shown && ::isatty(2));
-  if (!Feed(player, progress)) return false;
+  const std::string error = Feed(player);
+  if (error.empty()) {
+    // The record is at the end of the input, so it is known only now, in
+    // time for the GIF's comment after its last frame.
+    sauce_ = ReadSauce(tail_.End());
+    if (!sauce_.warning.empty()) warnings_.Add("SAUCE", sauce_.warning);
+    if (gif) gif->SetComment(GifComment(PictureTexts(sauce_.sauce ? &*sauce_.sauce : nullptr)));
+    player.Finish();
+    progress_.frames.store(player.frames(), std::memory_order_relaxed);
+  }
+  SayWarnings();
+  if (!error.empty()) return Fail(script_, error);
   frames_ = player.frames();
   return !gif || gif->error().empty() || Fail(gif_.target->name, gif->error());
 }
 
-// Plays the whole script, warning once when its start holds no RIP command.
-bool ScriptRun::Feed(Player& player, Progress& progress) {
+// Plays the script up to its Ctrl-Z, warning at once when its start holds
+// no RIP command, and reads on to the end of the input for its record.
+// The bytes are played a slice at a time, so that the progress seen from
+// outside moves steadily. "" or the reading's error.
+std::string ScriptRun::Feed(Player& player) {
   std::string chunk(kChunk, '\0'), start;
   long done = 0;
   for (bool sniffed = false;;) {
     const long got = in_.Read(chunk.data(), chunk.size());
-    if (got < 0) {
-      const int err = errno;
-      progress.Done(done, player.frames());
-      return Fail(script_, std::strerror(err));
-    }
+    if (got < 0) return std::strerror(errno);
     if (!sniffed) {
       start.append(chunk.data(), std::min(static_cast<std::size_t>(got), kSniff - start.size()));
       sniffed = start.size() == kSniff || got == 0;
       if (sniffed && !LooksLikeRip(start))
-        report_.Message(script_, "not RIPscrip (no \"!|\" in its first 4 KiB); played as it is");
+        say_(Message{Message::kWarning, MessageLine(script_, "not RIPscrip (no \"!|\" in its first 4 KiB); played as it is"), {}});
     }
     if (got == 0) break;
-    player.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
-    done += got;
-    progress.Update(done, player.frames());
-    if (player.ended()) break;
+    tail_.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    for (long at = 0; at < got; at += static_cast<long>(kSlice)) {
+      const std::size_t size = std::min(kSlice, static_cast<std::size_t>(got - at));
+      if (!player.ended()) player.Feed(std::string_view(chunk.data() + at, size));
+      done += static_cast<long>(size);
+      progress_.bytes.store(done, std::memory_order_relaxed);
+      progress_.frames.store(player.frames(), std::memory_order_relaxed);
+    }
   }
-  player.Finish();
-  progress.Done(done, player.frames());
-  return true;
+  return "";
+}
+
+// The warnings of the play, one a kind, then the fonts found nowhere.
+void ScriptRun::SayWarnings() {
+  for (const std::string& line : warnings_.Lines()) say_(Message{Message::kWarning, MessageLine(script_, line), {}});
+  if (!terminal_->missing_fonts().empty())
+    say_(Message{Message::kMissingFonts, script_, terminal_->missing_fonts()});
 }
 
 // The PNG, then every output put in place, then the line naming them.
 bool ScriptRun::Write() {
   std::string error;
-  if (png_.file && !WritePng(*png_.file, terminal_->screen(), options_.geometry, &error))
+  if (png_.file && !WritePng(*png_.file, terminal_->screen(), options_.geometry,
+                             PictureTexts(sauce_.sauce ? &*sauce_.sauce : nullptr), &error))
     return Fail(png_.target->name, error);
   for (Output* out : {&gif_, &png_}) {
     if (out->file && !out->file->Commit()) return Fail(out->target->name, out->file->error());
@@ -225,30 +180,26 @@ bool ScriptRun::Write() {
   if (gif_.file) line += Plural(frames_, "frame", "frames") + " in " + gif_.Shown();
   if (gif_.file && png_.file) line += ", ";
   if (png_.file) line += "last frame in " + png_.Shown();
-  report_.Written(line);
+  say_(Message{Message::kWritten, line, {}});
   return true;
 }
 
 }  // namespace
 
-std::string Beside(const std::string& script, const std::string& ext_upper) {
-  std::size_t slash = script.find_last_of('/');
-  std::size_t dot = script.find_last_of('.');
-  std::string stem = script, ext = "";
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    stem = script.substr(0, dot);
-    ext = script.substr(dot + 1);
-  }
-  bool lower = !ext.empty() && std::islower(static_cast<unsigned char>(ext[0]));
-  std::string out = ext_upper;
-  if (lower)
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return stem + "." + out;
+TerminalOptions TerminalOptionsFor(const PlayOptions& options, const std::string& script,
+                                   const std::string& installed_fonts_dir) {
+  TerminalOptions t;
+  t.fonts_dir = options.fonts_dir;
+  t.icons_dir = options.icons_dir;
+  t.installed_fonts_dir = installed_fonts_dir;
+  const std::size_t slash = script.find_last_of('/');
+  t.script_dir = script == "-" || slash == std::string::npos ? "." : script.substr(0, slash + 1);
+  return t;
 }
 
-bool RunScript(const Options& options, const std::string& script, Report& report,
-               const std::string& installed_fonts_dir) {
-  return ScriptRun(options, script, report, installed_fonts_dir).Run();
+bool RunJob(const Options& options, const Job& job, const std::string& installed_fonts_dir, const Say& say,
+            JobProgress& progress) {
+  return ScriptRun(options, job, installed_fonts_dir, say, progress).Run();
 }
 
 }  // namespace glidebar::player

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -37,7 +38,8 @@ const char kArt[] = "!|S0102|B0A0A1E1E\r\n!|c0E|L00000Z9Q\r\n";
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string rel = fs::relative(e.path(), dir).string();
+    // Lexically: a link is named as itself, not as what it leads to.
+    const std::string rel = e.path().lexically_relative(dir).string();
     if (e.is_symlink()) {
       files[rel] = "-> " + fs::read_symlink(e.path()).string();
     } else if (e.is_regular_file()) {
@@ -118,6 +120,186 @@ TEST(SafeOutputTest, OutputsThatAreTheScriptOrEachOtherAreRefused) {
     EXPECT_EQ(r.out, "") << c.command;
     EXPECT_EQ(Snapshot(dir.path()), before) << c.command;
   }
+}
+
+// Every output of a run is checked against every script of the run, and
+// against the outputs of the others, before anything is written.
+TEST(SafeOutputTest, NoScriptOfARunWritesOverAnotherOrItsOutputs) {
+  struct Case {
+    std::string command;  // after "exec RIPPLAY "
+    int status;
+    std::string err;
+    std::vector<std::string> written;  // the new files
+  };
+  const std::string nothing = "; nothing written\n";
+  const Case kCases[] = {
+      // a.gif is a script: a.rip's GIF would destroy it, and a.gif's own
+      // GIF is a.gif itself.
+      {"a.rip a.gif", 1,
+       "ripplay: a.gif: the GIF of a.rip would be written over another script of the run" + nothing +
+           "ripplay: a.gif: the GIF would be written over the script" + nothing,
+       {}},
+      {"a.gif a.rip", 1,
+       "ripplay: a.gif: the GIF would be written over the script" + nothing +
+           "ripplay: a.gif: the GIF of a.rip would be written over another script of the run" + nothing,
+       {}},
+      {"--no-gif b.rip B.PNG", 1,
+       "ripplay: last frame in b.png\nripplay: B.PNG: the PNG would be written over the script" + nothing,
+       {"b.png"}},
+      // Two scripts that would write one file: neither does.
+      {"a.rip a.rap b.rip", 1,
+       "ripplay: a.gif: the GIF of a.rip would also be the GIF of a.rap" + nothing +
+           "ripplay: a.gif: the GIF of a.rap would also be the GIF of a.rip" + nothing +
+           "ripplay: 1 frame in b.gif, last frame in b.png\n",
+       {"b.gif", "b.png"}},
+      {"-O out a.rip sub/a.rip", 1,
+       "ripplay: out/a.gif: the GIF of a.rip would also be the GIF of sub/a.rip" + nothing +
+           "ripplay: out/a.gif: the GIF of sub/a.rip would also be the GIF of a.rip" + nothing,
+       {}},
+      // One script named twice is played once.
+      {"b.rip ./b.rip sub/../b.rip", 0,
+       "ripplay: 1 frame in b.gif, last frame in b.png\n"
+       "ripplay: ./b.rip: named before in the run; played once\n"
+       "ripplay: sub/../b.rip: named before in the run; played once\n",
+       {"b.gif", "b.png"}},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    for (const char* script : {"a.rip", "a.gif", "a.rap", "b.rip", "B.PNG", "sub/a.rip"}) {
+      fs::create_directories(fs::path(dir / script).parent_path());
+      WriteFile(dir / script, kArt);
+    }
+    fs::create_directory(dir / "out");
+    auto expected = Snapshot(dir.path());
+    ToolResult r = Shell(dir, "exec \"$R\" " + c.command + " 2>&1");
+    EXPECT_EQ(r.status, c.status) << c.command;
+    EXPECT_EQ(r.out, c.err) << c.command;
+    auto after = Snapshot(dir.path());
+    for (const std::string& name : c.written) {
+      EXPECT_EQ(after.count(name), 1u) << c.command << ": " << name;
+      after.erase(name);
+    }
+    EXPECT_EQ(after, expected) << c.command;
+  }
+}
+
+// An output that is a symbolic link is written where the link leads, even
+// when nothing is there yet; the link stays as it was.
+TEST(SafeOutputTest, AnOutputThroughALinkIsWrittenWhereTheLinkLeads) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, where it leads
+    std::string output;                                      // --png's name
+    std::string written;                                     // the file written, or "" for a failure
+    std::string err = "";
+  };
+  const Case kCases[] = {
+      {"dangling, beside", {{"link.png", "elsewhere/new.png"}}, "link.png", "elsewhere/new.png"},
+      {"dangling, from a folder", {{"sub/link.png", "../elsewhere/new.png"}}, "sub/link.png", "elsewhere/new.png"},
+      {"a chain", {{"one.png", "sub/two.png"}, {"sub/two.png", "../elsewhere/new.png"}}, "one.png",
+       "elsewhere/new.png"},
+      {"to an old file", {{"link.png", "elsewhere/old.png"}}, "link.png", "elsewhere/old.png"},
+      {"a loop", {{"x.png", "y.png"}, {"y.png", "x.png"}}, "x.png", "",
+       "ripplay: x.png: Too many levels of symbolic links\n"},
+      {"to no folder", {{"link.png", "nowhere/new.png"}}, "link.png", "",
+       "ripplay: link.png: No such file or directory\n"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir / "a.rip", kArt);
+    fs::create_directory(dir / "sub");
+    fs::create_directory(dir / "elsewhere");
+    WriteFile(dir / "elsewhere/old.png", "an old PNG");
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, dir / link);
+    const auto before = Snapshot(dir.path());
+    ToolResult r = RunIn(dir, {"--no-gif", "--png", c.output, "a.rip"});
+    EXPECT_EQ(r.err, c.err) << c.name;
+    auto after = Snapshot(dir.path());
+    if (c.written.empty()) {
+      EXPECT_EQ(r.status, 1) << c.name;
+      EXPECT_EQ(after, before) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(testing::PngSize(dir / c.written), std::make_pair(640, 350)) << c.name;
+    // The links are as they were; nothing else is new.
+    after.erase(c.written);
+    auto expected = before;
+    expected.erase(c.written);
+    EXPECT_EQ(after, expected) << c.name;
+  }
+}
+
+// Names up to the folder's limit (255 bytes here) are written, though the
+// temporary file beside them has a longer name to fit.
+TEST(SafeOutputTest, OutputNamesUpToTheFoldersLimit) {
+  for (std::size_t length : {200u, 247u, 248u, 251u, 255u, 256u}) {
+    TempDir dir;
+    WriteFile(dir / "a.rip", kArt);
+    const std::string name = std::string(length - 4, 'n') + ".png";
+    ToolResult r = RunIn(dir, {"--no-gif", "--png", name, "a.rip"});
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+    if (length > 255) {
+      EXPECT_EQ(r.status, 1) << length;
+      EXPECT_EQ(r.err, "ripplay: " + name + ": File name too long\n") << length;
+      EXPECT_EQ(files, 1u) << length;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << length << ": " << r.err;
+    EXPECT_EQ(testing::PngSize(dir / name), std::make_pair(640, 350)) << length;
+    EXPECT_EQ(files, 2u) << length;  // the script and the PNG: no temporary left
+  }
+}
+
+// A script that is no file in a folder of its own (a device, a pipe,
+// standard input by a name) is like "-": only the outputs named.
+TEST(SafeOutputTest, AScriptWithNoFolderOfItsOwnWritesOnlyWhatIsNamed) {
+  struct Case {
+    std::string command;  // for bash, $R being ripplay, in a folder holding a.rip
+    int status;
+    std::string err;       // all of standard error, "NAME" for the script's name as the shell gave it
+    std::string written;   // the file written, if any
+  };
+  const std::string no_folder = ": not a file with a folder to write beside: name an output with -o, --gif or --png\n";
+  const Case kCases[] = {
+      {"\"$R\" /dev/null", 1, "ripplay: /dev/null" + no_folder, ""},
+      {"\"$R\" /dev/stdin < a.rip", 1, "ripplay: /dev/stdin" + no_folder, ""},
+      {"\"$R\" /proc/self/fd/0 < a.rip", 1, "ripplay: /proc/self/fd/0" + no_folder, ""},
+      {"\"$R\" -O . /dev/stdin < a.rip", 1, "ripplay: /dev/stdin" + no_folder, ""},
+      {"\"$R\" <(cat a.rip)", 1, "ripplay: NAME" + no_folder, ""},
+      {"mkfifo f.rip; \"$R\" f.rip; s=$?; rm f.rip; exit $s", 1, "ripplay: f.rip" + no_folder, ""},
+      {"\"$R\" -q --no-gif --png p.png /dev/stdin < a.rip", 0, "", "p.png"},
+      {"\"$R\" -q --gif p.gif <(cat a.rip)", 0, "", "p.gif"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir / "a.rip", kArt);
+    ToolOptions o;
+    o.cwd = dir.path();
+    o.env = {glidebar::testing::PathEntry(), std::string("R=") + RIPPLAY_BINARY};
+    ToolResult r = glidebar::testing::RunProgram("/bin/bash", {"-c", c.command}, o);
+    EXPECT_EQ(r.status, c.status) << c.command;
+    std::string err = c.err;
+    if (const std::size_t at = err.find("NAME"); at != std::string::npos) {
+      // The shell's name for the pipe, /dev/fd/N.
+      const std::size_t end = r.err.find(':', 9);
+      ASSERT_NE(end, std::string::npos) << c.command << ": " << r.err;
+      EXPECT_EQ(r.err.substr(9, 8), "/dev/fd/") << c.command;
+      err.replace(at, 4, r.err.substr(9, end - 9));
+    }
+    EXPECT_EQ(r.err, err) << c.command;
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.is_regular_file()) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected = {"a.rip"};
+    if (!c.written.empty()) expected.push_back(c.written);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected) << c.command;
+  }
+  for (const char* made : {"/dev/null.gif", "/dev/null.GIF", "/dev/stdin.gif", "/dev/fd/0.gif", "/proc/self/fd/0.gif"})
+    EXPECT_FALSE(fs::exists(made)) << made;
 }
 
 // A small tmpfs of its own, for a disk that fills up; unmounted at the end.

@@ -2,8 +2,10 @@
 #include "player/files/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,14 +21,28 @@ constexpr std::size_t kBufferSize = 1 << 16;
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The temporary files open now, for the signal handler. A slot holds a
-// name made before it is stored, and is emptied before the name is freed,
-// so the handler sees whole names or none.
-constexpr int kSlots = 8;
+// name made before it is stored, and is emptied before the name is freed.
+// Scripts played at once have two outputs each, so there are slots for
+// many more than any run opens at a time.
+constexpr int kSlots = 1024;
 std::atomic<char*> g_temporaries[kSlots];
 static_assert(std::atomic<char*>::is_always_lock_free);
 
+// Threads inside a Hold, where a temporary file comes or goes and its slot
+// with it; and whether a signal's handler has begun its removals, after
+// which no Hold begins.
+std::atomic<int> g_holding{0};
+std::atomic<bool> g_ending{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
 extern "C" void RemoveAndRaise(int sig) {
   const int saved = errno;
+  g_ending.store(true);
+  // Other threads finish what they hold (a file made and entered, or
+  // renamed and left), so the slots are whole when read; a thread stuck
+  // there is not waited for past some seconds.
+  const struct timespec pause = {0, 100000};
+  for (long spins = 0; g_holding.load() != 0 && spins < 20000; ++spins) ::nanosleep(&pause, nullptr);
   for (std::atomic<char*>& slot : g_temporaries) {
     if (char* name = slot.load()) ::unlink(name);
   }
@@ -36,29 +52,43 @@ extern "C" void RemoveAndRaise(int sig) {
   errno = saved;
 }
 
-// Signals held off while a temporary file comes or goes, so none is left
-// behind between its making and its entry in a slot.
+// A temporary file's making or going and its slot's change, as one step
+// for the signal handler: the signals are held off in this thread, and a
+// handler running in another waits until the step is done. Once a handler
+// has begun, the step waits for the end of the process instead.
 class Hold {
  public:
   Hold() {
     sigset_t set;
     sigemptyset(&set);
     for (int sig : kInterrupts) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &old_);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+    g_holding.fetch_add(1);
+    if (g_ending.load()) {
+      g_holding.fetch_sub(1);
+      for (;;) ::pause();
+    }
   }
-  ~Hold() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  ~Hold() {
+    g_holding.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
 
  private:
   sigset_t old_;
 };
 
+// Takes a free slot for `name`; outputs opened on several threads at once
+// each get their own.
 int Enter(const std::string& name) {
+  char* copy = ::strdup(name.c_str());
   for (int i = 0; i < kSlots; ++i) {
-    if (g_temporaries[i].load() == nullptr) {
-      g_temporaries[i].store(::strdup(name.c_str()));
-      return i;
-    }
+    char* empty = nullptr;
+    if (g_temporaries[i].compare_exchange_strong(empty, copy)) return i;
   }
+  std::free(copy);
   return -1;  // more outputs at once than slots: never, with two per script
 }
 
@@ -66,9 +96,14 @@ void Leave(int slot) {
   if (slot >= 0) std::free(g_temporaries[slot].exchange(nullptr));
 }
 
+// The process's umask, read once: reading it means setting it, which
+// must not happen while other threads make files.
 mode_t Umask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  static const mode_t mask = [] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
   return mask;
 }
 
@@ -80,6 +115,19 @@ std::string Folder(const std::string& path) {
 std::string Base(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A hidden name beside `path` for mkostemp to fill in: "." + the name +
+// ".XXXXXX", the name cut short where that would pass the folder's limit
+// on names (a target's name may be as long as the limit itself).
+std::string TemporaryName(const std::string& path) {
+  constexpr std::size_t kAdded = 8;  // "." and ".XXXXXX"
+  const std::string folder = Folder(path);
+  std::string base = Base(path);
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t most = limit > static_cast<long>(kAdded) ? static_cast<std::size_t>(limit) - kAdded : 255 - kAdded;
+  if (base.size() > most) base.resize(most);
+  return folder + "/." + base + ".XXXXXX";
 }
 
 // Puts `from` in the place of `to` only when nothing is there: in one step
@@ -108,6 +156,7 @@ void RemoveTemporariesOnSignals() {
     sigaction(sig, &act, nullptr);
   }
   ::signal(SIGXFSZ, SIG_IGN);
+  Umask();  // read now, while there is one thread
 }
 
 std::unique_ptr<OutputFile> OutputFile::Open(const OutputTarget& target, std::string* error) {
@@ -120,7 +169,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const OutputTarget& target, std::st
     }
     return std::unique_ptr<OutputFile>(new OutputFile(target, fd, "", -1));
   }
-  std::string temp = Folder(target.path) + "/." + Base(target.path) + ".XXXXXX";
+  std::string temp = TemporaryName(target.path);
   Hold hold;
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {

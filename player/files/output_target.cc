@@ -41,6 +41,34 @@ std::string Followed(const std::string& path) {
   return resolved;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where a name that is not there yet is made: the name itself, or, for a
+// symbolic link that leads to nothing yet, the end of its chain of links
+// (each read from the link's own folder), so that the link stays a link.
+std::optional<std::string> NewFilePath(const std::string& name, std::string* error) {
+  std::string path = name;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (links == 40) {  // as the kernel counts: a loop, or a chain too long
+      *error = std::strerror(ELOOP);
+      return std::nullopt;
+    }
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n < 0) {
+      *error = std::strerror(errno);
+      return std::nullopt;
+    }
+    to.resize(static_cast<std::size_t>(n));
+    path = to.empty() || to[0] == '/' ? to : FolderOf(path) + "/" + to;
+  }
+}
+
 }  // namespace
 
 std::optional<FileId> IdOfDescriptor(int fd) {
@@ -69,7 +97,9 @@ std::optional<OutputTarget> ResolveOutput(const std::string& name, std::string* 
     }
     // Nothing there yet (or a link to nothing yet): a new file, made
     // where the name points.
-    t.path = Followed(name);
+    std::optional<std::string> path = NewFilePath(name, error);
+    if (!path) return std::nullopt;
+    t.path = *path;
     std::optional<FileId> id = NewFileId(t.path, error);
     if (!id) return std::nullopt;
     t.id = *id;

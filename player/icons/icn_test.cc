@@ -146,8 +146,11 @@ TEST(IconLibraryTest, AMissingOrBrokenIconIsReportedOnce) {
   TempDir dir;
   WriteFile(dir / "BROKEN.ICN", Bytes({9, 0, 9, 0, 1, 2}));
   ASSERT_EQ(::mkdir((dir / "FOLDER.ICN").c_str(), 0755), 0);
-  std::vector<std::string> warnings;
-  IconLibrary icons(dir.path(), [&](const std::string& w) { warnings.push_back(w); });
+  std::vector<std::string> warnings, kinds;
+  IconLibrary icons(dir.path(), [&](std::string_view kind, const std::string& w) {
+    kinds.emplace_back(kind);
+    warnings.push_back(w);
+  });
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(icons.Get("GONE.ICN"), nullptr);
     EXPECT_EQ(icons.Get("broken.icn"), nullptr);
@@ -157,6 +160,8 @@ TEST(IconLibraryTest, AMissingOrBrokenIconIsReportedOnce) {
   EXPECT_NE(warnings[0].find("GONE.ICN not found"), std::string::npos) << warnings[0];
   EXPECT_NE(warnings[1].find("BROKEN.ICN not read: cut short"), std::string::npos) << warnings[1];
   EXPECT_NE(warnings[2].find("FOLDER.ICN not found"), std::string::npos) << warnings[2];
+  EXPECT_EQ(kinds, (std::vector<std::string>{std::string(kIconMissing), std::string(kIconUnreadable),
+                                             std::string(kIconMissing)}));
   // A lookup that expects to miss (a hot icon) says nothing.
   EXPECT_EQ(icons.Get("OTHER.HIC", false), nullptr);
   EXPECT_EQ(warnings.size(), 3u);
@@ -171,7 +176,7 @@ struct Played {
     TerminalOptions options;
     options.icons_dir = icons_dir;
     options.script_dir = script_dir;
-    options.warn = [this](const std::string& w) { warnings.push_back(w); };
+    options.warn = [this](std::string_view, const std::string& w) { warnings.push_back(w); };
     return options;
   }
   void Play(const std::string& lines) {

@@ -44,7 +44,7 @@ IconLibrary::Entry IconLibrary::Load(const std::string& path) const {
   bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   std::string why;
   entry.image = ReadIcn(bytes, &why);
-  if (!entry.image && warn_) warn_("icon " + path + " not read: " + why);
+  if (!entry.image && warn_) warn_(kIconUnreadable, "icon " + path + " not read: " + why);
   entry.reported = !entry.image;
   return entry;
 }
@@ -60,7 +60,7 @@ const Image* IconLibrary::Get(std::string_view file, bool report) {
   if (report && !entry.reported) {
     entry.reported = true;
     if (warn_)
-      warn_("icon " + std::string(file) + " not found" +
+      warn_(kIconMissing, "icon " + std::string(file) + " not found" +
             (folder_.empty() ? std::string(" (no icon folder)") : " in " + folder_));
   }
   return nullptr;

@@ -30,9 +30,15 @@ std::string IconFolder(const std::string& option_dir, const char* env_dir, const
 // added when it has none ("MEOW3" -> "MEOW3.ICN", "meow2.icn" as it is).
 std::string IconFileName(std::string_view name, std::string_view extension = ".ICN");
 
+// The kinds of warning an icon gives: none of that name, or a file that
+// is not an icon.
+inline constexpr std::string_view kIconMissing = "icon not found";
+inline constexpr std::string_view kIconUnreadable = "icon not read";
+
 class IconLibrary {
  public:
-  using Warn = std::function<void(const std::string&)>;
+  // Receives a warning: its kind and its text.
+  using Warn = std::function<void(std::string_view kind, const std::string& message)>;
   // A library reading from `folder` ("" for none); `warn` may be empty.
   explicit IconLibrary(std::string folder = "", Warn warn = {});
 

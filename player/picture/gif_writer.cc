@@ -65,8 +65,11 @@ void GifWriter::Fail(const char* what, int code) {
 
 void GifWriter::Frame(const Screen& screen, double time) {
   if (!error().empty() || gif_ == nullptr) return;
-  const long cs = std::lround(time * 100);
-  if (pending_.present) Write(pending_, static_cast<int>(std::max(1L, cs - pending_.centiseconds)));
+  // Times are rounded to hundredths before they are subtracted, so that
+  // no rounding error builds up; the delay is capped while it is a double,
+  // as a long play's gaps do not fit a GIF's 16 bits (or an int).
+  const double cs = std::round(time * 100);
+  if (pending_.present) Write(pending_, static_cast<int>(std::clamp(cs - pending_.centiseconds, 1.0, 65535.0)));
   // The first frame paints the whole picture; later ones what changed.
   Rect area = first_ ? Rect{} : screen.dirty();
   Take(screen, area);
@@ -174,7 +177,7 @@ void GifWriter::Take(const Screen& screen, Rect area) {
 void GifWriter::Write(const Pending& frame, int delay_cs) {
   GraphicsControlBlock gcb{};
   gcb.DisposalMode = DISPOSE_DO_NOT;
-  gcb.DelayTime = std::min(delay_cs, 65535);
+  gcb.DelayTime = delay_cs;
   gcb.TransparentColor = frame.transparent ? kTransparent : NO_TRANSPARENT_COLOR;
   GifByteType ext[4];
   EGifGCBToExtension(&gcb, ext);
@@ -216,6 +219,8 @@ void GifWriter::Finish(double) {
   if (gif_ == nullptr) return;
   if (error().empty() && pending_.present) Write(pending_, kFinalDelayCs);
   pending_.present = false;
+  if (error().empty() && !comment_.empty() && EGifPutComment(gif_, comment_.c_str()) == GIF_ERROR)
+    Fail("comment", gif_->Error);
   int code = 0;
   if (EGifCloseFile(gif_, &code) == GIF_ERROR && error_.empty())
     error_ = std::string("GIF close: ") + GifErrorString(code);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/picture/geometry.h"
@@ -32,7 +33,7 @@ struct GifWriterFrame {
   std::vector<std::uint8_t> pixels;
   std::array<std::uint8_t, 16> palette{};
   bool transparent = false;  // the colour past the palette marks pixels kept from before
-  long centiseconds = 0;
+  double centiseconds = 0;  // when it starts to show, in hundredths of a second
 };
 
 class GifWriter : public FrameSink {
@@ -45,7 +46,10 @@ class GifWriter : public FrameSink {
   GifWriter& operator=(const GifWriter&) = delete;
 
   void Frame(const Screen& screen, double time) override;
-  // Writes the last frame and the trailer; the output is then complete,
+  // The text of a comment extension, written after the last frame (so it
+  // may come from the script's end); "" for none.
+  void SetComment(std::string text) { comment_ = std::move(text); }
+  // Writes the last frame, the comment and the trailer; the output is then complete,
   // for its owner to commit.
   void Finish(double time) override;
   // Empty while all is well.
@@ -56,6 +60,7 @@ class GifWriter : public FrameSink {
   // Takes the pixels of `area` that show another colour than the GIF does
   // into the pending frame.
   void Take(const Screen& screen, Rect area);
+  // Writes a frame that shows for `delay_cs`, 1 to 65535.
   void Write(const Pending& frame, int delay_cs);
   void Fail(const char* what, int code);
 
@@ -63,6 +68,7 @@ class GifWriter : public FrameSink {
   GifFileType* gif_ = nullptr;
   Geometry geometry_;
   std::string error_;
+  std::string comment_;
   bool first_ = true;
   Pending pending_;
   // The screen the GIF shows after the frames so far: its colour numbers

@@ -10,6 +10,10 @@
 namespace glidebar::player {
 
 void Clipboard::Get(const Screen& screen, int x0, int y0, int x1, int y1) {
+  // The terminal swaps corners given the wrong way round rather than
+  // ignoring the copy, as its screenshots show.
+  if (x1 < x0) std::swap(x0, x1);
+  if (y1 < y0) std::swap(y0, y1);
   // Into the clipboard's own buffer: a copy a command allocates nothing.
   CopyFromScreen(screen, x0, y0, x1, y1, &image_);
 }

@@ -14,9 +14,9 @@ namespace glidebar::player {
 
 class Clipboard {
  public:
-  // Copies the rectangle; x1 and y1 past the screen are cut to it, and a
-  // rectangle that starts off the screen or is empty leaves the clipboard
-  // as it was.
+  // Copies the rectangle with corners (x0, y0) and (x1, y1), in either
+  // order; a corner past the screen is cut to it, and a rectangle that
+  // starts off the screen leaves the clipboard as it was.
   void Get(const Screen& screen, int x0, int y0, int x1, int y1);
   // Pastes with its upper-left corner at (x, y); nothing when the
   // clipboard is empty or the paste would reach past the right edge.

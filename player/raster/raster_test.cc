@@ -33,6 +33,11 @@ TEST(RasterTest, BezierPointsAreTruncated) {
       // An arch from (0,50) to (100,50) pulled up to row 0: with a count of
       // 0 it is still a curve, through (50,12) at its middle, not a chord.
       {"count 0 draws the curve", "|Z001E00002S002S1E00", {{0, 50, 15}, {50, 12, 15}, {50, 50, 0}, {100, 50, 15}}},
+      // x pulled from 0 to 30, y from 1 to 28, three segments: the first
+      // point is (7.78, 8) exactly, where working in floating point finds
+      // 7.9999... for y and truncates it a row up, to (7,7).
+      {"a point on a whole number stays on it", "|Z000100010U0S0U0S03",
+       {{0, 1, 15}, {7, 8, 15}, {7, 7, 0}, {22, 21, 15}, {30, 28, 15}}},
   });
 }
 

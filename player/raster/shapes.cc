@@ -23,6 +23,17 @@ constexpr int kMaxRadius = 4 * kWidth;
 // More segments than this would draw no finer curve.
 constexpr int kMaxBezierSegments = 4096;
 
+// One coordinate of a Bezier curve at t = i / n from its four control
+// values, truncated toward zero. Worked in whole numbers (n^3 times the
+// point; control values within kFar and n within kMaxBezierSegments keep it
+// below 2^57), so a point that lies on a whole number lands on it, never a
+// rounding error short of it and a pixel off.
+int BezierCoordinate(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, std::int64_t i,
+                     std::int64_t n) {
+  const std::int64_t j = n - i;
+  return static_cast<int>((j * j * j * a + 3 * j * j * i * b + 3 * j * i * i * c + i * i * i * d) / (n * n * n));
+}
+
 // Sine of a whole number of degrees, exact where it is a simple fraction
 // (0, 1/2, 1), so a point at 30 degrees lands where the terminal puts it.
 double SinDeg(int a) {
@@ -357,13 +368,9 @@ void Raster::Bezier(const std::array<Point, 4>& control, int segments) {
   segments = Clamp(segments, 1, kMaxBezierSegments);
   int px = p[0].first, py = p[0].second;
   for (int i = 1; i <= segments; ++i) {
-    const double t = double(i) / segments, u = 1 - t;
-    const double x = u * u * u * p[0].first + 3 * u * u * t * p[1].first + 3 * u * t * t * p[2].first +
-                     t * t * t * p[3].first;
-    const double y = u * u * u * p[0].second + 3 * u * u * t * p[1].second + 3 * u * t * t * p[2].second +
-                     t * t * t * p[3].second;
     // The terminal truncates each point, which keeps closed outlines closed.
-    const int nx = static_cast<int>(x), ny = static_cast<int>(y);
+    const int nx = BezierCoordinate(p[0].first, p[1].first, p[2].first, p[3].first, i, segments);
+    const int ny = BezierCoordinate(p[0].second, p[1].second, p[2].second, p[3].second, i, segments);
     Line(px, py, nx, ny);
     px = nx, py = ny;
   }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Plays the real RIP art beside the project (when it is there) and compares
 // each last frame with the reference renders: an independent viewer's for
-// every file, the original terminal's screenshots for some. Fails when the
-// median share of identical pixels drops below what ripplay has reached.
+// every file, the original terminal's screenshots for some. Two folders:
+// the corpus, and the art packs of the 1990s art groups. Each fails when
+// its median share of identical pixels drops below what ripplay has
+// reached, or more files fall below 95 %.
 #include <dirent.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -24,12 +27,19 @@ namespace glidebar::player {
 namespace {
 
 // What ripplay reaches today, less a little room for rounding.
-constexpr double kViewerMedianFloor = 99.8;
-constexpr double kTerminalMedianFloor = 99.9;
-// Files below 95 % against the viewer: only STEREO2, whose every pixel is
-// built from 8 x 8 text, whose glyphs no packaged font draws as the
-// terminal did.
-constexpr int kMostFilesBelow95 = 1;
+constexpr double kViewerMedianFloor = 99.85;
+constexpr double kTerminalMedianFloor = 99.98;
+// Every terminal screenshot is matched but for a few dozen pixels.
+constexpr double kTerminalFloor = 99.9;
+// No corpus file falls below 95 % against the viewer.
+constexpr int kMostFilesBelow95 = 0;
+
+// The packs have no screenshots of the terminal. Below 95 % against the
+// viewer: KRL-SLS1 (pie slices the viewer fills by a flood that leaks out of
+// them) and LD-TF2 (fills that leak through the viewer's polygon edges),
+// where the viewer is wrong.
+constexpr double kPacksMedianFloor = 99.0;
+constexpr int kPacksMostFilesBelow95 = 2;
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
@@ -95,41 +105,76 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-TEST(CorpusTest, RealArtLooksAsTheReferencesShowIt) {
-  const std::string corpus = testing::CorpusDir();
-  if (corpus.empty()) GTEST_SKIP() << "no corpus of real RIP art beside the project";
+bool IsDir(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Each file's agreement with the viewer and, where there is a screenshot,
+// with the terminal (-1 where there is none), and a table of them all for
+// a failure's message. The fonts and icons are the folder's own, else the
+// corpus's, which the packs share.
+struct Scores {
   std::vector<double> viewer, terminal;
+  std::string table;
+};
+
+Scores Score(const std::string& dir, const std::string& corpus) {
+  Scores scores;
   std::ostringstream table;
-  for (const std::string& set : Entries(corpus + "/rips")) {
-    for (const std::string& file : Entries(corpus + "/rips/" + set)) {
+  const std::string fonts = IsDir(dir + "/fonts") ? dir + "/fonts" : corpus + "/fonts";
+  const std::string icons = IsDir(dir + "/icons") ? dir + "/icons" : corpus + "/icons";
+  for (const std::string& set : Entries(dir + "/rips")) {
+    for (const std::string& file : Entries(dir + "/rips/" + set)) {
       const std::string name = file.substr(0, file.find_last_of('.'));
-      std::ifstream in(corpus + "/rips/" + set + "/" + file, std::ios::binary);
+      std::ifstream in(dir + "/rips/" + set + "/" + file, std::ios::binary);
       std::stringstream bytes;
       bytes << in.rdbuf();
       TerminalOptions options;
-      options.fonts_dir = corpus + "/fonts";
-      options.icons_dir = corpus + "/icons";
+      options.fonts_dir = fonts;
+      options.icons_dir = icons;
       Terminal term(options);
       Discard sink;
       Player player(term, sink);
       player.Feed(bytes.str());
       player.Finish();
-      const double v = Agreement(term.screen(), corpus + "/viewer/" + set + "/" + name + ".png");
-      const double t = Agreement(term.screen(), corpus + "/terminal/" + name + ".png");
-      if (v >= 0) viewer.push_back(v);
-      if (t >= 0) terminal.push_back(t);
+      const double v = Agreement(term.screen(), dir + "/viewer/" + set + "/" + name + ".png");
+      const double t = Agreement(term.screen(), dir + "/terminal/" + name + ".png");
+      if (v >= 0) scores.viewer.push_back(v);
+      if (t >= 0) scores.terminal.push_back(t);
       table << set << "/" << name << " " << v;
-      if (t >= 0) table << " " << std::to_string(t);
+      if (t >= 0) table << " " << t;
       table << "\n";
     }
   }
-  ASSERT_FALSE(viewer.empty());
-  EXPECT_GE(Median(viewer), kViewerMedianFloor) << table.str();
-  EXPECT_LE(std::count_if(viewer.begin(), viewer.end(), [](double v) { return v < 95; }), kMostFilesBelow95)
-      << table.str();
-  if (!terminal.empty()) {
-    EXPECT_GE(Median(terminal), kTerminalMedianFloor) << table.str();
+  scores.table = table.str();
+  return scores;
+}
+
+long Below(const std::vector<double>& v, double floor) {
+  return std::count_if(v.begin(), v.end(), [floor](double x) { return x < floor; });
+}
+
+TEST(CorpusTest, RealArtLooksAsTheReferencesShowIt) {
+  const std::string corpus = testing::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus of real RIP art beside the project";
+  const Scores s = Score(corpus, corpus);
+  ASSERT_FALSE(s.viewer.empty());
+  EXPECT_GE(Median(s.viewer), kViewerMedianFloor) << s.table;
+  EXPECT_LE(Below(s.viewer, 95), kMostFilesBelow95) << s.table;
+  if (!s.terminal.empty()) {
+    EXPECT_GE(Median(s.terminal), kTerminalMedianFloor) << s.table;
+    EXPECT_EQ(Below(s.terminal, kTerminalFloor), 0) << s.table;
   }
+}
+
+TEST(CorpusTest, TheArtPacksLookAsTheViewerShowsThem) {
+  const std::string packs = testing::PacksDir();
+  if (packs.empty()) GTEST_SKIP() << "no art packs beside the project";
+  const Scores s = Score(packs, testing::CorpusDir());
+  ASSERT_FALSE(s.viewer.empty());
+  EXPECT_GE(Median(s.viewer), kPacksMedianFloor) << s.table;
+  EXPECT_LE(Below(s.viewer, 95), kPacksMostFilesBelow95) << s.table;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ namespace glidebar::player {
 namespace {
 
 constexpr char kEndOfFile = 0x1A;
+constexpr char kSoh = 0x01;
+constexpr char kStx = 0x02;
 
 int DigitOf(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -26,6 +28,16 @@ long MegaNum(std::string_view digits) {
     v = v * 36 + d;
   }
   return v;
+}
+
+std::size_t CommandsStart(std::string_view line) {
+  if (line.size() >= 2 && line[0] == '!' && line[1] == '|') return 1;
+  // The first Ctrl-A or Ctrl-B (two scans of the line, not one of the pair
+  // for every byte of it).
+  const std::size_t start = std::min(line.find(kSoh), line.find(kStx));
+  if (start == std::string_view::npos || start + 1 >= line.size() || line[start + 1] != '|')
+    return std::string_view::npos;
+  return start + 1;
 }
 
 const std::vector<RipCommand>& CommandSplitter::Split(std::string_view line) {

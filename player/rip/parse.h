@@ -30,6 +30,11 @@ struct RipCommand {
   std::string_view args;   // with its escapes resolved
 };
 
+// Where the commands of a logical line start: at the "|" after a leading
+// "!", or after the line's first Ctrl-A or Ctrl-B; npos for a line of
+// text. What comes before the Ctrl-A or Ctrl-B is text.
+std::size_t CommandsStart(std::string_view line);
+
 // Takes RIP lines apart into commands, keeping its storage from one line to
 // the next, so that a command costs no allocation.
 class CommandSplitter {

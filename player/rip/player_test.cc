@@ -208,6 +208,30 @@ TEST(DrawingTest, CommandsLandOnTheirPixels) {
   for (const testing::PixelCase& c : kCases) testing::ExpectPixels(Play(c.script)->screen, c);
 }
 
+// |1C takes its rectangle's corners in either order, as the terminal does:
+// a copy given lower corner first is the same copy, not one ignored (which
+// would leave the clipboard's older contents to be pasted).
+TEST(DrawingTest, ACopysCornersMayComeInEitherOrder) {
+  // Four quadrants of a 10 x 10 block, then a copy of black elsewhere that
+  // a copy ignored would leave on the clipboard.
+  const std::string scene =
+      "!|S010E|B00000404|S0102|B05000904|S0104|B00050409|S0101|B05050909|1C0A0A0B0B0";
+  const struct {
+    const char* name;
+    const char* corners;
+  } kOrders[] = {
+      {"upper left first", "00000909"},
+      {"lower left first", "00090900"},
+      {"upper right first", "09000009"},
+      {"lower right first", "09090000"},
+  };
+  for (const auto& order : kOrders) {
+    const testing::PixelCase c{order.name, scene + "|1C" + order.corners + "0|1P0K0K000\r\n",
+                               {{20, 20, 14}, {29, 20, 2}, {20, 29, 4}, {29, 29, 1}, {30, 30, 0}, {19, 19, 0}}};
+    testing::ExpectPixels(Play(c.script)->screen, c);
+  }
+}
+
 TEST(DrawingTest, PaletteChangesEveryPixelOfThatColour) {
   auto played = Play("!|S0101|B00000909|a0104\r\n");
   EXPECT_EQ(played->screen.At(5, 5), 1);

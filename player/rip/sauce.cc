@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/rip/sauce.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "player/rip/script_file.h"
 #include "player/text/cp437.h"
 
 namespace glidebar::player {
@@ -180,22 +178,17 @@ ScriptEnd SauceTail::End() const {
 }
 
 SauceReading ReadSauceFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {std::nullopt, std::strerror(errno)};
+  ScriptFile file;
+  std::string error;
+  if (!file.Open(path, &error)) return {std::nullopt, error};
   SauceTail tail;
   std::string chunk(1 << 16, '\0');
   for (;;) {
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return {std::nullopt, std::strerror(err)};
-    }
+    const long n = file.Read(chunk.data(), chunk.size());
+    if (n < 0) return {std::nullopt, std::strerror(errno)};
     if (n == 0) break;
     tail.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
   }
-  ::close(fd);
   return ReadSauce(tail.End());
 }
 

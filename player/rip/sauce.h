@@ -83,9 +83,10 @@ class SauceTail {
   std::optional<std::uint64_t> end_mark_;
 };
 
-// The record of the file at `path`, which is read to its end; a file that
-// cannot be read gives no record and the reason as the warning. The way
-// for a program to show a script's title before or while it plays it.
+// The record of the file at `path` ("-" is standard input), which is read
+// to its end; a file that cannot be read gives no record and the reason as
+// the warning. The way for a program to show a script's title before it
+// plays it.
 SauceReading ReadSauceFile(const std::string& path);
 
 }  // namespace glidebar::player

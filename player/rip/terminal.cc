@@ -1,32 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/rip/terminal.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
 namespace glidebar::player {
-namespace {
-
-constexpr char kSoh = 0x01;
-constexpr char kStx = 0x02;
-
-}  // namespace
 
 Terminal::Terminal(TerminalOptions options)
     : options_(std::move(options)),
       raster_(screen_),
       text_window_(screen_),
+      fonts_(std::make_shared<FontLibrary>(
+          FontFolders(options_.fonts_dir, options_.installed_fonts_dir),
+          [this](std::string_view kind, const std::string& message) { Warn(kind, message); })),
       icons_(IconFolder(options_.icons_dir, std::getenv("RIPPLAY_ICONS"), options_.script_dir),
-             [this](const std::string& message) { Warn(message); }) {
+             [this](std::string_view kind, const std::string& message) { Warn(kind, message); }) {
   if (options_.live_buttons) buttons_.KeepDrawings();
-  graphics_text_.SetFonts(std::make_shared<FontLibrary>(FontFolders(options_.fonts_dir, options_.installed_fonts_dir),
-                                                        [this](const std::string& message) { Warn(message); }));
+  graphics_text_.SetFonts(fonts_);
 }
 
-void Terminal::Warn(const std::string& message) const {
-  if (options_.warn) options_.warn(message);
+void Terminal::Warn(std::string_view kind, const std::string& message) const {
+  if (options_.warn) options_.warn(kind, message);
 }
 
 void Terminal::Reset() {
@@ -39,28 +34,15 @@ void Terminal::Reset() {
 }
 
 void Terminal::Line(std::string_view line) {
-  std::string_view commands;
-  if (!text_window_.rip_enabled()) {  // "ESC [ 1 !" made RIP commands text
+  // "ESC [ 1 !" makes RIP commands text.
+  const std::size_t start = text_window_.rip_enabled() ? CommandsStart(line) : std::string_view::npos;
+  if (start == std::string_view::npos) {
     text_window_.Write(line);
     text_window_.Write("\r\n");
     return;
   }
-  if (line.size() >= 2 && line[0] == '!' && line[1] == '|') {
-    commands = line.substr(1);
-  } else {
-    // The first Ctrl-A or Ctrl-B (two scans of the line, not one of the
-    // pair for every byte of it).
-    const std::size_t soh = line.find(kSoh), stx = line.find(kStx);
-    const std::size_t start = std::min(soh, stx);
-    if (start == std::string_view::npos || start + 1 >= line.size() || line[start + 1] != '|') {
-      text_window_.Write(line);
-      text_window_.Write("\r\n");
-      return;
-    }
-    text_window_.Write(line.substr(0, start));
-    commands = line.substr(start + 1);
-  }
-  for (const RipCommand& command : splitter_.Split(commands)) Execute(command);
+  text_window_.Write(line.substr(0, start - 1));
+  for (const RipCommand& command : splitter_.Split(line.substr(start))) Execute(command);
 }
 
 }  // namespace glidebar::player

@@ -9,6 +9,7 @@
 #define GLIDEBAR_PLAYER_RIP_TERMINAL_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,10 @@ struct TerminalOptions {
   // The installed fonts folder (InstalledFontsDir), searched when neither
   // --fonts nor $RIPPLAY_FONTS names one; "" for none.
   std::string installed_fonts_dir;
-  // Receives each warning (a missing font or icon), once; may be empty.
-  std::function<void(const std::string&)> warn;
+  // Receives each warning (a broken font, a missing or broken icon) with
+  // its kind, once; may be empty. The fonts found nowhere are kept
+  // instead: Terminal::missing_fonts().
+  std::function<void(std::string_view kind, const std::string& message)> warn;
   // Keeps what drawing each mouse button again takes, for a player whose
   // buttons are clicked (Buttons::KeepDrawings).
   bool live_buttons = false;
@@ -56,7 +59,12 @@ class Terminal {
   Buttons& buttons() { return buttons_; }
   const TerminalOptions& options() const { return options_; }
   // Passes a warning on to the options' receiver.
-  void Warn(const std::string& message) const;
+  void Warn(std::string_view kind, const std::string& message) const;
+  // The stroked fonts' files that the script asked for and that were found
+  // nowhere (drawn with the built-in fonts), in the order first asked for.
+  const std::vector<std::string>& missing_fonts() const { return fonts_->missing(); }
+  // The folders the stroked fonts are looked for in.
+  const std::vector<std::string>& font_folders() const { return fonts_->folders(); }
 
   // One logical line of a script: RIP commands after "!" or a Ctrl-A or
   // Ctrl-B, else text for the text window.
@@ -77,6 +85,7 @@ class Terminal {
   Screen screen_;
   Raster raster_;
   TextWindow text_window_;
+  std::shared_ptr<FontLibrary> fonts_;
   GraphicsText graphics_text_;
   Clipboard clipboard_;
   IconLibrary icons_;

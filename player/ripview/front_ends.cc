@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "player/term/tty_display.h"
 #include "player/window/window.h"
 
 namespace glidebar::player {
@@ -25,10 +26,18 @@ std::unique_ptr<Display> OpenTheWindow(const ViewOptions& options, std::string* 
   return Window::Open(w, error);
 }
 
-// The terminal front end is a stage of its own, built where libchafa is.
-std::unique_ptr<Display> OpenTheTerminal(const ViewOptions&, std::string* error) {
-  *error = "ripview was built without its terminal front end";
-  return nullptr;
+std::unique_ptr<Display> OpenTheTerminal(const ViewOptions& options, int fps, std::string* error) {
+  TermDisplayOptions t;
+  switch (options.protocol) {
+    case ViewProtocol::kAuto: t.protocol = TermProtocol::kAuto; break;
+    case ViewProtocol::kKitty: t.protocol = TermProtocol::kKitty; break;
+    case ViewProtocol::kIterm: t.protocol = TermProtocol::kIterm; break;
+    case ViewProtocol::kSixel: t.protocol = TermProtocol::kSixel; break;
+    case ViewProtocol::kSymbols: t.protocol = TermProtocol::kSymbols; break;
+  }
+  t.fps = fps;
+  t.aspect = options.geometry.aspect;
+  return OpenTerminalDisplay(t, error);
 }
 
 constexpr char kElsewhere[] = "; ripplay writes the play as a GIF and a PNG instead";
@@ -44,9 +53,9 @@ OpenedDisplay OpenDisplay(const ViewOptions& options, std::string* error) {
     opened.fps = kWindowFps;
   }
   if (!opened.display && options.place != ViewPlace::kWindow) {
-    opened.display = OpenTheTerminal(options, &terminal_error);
+    opened.fps = options.fps_given ? options.fps : kTerminalFps;
+    opened.display = OpenTheTerminal(options, opened.fps, &terminal_error);
     opened.terminal = true;
-    opened.fps = kTerminalFps;
   }
   if (options.fps_given) opened.fps = options.fps;
   if (opened.display) return opened;

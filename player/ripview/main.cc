@@ -6,7 +6,10 @@
 
 #include <clocale>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "player/ripview/front_ends.h"
@@ -90,8 +93,19 @@ int main(int argc, char** argv) {
   live.once = options.once;
   live.installed_fonts_dir = InstalledFontsDir(argv[0]);
   live.send = [&](const std::string& command) { words.Out(command); };
-  live.warn = [&](const std::string& script, const std::string& message) {
-    words.Err("ripview: " + script + ": " + message);
+  // A warning of each kind once for each script, and each font found
+  // nowhere once for the run, as ripplay says them.
+  std::set<std::pair<std::string, std::string>> kinds_said;
+  live.warn = [&](const std::string& script, std::string_view kind, const std::string& message) {
+    if (kinds_said.emplace(script, std::string(kind)).second) words.Err("ripview: " + script + ": " + message);
+  };
+  std::set<std::string> fonts_said;
+  const std::vector<std::string> font_folders = FontFolders(options.fonts_dir, live.installed_fonts_dir);
+  live.missing_fonts = [&](const std::string& script, const std::vector<std::string>& fonts) {
+    std::vector<std::string> fresh;
+    for (const std::string& font : fonts)
+      if (fonts_said.insert(font).second) fresh.push_back(font);
+    if (!fresh.empty()) words.Err("ripview: " + script + ": " + MissingFontsWarning(fresh, font_folders));
   };
   LivePlay(*opened.display, SteadyClock(), live).Run(scripts);
   opened.display.reset();

@@ -53,7 +53,7 @@ TEST(RipviewTest, OptionTable) {
   };
   const std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen"};
   const std::string nowhere = "ripview: nowhere to show the play: no graphical display (DISPLAY and WAYLAND_DISPLAY "
-                              "are unset), and ripview was built without its terminal front end; ripplay writes the "
+                              "are unset), and no terminal (/dev/tty: No such device or address); ripplay writes the "
                               "play as a GIF and a PNG instead";
   const Case kCases[] = {
       {{"-h"}, {}, 0, "Usage: ripview [OPTION]... SCRIPT..."},
@@ -66,7 +66,7 @@ TEST(RipviewTest, OptionTable) {
       // Nowhere to show it, or a script that cannot be read: status 1.
       {{"art.rip"}, {}, 1, nowhere},
       {{"--terminal", "art.rip"}, {}, 1,
-       "ripview: cannot show the play in the terminal: ripview was built without its terminal front end; ripplay "
+       "ripview: cannot show the play in the terminal: no terminal (/dev/tty: No such device or address); ripplay "
        "writes the play as a GIF and a PNG instead"},
       {{"--window", "--once", "missing.rip"}, offscreen, 1, "ripview: missing.rip: No such file or directory"},
       {{"--window", "--once", "missing.rip", "art.rip"}, offscreen, 1, "ripview: missing.rip: No such file or directory"},
@@ -77,7 +77,7 @@ TEST(RipviewTest, OptionTable) {
       {{"--s", "2", "art.rip"}, {}, 2, "ripview: option '--s' is ambiguous; possibilities: '--scale' '--speed'"},
       {{"--scale", "9", "art.rip"}, {}, 2, "ripview: --scale takes a whole number from 1 to 8, not '9'"},
       {{"--fps", "0", "art.rip"}, {}, 2, "ripview: --fps takes a whole number from 1 to 100, not '0'"},
-      {{"--speed", "0", "art.rip"}, {}, 2, "ripview: --speed takes a number above 0, not '0'"},
+      {{"--speed", "0", "art.rip"}, {}, 2, "ripview: --speed takes a number above 0 (such as 4, 0.5 or 1e2), not '0'"},
       {{"--protocol", "vt100", "art.rip"}, {}, 2,
        "ripview: --protocol takes auto, kitty, iterm, sixel or symbols, not 'vt100'"},
       {{"--protocol"}, {}, 2, "ripview: option '--protocol' requires an argument"},

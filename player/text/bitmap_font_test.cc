@@ -5,7 +5,10 @@
 
 #include <bitset>
 #include <cstdint>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "player/text/bitmap_font.h"
 #include "tests/play.h"
@@ -85,6 +88,41 @@ TEST(BitmapFontTest, BoxDrawingJoinsAtTheEdges) {
     bool to_right_edge = false;
     for (int r = 0; r < f.rows; ++r) to_right_edge |= (corner[r] & 1) && corner[r] != 0xFF;
     EXPECT_TRUE(to_right_edge) << f.name;
+  }
+}
+
+// The glyphs measured from the terminal's screenshots, as
+// tools/measure_glyphs.py wrote them: code -> eight rows of '#' and '.'.
+std::map<int, std::vector<std::string>> MeasuredGlyphs() {
+  std::ifstream in(std::string(GLIDEBAR_SOURCE_DIR) + "/tools/font8x8_terminal.txt");
+  std::map<int, std::vector<std::string>> glyphs;
+  std::string line;
+  int code = -1;
+  while (std::getline(in, line)) {
+    if (line.empty() || line.rfind("# ", 0) == 0) continue;
+    if (code < 0 || glyphs[code].size() == 8) {
+      code = std::stoi(line);
+      continue;
+    }
+    glyphs[code].push_back(line);
+  }
+  return glyphs;
+}
+
+// The 8 x 8 table is made from the packaged font with the terminal's own
+// glyphs in place wherever its screenshots show one: a table made again
+// without them, or with glyphs that are not the file's, fails here.
+TEST(BitmapFontTest, TheTerminalsMeasuredGlyphsAreInTheTable) {
+  const auto glyphs = MeasuredGlyphs();
+  ASSERT_GE(glyphs.size(), 40u) << "tools/font8x8_terminal.txt is missing or short";
+  for (const auto& [code, rows] : glyphs) {
+    ASSERT_EQ(rows.size(), 8u) << code;
+    const std::uint8_t* g = Glyph8x8(static_cast<unsigned char>(code));
+    for (int r = 0; r < 8; ++r) {
+      std::string drawn;
+      for (int c = 0; c < 8; ++c) drawn += (g[r] >> (7 - c)) & 1 ? '#' : '.';
+      EXPECT_EQ(drawn, rows[r]) << "character " << code << " row " << r;
+    }
   }
 }
 

@@ -63,6 +63,16 @@ std::string InstalledFontsDir(const char* argv0) {
   return std::filesystem::path(exe.substr(0, slash + 1) + "../share/ripplay/fonts").lexically_normal().string();
 }
 
+std::string MissingFontsWarning(const std::vector<std::string>& fonts, const std::vector<std::string>& folders) {
+  std::string names, where;
+  for (const std::string& font : fonts) names += (names.empty() ? "" : ", ") + font;
+  for (const std::string& folder : folders) where += (where.empty() ? "" : ", ") + folder;
+  const bool one = fonts.size() == 1;
+  return std::string(one ? "stroked font " : "stroked fonts ") + names + " not found " +
+         (where.empty() ? "(no font folder: give --fonts DIR or set RIPPLAY_FONTS)" : "in " + where) +
+         (one ? "; drawing it with the built-in Hershey font" : "; drawing them with the built-in Hershey fonts");
+}
+
 FontLibrary::FontLibrary(std::vector<std::string> folders, Warn warn)
     : folders_(std::move(folders)), warn_(std::move(warn)) {}
 
@@ -80,30 +90,16 @@ StrokeFont FontLibrary::Load(int font) const {
     if (!path.empty()) break;
   }
   if (path.empty()) {
-    WarnMissing();
+    missing_.emplace_back(name);
     return HersheyFont(font);
   }
   std::string reason = "cannot be read";
   if (std::optional<std::string> bytes = ReadHead(path)) {
     if (std::optional<StrokeFont> loaded = StrokeFont::Parse(*bytes, &reason)) return std::move(*loaded);
   }
-  if (warn_) warn_("font " + path + " refused (" + reason + "); drawing it with the built-in Hershey font");
+  if (warn_)
+    warn_(kFontRefused, "font " + path + " refused (" + reason + "); drawing it with the built-in Hershey font");
   return HersheyFont(font);
-}
-
-void FontLibrary::WarnMissing() const {
-  if (warned_missing_ || !warn_) return;
-  warned_missing_ = true;
-  std::string missing, where;
-  for (int font = 1; font <= kStrokeFonts; ++font) {
-    bool found = false;
-    for (const std::string& folder : folders_) found = found || !FindInFolder(folder, StrokeFontFile(font)).empty();
-    if (!found) missing += (missing.empty() ? "" : ", ") + std::string(StrokeFontFile(font));
-  }
-  for (const std::string& folder : folders_) where += (where.empty() ? "" : ", ") + folder;
-  warn_("stroked fonts " + missing + " not found " +
-        (where.empty() ? "(no font folder: give --fonts DIR or set RIPPLAY_FONTS)" : "in " + where) +
-        "; drawing them with the built-in Hershey fonts");
 }
 
 }  // namespace glidebar::player

@@ -6,8 +6,9 @@
 // The folders, in order: the one given with --fonts, else $RIPPLAY_FONTS,
 // else the installed data folder (share/ripplay/fonts beside the binary's
 // bin/) and ~/.local/share/ripplay/fonts. File names are matched without
-// regard to case. A missing font is reported once, a broken file once each,
-// through the library's warning receiver.
+// regard to case. A broken file is reported once, through the library's
+// warning receiver; the fonts found nowhere are kept, for the caller to
+// report when it will (MissingFontsWarning says it).
 #ifndef GLIDEBAR_PLAYER_TEXT_FONT_LIBRARY_H_
 #define GLIDEBAR_PLAYER_TEXT_FONT_LIBRARY_H_
 
@@ -42,9 +43,18 @@ std::vector<std::string> FontFolders(const std::string& option_dir, const std::s
 // tells.
 std::string InstalledFontsDir(const char* argv0);
 
+// The kind of warning a font file that is there but cannot be used gives.
+inline constexpr std::string_view kFontRefused = "font refused";
+
+// The warning for stroked `fonts` ("TRIP.CHR", ...) found in none of
+// `folders`: drawn with the built-in fonts.
+std::string MissingFontsWarning(const std::vector<std::string>& fonts, const std::vector<std::string>& folders);
+
 class FontLibrary {
  public:
-  using Warn = std::function<void(const std::string&)>;
+  // Receives a warning: its kind, the same for all warnings alike, and
+  // its text.
+  using Warn = std::function<void(std::string_view kind, const std::string& message)>;
   // A library that looks in `folders`, in order; `warn` may be empty.
   explicit FontLibrary(std::vector<std::string> folders = {}, Warn warn = {});
 
@@ -53,16 +63,18 @@ class FontLibrary {
   const StrokeFont* Get(int font) const;
 
   const std::vector<std::string>& folders() const { return folders_; }
+  // The files of the fonts asked for and found nowhere, in the order they
+  // were first asked for.
+  const std::vector<std::string>& missing() const { return missing_; }
 
  private:
   StrokeFont Load(int font) const;
-  void WarnMissing() const;
 
   std::vector<std::string> folders_;
   Warn warn_;
   // Loading is not a change the caller sees: the same font either way.
   mutable std::array<std::optional<StrokeFont>, kStrokeFonts + 1> fonts_;
-  mutable bool warned_missing_ = false;
+  mutable std::vector<std::string> missing_;
 };
 
 }  // namespace glidebar::player

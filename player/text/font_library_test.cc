@@ -77,7 +77,7 @@ TEST(FontLibraryTest, LoadsEachFontOnceFromTheFirstFolderThatHasIt) {
   WriteFile(second / "LITT.CHR", FontWithA(8));
   WriteFile(first / "Litt.chr", FontWithA(9));
   std::vector<std::string> warnings;
-  FontLibrary library({first.path(), second.path()}, [&](const std::string& w) { warnings.push_back(w); });
+  FontLibrary library({first.path(), second.path()}, [&](std::string_view, const std::string& w) { warnings.push_back(w); });
   // Nothing is read before a font is used: a file put there now counts.
   WriteFile(first / "SANS.CHR", FontWithA(10));
   EXPECT_EQ(library.Get(1)->Width('A'), 7);
@@ -91,45 +91,59 @@ TEST(FontLibraryTest, LoadsEachFontOnceFromTheFirstFolderThatHasIt) {
   EXPECT_EQ(library.Get(11), nullptr);
 }
 
-TEST(FontLibraryTest, MissingFontsAreDrawnBuiltInAndReportedOnce) {
+TEST(FontLibraryTest, MissingFontsAreDrawnBuiltInAndKeptOnceInTheOrderAsked) {
   TempDir dir;
   WriteFile(dir / "TRIP.CHR", FontWithA(7));
   std::vector<std::string> warnings;
-  FontLibrary library({dir.path()}, [&](const std::string& w) { warnings.push_back(w); });
+  FontLibrary library({dir.path()}, [&](std::string_view, const std::string& w) { warnings.push_back(w); });
   EXPECT_EQ(library.Get(1)->Width('A'), 7);
-  EXPECT_TRUE(warnings.empty());
-  for (int font = 2; font <= kStrokeFonts; ++font) {
+  for (int font : {10, 3, 10, 3, 2}) {
     const StrokeFont* f = library.Get(font);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Width('A'), HersheyFont(font).Width('A')) << font;
     EXPECT_EQ(f->Strokes('A').size(), HersheyFont(font).Strokes('A').size()) << font;
   }
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("LITT.CHR, SANS.CHR"), std::string::npos) << warnings[0];
-  EXPECT_NE(warnings[0].find("BOLD.CHR"), std::string::npos) << warnings[0];
-  EXPECT_EQ(warnings[0].find("TRIP.CHR"), std::string::npos) << warnings[0];
-  EXPECT_NE(warnings[0].find(dir.path()), std::string::npos) << warnings[0];
-  EXPECT_NE(warnings[0].find("built-in"), std::string::npos) << warnings[0];
+  // Only the fonts asked for, each once; the warning is the caller's.
+  EXPECT_EQ(library.missing(), (std::vector<std::string>{"BOLD.CHR", "SANS.CHR", "LITT.CHR"}));
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST(FontLibraryTest, TheMissingFontsWarningNamesTheFontsAndWhereTheyWereLookedFor) {
+  struct Case {
+    std::vector<std::string> fonts, folders;
+    std::string warning;
+  };
+  const Case kCases[] = {
+      {{"TRIP.CHR"}, {"/a"}, "stroked font TRIP.CHR not found in /a; drawing it with the built-in Hershey font"},
+      {{"BOLD.CHR", "SANS.CHR"}, {"/a", "/b"},
+       "stroked fonts BOLD.CHR, SANS.CHR not found in /a, /b; drawing them with the built-in Hershey fonts"},
+      {{"LITT.CHR"}, {},
+       "stroked font LITT.CHR not found (no font folder: give --fonts DIR or set RIPPLAY_FONTS); drawing it with "
+       "the built-in Hershey font"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(MissingFontsWarning(c.fonts, c.folders), c.warning);
 }
 
 TEST(FontLibraryTest, ABrokenFileIsRefusedWithItsReason) {
   TempDir dir;
   WriteFile(dir / "GOTH.CHR", FontWithA(7).substr(0, 100));
   std::vector<std::string> warnings;
-  FontLibrary library({dir.path()}, [&](const std::string& w) { warnings.push_back(w); });
+  FontLibrary library({dir.path()}, [&](std::string_view kind, const std::string& w) {
+    EXPECT_EQ(kind, kFontRefused);
+    warnings.push_back(w);
+  });
   EXPECT_EQ(library.Get(4)->Width('A'), HersheyFont(4).Width('A'));
   library.Get(4);
+  EXPECT_TRUE(library.missing().empty());
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find(dir / "GOTH.CHR"), std::string::npos) << warnings[0];
   EXPECT_NE(warnings[0].find("truncated"), std::string::npos) << warnings[0];
 }
 
 TEST(FontLibraryTest, WithoutFoldersEveryFontIsBuiltIn) {
-  std::vector<std::string> warnings;
-  FontLibrary library({}, [&](const std::string& w) { warnings.push_back(w); });
+  FontLibrary library(std::vector<std::string>{});
   EXPECT_EQ(library.Get(10)->Width('W'), HersheyFont(10).Width('W'));
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("--fonts"), std::string::npos) << warnings[0];
+  EXPECT_EQ(library.missing(), std::vector<std::string>{"BOLD.CHR"});
 }
 
 TEST(InstalledFontsDirTest, IsTheShareFolderBesideTheBinarysFolder) {

@@ -58,7 +58,7 @@ class Rig {
     WriteFile(dir_ / "trip.chr", TestFont());
     TerminalOptions options;
     options.fonts_dir = dir_.path();
-    options.warn = [this](const std::string& w) { warnings_.push_back(w); };
+    options.warn = [this](std::string_view, const std::string& w) { warnings_.push_back(w); };
     terminal_ = std::make_unique<Terminal>(options);
   }
   Terminal& terminal() { return *terminal_; }
@@ -201,20 +201,21 @@ TEST(GraphicsTextTest, OutOfRangeStylesTakeTheNearestSizeAndTheBitmapFont) {
   }
 }
 
-TEST(GraphicsTextTest, WithoutFontFilesTheBuiltInFontsDrawAndOneWarningSaysSo) {
+TEST(GraphicsTextTest, WithoutFontFilesTheBuiltInFontsDrawAndTheTerminalKeepsTheirNames) {
   TempDir empty;
   std::vector<std::string> warnings;
   TerminalOptions options;
   options.fonts_dir = empty.path();
-  options.warn = [&](const std::string& w) { warnings.push_back(w); };
+  options.warn = [&](std::string_view, const std::string& w) { warnings.push_back(w); };
   Terminal terminal(options);
   terminal.Line("!|Y01000400|@0A0AHello|Y08000400|@0A2AWorld|Y01000400|@0A4AAgain");
   int lit = 0;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) lit += terminal.screen().At(x, y) != 0;
   EXPECT_GT(lit, 100);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("TRIP.CHR"), std::string::npos) << warnings[0];
+  EXPECT_EQ(terminal.missing_fonts(), (std::vector<std::string>{"TRIP.CHR", "LCOM.CHR"}));
+  EXPECT_EQ(terminal.font_folders(), std::vector<std::string>{empty.path()});
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST(TextBlockTest, LinesFlowDownTheBlockAndOnesPastItsBottomAreDropped) {

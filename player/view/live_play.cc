@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "player/rip/player.h"
+#include "player/picture/metadata.h"
 #include "player/rip/sauce.h"
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"
@@ -71,9 +72,17 @@ class ScriptPlay {
     Restart();
   }
 
+  ~ScriptPlay() { SayMissingFonts(); }
   Next Run();
 
  private:
+  // Passes on the fonts the play found nowhere, once.
+  void SayMissingFonts() {
+    if (!terminal_ || said_fonts_) return;
+    said_fonts_ = true;
+    if (options_.missing_fonts && !terminal_->missing_fonts().empty())
+      options_.missing_fonts(script_.name, terminal_->missing_fonts());
+  }
   void Restart();
   // The bytes that have arrived by `now`.
   std::size_t Due(double now) const;
@@ -105,6 +114,7 @@ class ScriptPlay {
   std::unique_ptr<LiveButtons> buttons_;
   std::size_t fed_ = 0;
   bool finished_ = false;
+  bool said_fonts_ = false;
   bool full_ = true;  // the whole screen to be shown
   std::uint64_t shown_changes_ = 0;
   double last_show_ = -kForever;
@@ -117,12 +127,13 @@ void ScriptPlay::Restart() {
   t.installed_fonts_dir = options_.installed_fonts_dir;
   const std::size_t slash = script_.name.find_last_of('/');
   t.script_dir = script_.name == "-" || slash == std::string::npos ? "." : script_.name.substr(0, slash + 1);
-  t.warn = [this](const std::string& message) {
-    if (options_.warn) options_.warn(script_.name, message);
+  t.warn = [this](std::string_view kind, const std::string& message) {
+    if (options_.warn) options_.warn(script_.name, kind, message);
   };
   t.live_buttons = true;
   // The player refers to the terminal: it goes first.
   player_.reset();
+  SayMissingFonts();
   terminal_ = std::make_unique<Terminal>(t);
   PlayClock clock;
   clock.seconds_per_byte = seconds_per_byte_;
@@ -132,6 +143,7 @@ void ScriptPlay::Restart() {
   buttons_ = std::make_unique<LiveButtons>(*terminal_);
   fed_ = 0;
   finished_ = false;
+  said_fonts_ = false;
   full_ = true;
   const double now = clock_.Now();
   const double speed = pace_.speed();
@@ -156,6 +168,7 @@ void ScriptPlay::FeedDue(double now) {
   if (fed_ == length_ && !finished_) {
     player_->Finish();
     finished_ = true;
+    SayMissingFonts();
   }
 }
 
@@ -260,7 +273,8 @@ void ScriptPlay::Save(double now) {
   if (Unshown()) Show(now);
   Geometry geometry = options_.play.geometry;
   std::string error;
-  const std::string name = SaveSnapshot(terminal_->screen(), geometry, script_.name, &error);
+  const std::string name = SaveSnapshot(terminal_->screen(), geometry, PictureTexts(script_.sauce ? &*script_.sauce : nullptr),
+                                        script_.name, &error);
   status_.note = name.empty() ? "cannot save: " + error : "saved " + name;
 }
 
@@ -307,6 +321,7 @@ std::optional<LiveScript> ReadScript(const std::string& name, std::string* error
   if (const std::size_t z = bytes.find('\x1A'); z != std::string_view::npos) end.end_mark = z;
   SauceReading sauce = ReadSauce(end);
   if (sauce.sauce) script.title = sauce.sauce->title;
+  script.sauce = sauce.sauce;
   if (!sauce.warning.empty() && warn) warn(sauce.warning);
   return script;
 }

@@ -19,9 +19,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "player/args/play_options.h"
+#include "player/rip/sauce.h"
 #include "player/view/display.h"
 #include "player/view/pace.h"
 
@@ -31,6 +33,7 @@ namespace glidebar::player {
 struct LiveScript {
   std::string name;   // as named; "-" for standard input
   std::string title;  // the title its SAUCE record gives; "" for none
+  std::optional<Sauce> sauce;  // for the snapshots' text, as ripplay's PNG has it
   std::string bytes;
 };
 
@@ -50,8 +53,12 @@ struct LiveOptions {
   std::string installed_fonts_dir;  // as ripplay takes it (InstalledFontsDir)
   // Receives each host command a click sends, as the script writes it.
   std::function<void(const std::string&)> send;
-  // Receives each warning about a script (a font or icon not found).
-  std::function<void(const std::string& script, const std::string& message)> warn;
+  // Receives each warning about a script (a broken font, an icon not
+  // found) with its kind, as the terminal gives them.
+  std::function<void(const std::string& script, std::string_view kind, const std::string& message)> warn;
+  // Receives the stroked fonts found nowhere, when a script's play ends or
+  // is left.
+  std::function<void(const std::string& script, const std::vector<std::string>& fonts)> missing_fonts;
 };
 
 class LivePlay {

@@ -102,13 +102,15 @@ std::unique_ptr<Run> Play(const std::vector<LiveScript>& scripts, std::vector<Sc
   run->display = std::make_unique<Recorder>(run->clock, std::move(events), std::move(probes));
   run->display->show_cost = show_cost;
   options.send = [r = run.get()](const std::string& command) { r->sent.push_back(command); };
-  options.warn = [r = run.get()](const std::string&, const std::string& m) { r->warnings.push_back(m); };
+  options.warn = [r = run.get()](const std::string&, std::string_view, const std::string& m) {
+    r->warnings.push_back(m);
+  };
   LivePlay(*run->display, run->clock, options).Run(scripts);
   EXPECT_LE(run->display->timeouts.size(), ScriptedDisplay::kMostWaits) << "a play that waits for nothing";
   return run;
 }
 
-LiveScript Script(const std::string& bytes, const std::string& name = "art.rip") { return LiveScript{name, "", bytes}; }
+LiveScript Script(const std::string& bytes, const std::string& name = "art.rip") { return LiveScript{name, "", std::nullopt, bytes}; }
 
 // The screen ripplay ends with for these bytes.
 std::vector<std::uint8_t> Final(const std::string& bytes) { return RgbaOf(testing::Play(bytes)->screen); }

@@ -39,7 +39,8 @@ std::string SnapshotName(const std::string& script, int n) {
   return stem + (n == 0 ? "" : "-" + std::to_string(n)) + "." + ext;
 }
 
-std::string SaveSnapshot(const Screen& screen, Geometry geometry, const std::string& script, std::string* error) {
+std::string SaveSnapshot(const Screen& screen, Geometry geometry, const std::vector<PictureText>& texts,
+                         const std::string& script, std::string* error) {
   for (int n = 0; n < kMaxTries; ++n) {
     const std::string name = SnapshotName(script, n);
     if (Taken(name)) continue;
@@ -52,7 +53,7 @@ std::string SaveSnapshot(const Screen& screen, Geometry geometry, const std::str
     target->new_only = true;
     std::unique_ptr<OutputFile> out = OutputFile::Open(*target, error);
     if (!out) return "";
-    if (!WritePng(*out, screen, geometry, error)) return "";
+    if (!WritePng(*out, screen, geometry, texts, error)) return "";
     if (out->Commit()) return name;
     // A file of the name came meanwhile: the next name.
     if (!Taken(name)) {

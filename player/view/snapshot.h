@@ -6,8 +6,10 @@
 #define GLIDEBAR_PLAYER_VIEW_SNAPSHOT_H_
 
 #include <string>
+#include <vector>
 
 #include "player/picture/geometry.h"
+#include "player/picture/metadata.h"
 #include "player/raster/screen.h"
 
 namespace glidebar::player {
@@ -18,9 +20,11 @@ namespace glidebar::player {
 // own extension.
 std::string SnapshotName(const std::string& script, int n);
 
-// Writes the screen at `geometry`'s size under the first free name; the
-// name written, or "" with the reason in `error`.
-std::string SaveSnapshot(const Screen& screen, Geometry geometry, const std::string& script, std::string* error);
+// Writes the screen at `geometry`'s size, with `texts` in its text chunks,
+// under the first free name; the name written, or "" with the reason in
+// `error`.
+std::string SaveSnapshot(const Screen& screen, Geometry geometry, const std::vector<PictureText>& texts,
+                         const std::string& script, std::string* error);
 
 }  // namespace glidebar::player
 

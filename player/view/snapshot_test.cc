@@ -42,16 +42,16 @@ TEST(SnapshotTest, TakesTheFirstFreeNameAndNeverWritesOverAFile) {
   Screen screen;
   screen.Set(1, 1, 14);
   std::string error;
-  EXPECT_EQ(SaveSnapshot(screen, Geometry{}, script, &error), dir / "art-2.png") << error;
+  EXPECT_EQ(SaveSnapshot(screen, Geometry{}, {}, script, &error), dir / "art-2.png") << error;
   EXPECT_EQ(ReadFile(dir / "art.png"), "one");
   EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
   const testing::RgbPicture png = testing::ReadPng(dir / "art-2.png");
   ASSERT_EQ(png.width, 640);
   EXPECT_EQ(png.rgb[(640 + 1) * 3], 0xFF);
   EXPECT_EQ(png.rgb[(640 + 1) * 3 + 2], 0x55);
-  EXPECT_EQ(SaveSnapshot(screen, Geometry{}, script, &error), dir / "art-3.png");
+  EXPECT_EQ(SaveSnapshot(screen, Geometry{}, {}, script, &error), dir / "art-3.png");
 
-  EXPECT_EQ(SaveSnapshot(screen, Geometry{}, dir / "nodir/art.rip", &error), "");
+  EXPECT_EQ(SaveSnapshot(screen, Geometry{}, {}, dir / "nodir/art.rip", &error), "");
   EXPECT_EQ(error, "No such file or directory");
 }
 

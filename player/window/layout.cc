@@ -15,15 +15,15 @@ int FittingScale(int width, int height, bool aspect) {
   return scale;
 }
 
-Layout FitLayout(int width, int height, bool aspect) {
-  Layout layout;
+WindowLayout FitWindowLayout(int width, int height, bool aspect) {
+  WindowLayout layout;
   layout.geometry = Geometry{FittingScale(width, height, aspect), aspect};
   layout.x = std::max(0, (width - layout.geometry.width()) / 2);
   layout.y = std::max(0, (height - layout.geometry.height()) / 2);
   return layout;
 }
 
-std::pair<int, int> Layout::ScreenPixel(int wx, int wy) const {
+std::pair<int, int> WindowLayout::ScreenPixel(int wx, int wy) const {
   const int px = wx - x, py = wy - y;
   if (px < 0 || py < 0 || px >= geometry.width() || py >= geometry.height()) return {-1, -1};
   // The screen row whose picture rows hold py: the first guess from the

@@ -19,7 +19,7 @@ inline constexpr int kMostWindowScale = 16;
 // `width` x `height`; 1 when not even that does.
 int FittingScale(int width, int height, bool aspect);
 
-struct Layout {
+struct WindowLayout {
   Geometry geometry;  // the picture's scale and aspect
   int x = 0, y = 0;   // its upper-left corner in the window
 
@@ -29,7 +29,7 @@ struct Layout {
 
 // The picture at its fitting scale, centred in `width` x `height` (at the
 // corner when it is larger than the window).
-Layout FitLayout(int width, int height, bool aspect);
+WindowLayout FitWindowLayout(int width, int height, bool aspect);
 
 }  // namespace glidebar::player
 

@@ -18,7 +18,7 @@ TEST(LayoutTest, TheLargestWholeScaleThatFitsInTheMiddle) {
       {320, 200, false, 1, 0, 0},      {100000, 100000, false, kMostWindowScale, 44880, 47200},
   };
   for (const Case& c : kCases) {
-    const Layout l = FitLayout(c.width, c.height, c.aspect);
+    const WindowLayout l = FitWindowLayout(c.width, c.height, c.aspect);
     EXPECT_EQ(l.geometry.scale, c.scale) << c.width << "x" << c.height;
     EXPECT_EQ(l.x, c.x) << c.width << "x" << c.height;
     EXPECT_EQ(l.y, c.y) << c.width << "x" << c.height;
@@ -30,7 +30,7 @@ TEST(LayoutTest, TheLargestWholeScaleThatFitsInTheMiddle) {
 TEST(LayoutTest, WindowPixelsLeadBackToTheirScreenPixel) {
   for (bool aspect : {false, true}) {
     for (int scale : {1, 2, 3}) {
-      Layout l;
+      WindowLayout l;
       l.geometry = Geometry{scale, aspect};
       l.x = 7, l.y = 5;
       for (int y = 0; y < kHeight; ++y) {

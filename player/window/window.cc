@@ -122,7 +122,7 @@ void Window::Relayout() {
   sdl_->surface = SDL_GetWindowSurface(sdl_->window);
   SDL_Surface* s = sdl_->surface;
   if (s == nullptr) return;
-  layout_ = FitLayout(s->w, s->h, options_.aspect);
+  layout_ = FitWindowLayout(s->w, s->h, options_.aspect);
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
   for (int i = 0; i < 16; ++i) {
     const Rgb c = MasterColor(palette_[static_cast<std::size_t>(i)]);

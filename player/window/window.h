@@ -45,7 +45,7 @@ class Window : public Display {
   // bytes row after row, the window's size in `width` and `height`.
   std::vector<std::uint8_t> ReadBack(int* width, int* height) const;
   // Where the picture lies in the window now.
-  const Layout& layout() const { return layout_; }
+  const WindowLayout& layout() const { return layout_; }
 
  private:
   struct Sdl;
@@ -61,7 +61,7 @@ class Window : public Display {
 
   std::unique_ptr<Sdl> sdl_;
   WindowOptions options_;
-  Layout layout_;
+  WindowLayout layout_;
   std::vector<std::uint8_t> pixels_;  // the screen last shown, colour numbers
   std::array<std::uint32_t, 16> colors_{};  // its palette in the framebuffer's format
   std::array<std::uint8_t, 16> palette_{};  // and as the screen's master colours
