@@ -12,9 +12,11 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "player/cli/out_of_memory.h"
 #include "player/cli/plan.h"
 #include "player/cli/progress.h"
 #include "player/cli/report.h"
@@ -99,8 +101,26 @@ int Batch::Run() {
                                     stdin_only ? 0 : total, shown, shown && ::isatty(2));
   bar_->Update(0, 0, finished_.load());
   std::vector<std::thread> threads;
-  for (int k = 0; k < workers; ++k) threads.emplace_back([this] { Work(); });
-  const bool all_ok = PrintInOrder();
+  threads.reserve(static_cast<std::size_t>(workers));
+  for (int k = 0; k < workers; ++k) {
+    // A thread that cannot be made (no memory for its stack) leaves the
+    // work to those that could, or to this one when there are none.
+    try {
+      threads.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (threads.empty()) Work();
+  bool all_ok = false;
+  try {
+    all_ok = PrintInOrder();
+  } catch (const std::bad_alloc&) {
+    // No memory left to print with: the jobs are let finish before the
+    // run ends with the one line there is room for.
+    for (std::thread& t : threads) t.join();
+    throw;
+  }
   for (std::thread& t : threads) t.join();
   return all_ok ? 0 : 1;
 }
@@ -135,11 +155,20 @@ void Batch::Play(std::size_t j) {
     changed_.notify_all();
   };
   bool ok = false;
+  // Memory running out ends this job alone: all it holds is let go on the
+  // way here (its temporary files removed), which with the room given back
+  // leaves memory for the message, and the jobs after it are played.
+  const RoomForOutOfMemory room;
+  bool out_of_memory = !room.kept();
   try {
-    ok = RunJob(options_, jobs_[j], fonts_, say, slot.progress);
+    if (!out_of_memory) ok = RunJob(options_, jobs_[j], fonts_, say, slot.progress);
   } catch (const std::bad_alloc&) {
-    // The job's outputs were let go of on the way out: nothing is left.
-    say(Message{Message::kError, MessageLine(jobs_[j].script, "out of memory; nothing written"), {}});
+    out_of_memory = true;
+  }
+  // With no memory even for the message, the exit status alone tells.
+  try {
+    if (out_of_memory) say(Message{Message::kError, MessageLine(jobs_[j].script, "out of memory; nothing written"), {}});
+  } catch (const std::bad_alloc&) {
   }
   slot.progress.bytes.store(jobs_[j].size);
   finished_.fetch_add(1);

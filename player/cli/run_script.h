@@ -32,7 +32,8 @@ using Say = std::function<void(Message)>;
 
 // Plays `job` (not refused) and writes its outputs as `options` ask.
 // Every failure is one kError message and leaves every file as it was:
-// false then. Warnings of the play come as they happen when there can be
+// false then. Memory running out is thrown (std::bad_alloc), everything
+// the job held let go on the way, its temporary files removed. Warnings of the play come as they happen when there can be
 // only one of their kind (a script that is not RIPscrip), else once a kind
 // at the end of the play, then the missing fonts and the line naming what
 // was written. `installed_fonts_dir` is InstalledFontsDir's answer.

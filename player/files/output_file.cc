@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace glidebar::player {
 namespace {
@@ -84,6 +85,7 @@ class Hold {
 // each get their own.
 int Enter(const std::string& name) {
   char* copy = ::strdup(name.c_str());
+  if (copy == nullptr) throw std::bad_alloc();
   for (int i = 0; i < kSlots; ++i) {
     char* empty = nullptr;
     if (g_temporaries[i].compare_exchange_strong(empty, copy)) return i;
@@ -176,13 +178,25 @@ std::unique_ptr<OutputFile> OutputFile::Open(const OutputTarget& target, std::st
     *error = std::strerror(errno);
     return nullptr;
   }
-  const int slot = Enter(temp);
-  return std::unique_ptr<OutputFile>(new OutputFile(target, fd, temp, slot));
+  // Memory running out from here on leaves no file behind.
+  int slot = -1;
+  try {
+    slot = Enter(temp);
+    return std::unique_ptr<OutputFile>(new OutputFile(target, fd, temp, slot));
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    Leave(slot);
+    throw;
+  }
 }
 
 OutputFile::OutputFile(const OutputTarget& target, int fd, std::string temp, int slot)
     : target_(target), fd_(fd), temp_(std::move(temp)), slot_(slot) {
   buffer_.reserve(kBufferSize);
+  // Room for any reason a write gives, so that a failure, once the file
+  // is made, never needs memory to be told (and the file is removed).
+  error_.reserve(128);
 }
 
 OutputFile::~OutputFile() {

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/term/encoder.h"
 
-#include "player/term/images.h"
-#include "player/term/sixel.h"
-#include "player/text/cp437.h"
-
 #include <chafa.h>
 
 #include <algorithm>
-#include <cstring>
 #include <list>
 #include <utility>
+
+#include "player/term/images.h"
+#include "player/term/sixel.h"
+#include "player/text/cp437.h"
 
 namespace glidebar::player {
 namespace {

@@ -92,8 +92,13 @@ void InputDecoder::Feed(std::string_view bytes) {
         } else if (c == '_' || c == 'P' || c == ']' || c == 'X' || c == '^') {
           seq_ += static_cast<char>(c);
           state_ = State::kString;
+        } else if (c >= 0x20 && c < 0x7f) {
+          // ESC and a character at once: the character typed with Alt (or
+          // Meta) held, which must not end the play as the Esc key would.
+          state_ = State::kGround;
+          Key(c);
         } else {
-          // ESC then a key of its own: the Esc key, then that key.
+          // ESC then a control code of its own: the Esc key, then that.
           Key(kTermKeyEscape);
           state_ = State::kGround;
           Ground(c);

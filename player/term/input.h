@@ -14,7 +14,8 @@
 //
 // An ESC with nothing after it is the Esc key, but only once the rest of a
 // sequence has had time to arrive: the decoder holds it back, says so
-// (pending), and gives it up on Expire.
+// (pending), and gives it up on Expire. An ESC with a character right
+// after it is that character typed with Alt held.
 #ifndef GLIDEBAR_PLAYER_TERM_INPUT_H_
 #define GLIDEBAR_PLAYER_TERM_INPUT_H_
 

@@ -69,7 +69,8 @@ TEST(InputDecoder, KeysAndSequencesWholeOrByteByByte) {
        {K(0x82), K(0xB0), K(0xE1), K(0x80)}},
       {"characters CP437 lacks are dropped", "a\xe2\x82\xac" "b", {K('a'), K('b')}},  // €
       {"a broken character is dropped, the next byte kept", "\xc3" "x", {K('x')}},
-      {"ESC then a plain key is Esc and the key", "\x1bq", {K(kTermKeyEscape), K('q')}},
+      {"ESC and a character at once: Alt and the character", "\x1bq", {K('q')}},
+      {"ESC then a control code: Esc and the code", "\x1b\r", {K(kTermKeyEscape), K('\r')}},
       {"two ESCs: the first is Esc at once", "\x1b\x1b[A", {K(kTermKeyEscape), K(kTermKeyUp)}},
       {"unknown sequences vanish whole", "\x1b[?2004h\x1b[>0;1c\x1b[38;5;1m\x1b]11;rgb:0/0/0\x07" "z", {K('z')}},
       {"a device status string vanishes", "\x1bP1$r0m\x1b\\" "z", {K('z')}},

@@ -43,6 +43,10 @@ Pty::~Pty() {
 }
 
 void Pty::ReadSome(int timeout_ms) {
+  if (master_ < 0) {
+    ::poll(nullptr, 0, timeout_ms);
+    return;
+  }
   pollfd p{master_, POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return;
   char buf[65536];
@@ -88,6 +92,11 @@ void Pty::Resize(int cols, int rows, int xpixel, int ypixel) {
 }
 
 void Pty::Signal(int sig) { ::kill(pid_, sig); }
+
+void Pty::Hangup() {
+  ::close(master_);
+  master_ = -1;
+}
 
 int Pty::Wait(int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

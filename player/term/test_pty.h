@@ -37,6 +37,9 @@ class Pty {
   void Type(const std::string& bytes);
   void Resize(int cols, int rows, int xpixel = 0, int ypixel = 0);
   void Signal(int sig);
+  // Closes the terminal's side, as a terminal window closed or a link
+  // dropped does.
+  void Hangup();
   // Waits for the process to end (reading on meanwhile); its status as
   // waitpid gives it, -1 if it did not end in time.
   int Wait(int timeout_ms = 10000);

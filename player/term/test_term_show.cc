@@ -7,7 +7,8 @@
 //             [--log FILE] SCRIPT
 //
 // q or Esc quits; --once quits at the end of the play. The log's first
-// line is "pid N", its last names the protocol and the layout it used.
+// line is "pid N", the next and the one before its last ("end") name the
+// protocol and the layout.
 #include <unistd.h>
 
 #include <cstdio>
@@ -122,6 +123,14 @@ class Show : public FrameSink {
   bool quit_ = false;
 };
 
+// "protocol P cells COL0 ROW0 COLS ROWS cell W H picture W H".
+void LogLayout(const TermSession& session, std::ofstream& log) {
+  const Layout& l = session.layout();
+  log << "protocol " << ProtocolName(session.protocol()) << " cells " << l.col0 << " " << l.row0 << " " << l.cols
+      << " " << l.rows << " cell " << l.cell_w << " " << l.cell_h << " picture " << l.pic_w << " " << l.pic_h
+      << std::endl;
+}
+
 int Run(const ShowArgs& args) {
   std::ifstream in(args.script, std::ios::binary);
   if (!in) {
@@ -137,6 +146,7 @@ int Run(const ShowArgs& args) {
     std::cerr << "term_show: " << error << "\n";
     return 1;
   }
+  LogLayout(*session, log);
   Terminal terminal;
   Show show(*session, log);
   PlayClock clock;
@@ -150,10 +160,8 @@ int Run(const ShowArgs& args) {
     session->SetStatus(args.script + " at its end");
     if (!args.once) show.Until(std::numeric_limits<double>::infinity());
   }
-  const Layout& l = session->layout();
-  log << "protocol " << ProtocolName(session->protocol()) << " cells " << l.col0 << " " << l.row0 << " "
-      << l.cols << " " << l.rows << " cell " << l.cell_w << " " << l.cell_h << " picture " << l.pic_w << " "
-      << l.pic_h << std::endl;
+  LogLayout(*session, log);
+  log << "end" << std::endl;
   return 0;
 }
 

@@ -235,7 +235,7 @@ TEST(InTmux, CtrlZGivesTheTerminalBackUntilTheJobGoesOn) {
   ASSERT_TRUE(tmux.WaitForText("at its end")) << "going on, it draws again";
   EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "1 0\n");
   tmux.Keys("q");
-  ASSERT_TRUE(WaitForFile(dir / "log", "protocol"));
+  ASSERT_TRUE(WaitForFile(dir / "log", "\nend\n"));
   type("stty -g > " + Quote(dir / "after"));
   ASSERT_TRUE(WaitForFile(dir / "after", "\n"));
   EXPECT_EQ(ReadFile(dir / "after"), ReadFile(dir / "before"));
@@ -263,7 +263,7 @@ TEST(InTmux, KeysTypedAndAResize) {
   }
   EXPECT_NE(line.find("at its end"), std::string::npos) << capture;
   tmux.Keys("q");
-  ASSERT_TRUE(WaitForFile(dir / "log", "protocol"));
+  ASSERT_TRUE(WaitForFile(dir / "log", "\nend\n"));
   const std::string log = ReadFile(dir / "log");
   EXPECT_NE(log.find("key 32\nkey 43\nkey 45\nkey 115\nkey 102\nkey 65536\nkey 65537\nkey 65538\nkey 65540\n"),
             std::string::npos)

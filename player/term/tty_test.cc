@@ -157,6 +157,27 @@ TEST(TermSession, HandlersFromBeforeStillRun) {
   ExpectGivenBack(lives, "an earlier handler that returns");
 }
 
+// The terminal going away (a window closed, a link dropped) ends the
+// process by its SIGHUP, or, where SIGHUP is ignored (nohup), ends the
+// display's waiting with kQuit rather than leaving it to spin.
+TEST(TermSession, TheTerminalGoingAway) {
+  for (bool nohup : {false, true}) {
+    Pty pty(80, 24, 0, 0, [nohup] {
+      if (nohup) ::signal(SIGHUP, SIG_IGN);
+      return ShowAndWait(Symbols(), kXterm);
+    });
+    ASSERT_TRUE(pty.ReadUntil("ready"));
+    pty.Hangup();
+    const int status = pty.Wait();
+    if (nohup) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "status " << status;
+      EXPECT_NE(pty.Reports().find("quit"), std::string::npos);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status;
+    }
+  }
+}
+
 TEST(TermSession, NoTerminal) {
   // A process of a session of its own has no controlling terminal.
   Pty pty(80, 24, 0, 0, [] {
