@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a stroked font file (.CHR): the reader refuses what is
 // broken with a reason and never reads out of bounds, and a font it
-// accepts holds no more points than its bytes could describe.
+// accepts holds no more points than its bytes could describe, and no
+// character heavier than a font's may be.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -21,10 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::size_t points = 0;
   for (int c = 0; c < 256; ++c) {
-    for (const StrokePoint& p : font->Strokes(static_cast<unsigned char>(c))) {
+    const auto strokes = font->Strokes(static_cast<unsigned char>(c));
+    long ink = 0;
+    int x = 0, y = 0;
+    for (const StrokePoint& p : strokes) {
       if (p.x < -64 || p.x > 63 || p.y < -64 || p.y > 63) std::abort();
+      if (p.draw) ink += std::max(std::abs(p.x - x), std::abs(p.y - y));
+      x = p.x, y = p.y;
     }
-    points += font->Strokes(static_cast<unsigned char>(c)).size();
+    if (strokes.size() > static_cast<std::size_t>(kMostPoints) || ink > kMostInk) std::abort();
+    points += strokes.size();
   }
   // Shared stroke lists are counted once per character here.
   if (points > 256 * (size / 2)) std::abort();

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "player/cli/out_of_memory.h"
 #include "player/cli/plan.h"
 #include "player/cli/progress.h"
 #include "player/cli/report.h"
@@ -106,8 +107,26 @@ int Batch::Run() {
                                     stdin_only ? 0 : total, shown, shown && ::isatty(2));
   bar_->Update(0, 0, finished_.load());
   std::vector<std::thread> threads;
-  for (int k = 0; k < workers; ++k) threads.emplace_back([this] { Work(); });
-  const bool all_ok = PrintInOrder();
+  threads.reserve(static_cast<std::size_t>(workers));
+  for (int k = 0; k < workers; ++k) {
+    // A thread that cannot be made (no memory for its stack) leaves the
+    // work to those that could, or to this one when there are none.
+    try {
+      threads.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (threads.empty()) Work();
+  bool all_ok = false;
+  try {
+    all_ok = PrintInOrder();
+  } catch (const std::bad_alloc&) {
+    // No memory left to print with: the jobs are let finish before the
+    // run ends with the one line there is room for.
+    for (std::thread& t : threads) t.join();
+    throw;
+  }
   for (std::thread& t : threads) t.join();
   return all_ok ? 0 : 1;
 }
@@ -163,16 +182,32 @@ Say Batch::SayFor(std::size_t j) {
   };
 }
 
-// Runs `step` of job `j`; an exception it throws ends the job with one
-// line, its outputs let go of on the way out, so that nothing is left.
+// Runs `step` of job `j`. Memory running out, or any other exception,
+// ends this job alone: all it holds is let go on the way here (its
+// temporary files removed), which with the room given back leaves memory
+// for the message, and the jobs after it are played.
 template <typename Step>
 auto Batch::Guarded(std::size_t j, const Step& step) -> decltype(step()) {
+  constexpr const char* kOutOfMemory = "out of memory";  // short enough to need no allocation
+  const RoomForOutOfMemory room;
+  std::string why = room.kept() ? "" : kOutOfMemory;
+  if (why.empty()) {
+    try {
+      return step();
+    } catch (const std::bad_alloc&) {
+      why = kOutOfMemory;
+    } catch (const std::exception& e) {
+      try {
+        why = e.what();
+      } catch (const std::bad_alloc&) {
+        why = kOutOfMemory;
+      }
+    }
+  }
+  // With no memory even for the message, the exit status alone tells.
   try {
-    return step();
+    SayFor(j)(Message{Message::kError, MessageLine(jobs_[j].script, why + "; nothing written"), {}});
   } catch (const std::bad_alloc&) {
-    SayFor(j)(Message{Message::kError, MessageLine(jobs_[j].script, "out of memory; nothing written"), {}});
-  } catch (const std::exception& e) {
-    SayFor(j)(Message{Message::kError, MessageLine(jobs_[j].script, std::string(e.what()) + "; nothing written"), {}});
   }
   return {};
 }

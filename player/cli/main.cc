@@ -4,18 +4,27 @@
 // of its last frame, beside the script unless told otherwise; or, with
 // --info, tells what each script holds and needs.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "player/cli/batch.h"
 #include "player/cli/info.h"
 #include "player/cli/options.h"
+#include "player/cli/out_of_memory.h"
 #include "player/cli/report.h"
 #include "player/files/output_file.h"
 #include "player/text/font_library.h"
 
-int main(int argc, char** argv) {
+// Each script's run reports its own lack of memory; the catch is for the
+// command line and what comes before the first script.
+int main(int argc, char** argv) try {
   using namespace glidebar::player;
+  const RoomForOutOfMemory room;
+  if (!room.kept()) {
+    std::fputs("ripplay: out of memory\n", stderr);  // no room even to throw
+    return 1;
+  }
   Options options;
   const Parsed parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &options);
   if (!parsed.run) {
@@ -30,4 +39,7 @@ int main(int argc, char** argv) {
     return PrintInfo(options, report, fonts) ? 0 : 1;
   }
   return RunBatch(options, fonts);
+} catch (const std::bad_alloc&) {
+  std::fputs("ripplay: out of memory\n", stderr);
+  return 1;
 }

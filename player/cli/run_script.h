@@ -53,10 +53,12 @@ class PlayedJob {
 
 // Plays `job` (not refused) and writes its outputs out as `options` ask,
 // for Commit to put in place; nullptr after a failure, which is one kError
-// message and leaves every file as it was. Warnings of the play come as
-// they happen when there can be only one of their kind (a script that is
-// not RIPscrip), else once a kind at the end of the play, then the missing
-// fonts. `installed_fonts_dir` is InstalledFontsDir's answer.
+// message and leaves every file as it was. Memory running out is thrown
+// (std::bad_alloc), everything the job held let go on the way, its
+// temporary files removed. Warnings of the play come as they happen when
+// there can be only one of their kind (a script that is not RIPscrip),
+// else once a kind at the end of the play, then the missing fonts.
+// `installed_fonts_dir` is InstalledFontsDir's answer.
 std::unique_ptr<PlayedJob> PlayJob(const Options& options, const Job& job, const std::string& installed_fonts_dir,
                                    const Say& say, JobProgress& progress);
 

@@ -359,6 +359,85 @@ TEST(SafeOutputTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers need room of their own: runs in a squeezed address space
+// are left to the plain build.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// An icon file as large as the screen, of one colour.
+std::string ScreenIcon(int colour) {
+  std::string s = {static_cast<char>(0x7F), 0x02, 0x5D, 0x01};
+  for (int y = 0; y < 350; ++y)
+    for (int plane = 3; plane >= 0; --plane) s.append(80, (colour >> plane) & 1 ? '\xFF' : '\0');
+  return s + '\0';
+}
+
+// Memory running out at any point of a batch, from reading the scripts'
+// icons to writing their pictures, ends that script alone with one line:
+// its temporary files gone, the other script played, never an abort. The
+// address space is squeezed step by step until the program cannot start.
+TEST(SafeOutputTest, RunningOutOfMemoryEndsThatScriptAlone) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer build needs more address space than it limits";
+  TempDir dir;
+  // heavy.rip shows 48 icons of the screen's size (11 MB of images),
+  // light.rip a bar.
+  std::string heavy = "!|S0102|B0A0A1E1E\r\n";
+  for (int k = 0; k < 48; ++k) {
+    WriteFile(dir / ("I" + std::to_string(k) + ".ICN"), ScreenIcon(k % 15 + 1));
+    heavy += "!|1I000001000I" + std::to_string(k) + "\r\n";
+  }
+  WriteFile(dir / "heavy.rip", heavy);
+  WriteFile(dir / "light.rip", kArt);
+  const auto inputs = Snapshot(dir.path());
+  auto run = [&](long limit) {
+    ToolOptions o;
+    o.cwd = dir.path();
+    o.limits = {{RLIMIT_AS, limit}};
+    return RunRipplay({"-q", "-j", "1", "heavy.rip", "light.rip"}, o);
+  };
+  bool both_played = false, heavy_alone_failed = false;
+  int runs = 0;
+  for (long limit = 40L << 20; limit > 0; limit -= 256L << 10) {
+    ToolResult r = run(limit);
+    if (r.status == 127 || r.err.find("error while loading") != std::string::npos) break;  // cannot start
+    ++runs;
+    const std::string at = std::to_string(limit >> 10) + " KiB: ";
+    ASSERT_EQ(r.signal, 0) << at << r.err;
+    auto files = Snapshot(dir.path());
+    if (r.err == "ripplay: out of memory\n") {  // no room to start
+      EXPECT_EQ(r.status, 1) << at;
+      EXPECT_EQ(files, inputs) << at;
+      continue;
+    }
+    bool failed = false;
+    std::string messages;  // what standard error should hold
+    for (const std::string script : {"heavy", "light"}) {
+      const std::string line = "ripplay: " + script + ".rip: out of memory; nothing written\n";
+      const bool out_of_memory = r.err.find(line) != std::string::npos;
+      if (out_of_memory) messages += line;
+      failed = failed || out_of_memory;
+      for (const char* ext : {".gif", ".png"}) {
+        const std::string name = script + ext;
+        EXPECT_EQ(files.count(name), out_of_memory ? 0u : 1u) << at << name << "\n" << r.err;
+        files.erase(name);
+      }
+      if (script == "light" && !out_of_memory && failed) heavy_alone_failed = true;
+    }
+    // Nothing else: no temporary file left, and no other message.
+    EXPECT_EQ(files, inputs) << at;
+    both_played = both_played || !failed;
+    EXPECT_EQ(r.status, failed ? 1 : 0) << at << r.err;
+    EXPECT_EQ(r.err, messages) << at;
+    for (const char* name : {"heavy.gif", "heavy.png", "light.gif", "light.png"}) fs::remove(dir / name);
+  }
+  EXPECT_GT(runs, 10);
+  EXPECT_TRUE(both_played) << "no limit gave room for both scripts";
+  EXPECT_TRUE(heavy_alone_failed) << "no limit let the light script through after the heavy one failed";
+}
+
 // The temporary files of a running ripplay in `dir` with bytes in them.
 bool Writing(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir)) {

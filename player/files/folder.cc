@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 
 namespace glidebar::player {
 namespace {
@@ -29,6 +31,14 @@ std::string Lowered(std::string_view name) {
   return out;
 }
 
+// The folder open for reading; null when it cannot be. Memory running out
+// is not a folder that cannot be read: it is thrown, as an allocation's is.
+DIR* OpenFolder(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr && errno == ENOMEM) throw std::bad_alloc();
+  return dir;
+}
+
 }  // namespace
 
 std::string JoinPath(const std::string& folder, std::string_view name) {
@@ -42,7 +52,7 @@ std::string FindInFolder(const std::string& folder, std::string_view name) {
   if (folder.empty() || name.empty() || name.find('/') != std::string_view::npos) return "";
   const std::string exact = JoinPath(folder, name);
   if (IsRegularFile(exact)) return exact;
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = OpenFolder(folder);
   if (dir == nullptr) return "";
   std::string best;
   while (const dirent* entry = ::readdir(dir)) {
@@ -54,24 +64,30 @@ std::string FindInFolder(const std::string& folder, std::string_view name) {
   return best.empty() ? "" : JoinPath(folder, best);
 }
 
+bool FolderIndex::IsRegular(Entry& entry) const {
+  if (entry.regular < 0) entry.regular = IsRegularFile(JoinPath(folder_, entry.name)) ? 1 : 0;
+  return entry.regular == 1;
+}
+
 std::string FolderIndex::Find(std::string_view name) {
   if (folder_.empty() || name.empty() || name.find('/') != std::string_view::npos) return "";
   if (!read_) {
     read_ = true;
-    if (DIR* dir = ::opendir(folder_.c_str())) {
-      while (const dirent* entry = ::readdir(dir)) names_[Lowered(entry->d_name)].push_back(entry->d_name);
+    if (DIR* dir = OpenFolder(folder_)) {
+      while (const dirent* entry = ::readdir(dir)) names_[Lowered(entry->d_name)].push_back({entry->d_name});
       ::closedir(dir);
     }
-    for (auto& [lower, names] : names_) std::sort(names.begin(), names.end());
+    for (auto& [lower, entries] : names_)
+      std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   }
   const auto found = names_.find(Lowered(name));
   if (found == names_.end()) return "";
-  const std::vector<std::string>& names = found->second;
+  std::vector<Entry>& entries = found->second;
   // The exact name first, else the first in sorted order; regular files only.
-  if (std::binary_search(names.begin(), names.end(), name) && IsRegularFile(JoinPath(folder_, name)))
-    return JoinPath(folder_, name);
-  for (const std::string& entry : names)
-    if (IsRegularFile(JoinPath(folder_, entry))) return JoinPath(folder_, entry);
+  for (Entry& entry : entries)
+    if (entry.name == name && IsRegular(entry)) return JoinPath(folder_, entry.name);
+  for (Entry& entry : entries)
+    if (IsRegular(entry)) return JoinPath(folder_, entry.name);
   return "";
 }
 

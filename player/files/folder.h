@@ -21,8 +21,9 @@ std::string JoinPath(const std::string& folder, std::string_view name);
 // order); "" when there is none. A name holding a "/" finds nothing.
 std::string FindInFolder(const std::string& folder, std::string_view name);
 
-// A folder whose listing is read once, on the first Find: for a script that
-// names many files (icons), each a lookup rather than a read of the folder.
+// A folder whose listing is read once, on the first Find, and each entry's
+// kind once, when a name first reaches it: for a script that names many
+// files (icons), each a lookup in memory rather than a read of the folder.
 class FolderIndex {
  public:
   explicit FolderIndex(std::string folder) : folder_(std::move(folder)) {}
@@ -30,10 +31,16 @@ class FolderIndex {
   std::string Find(std::string_view name);
 
  private:
+  struct Entry {
+    std::string name;
+    int regular = -1;  // whether it is a regular file; -1 until looked at
+  };
+  bool IsRegular(Entry& entry) const;
+
   std::string folder_;
   bool read_ = false;
-  // The entries' names by their lower-case form, each list sorted.
-  std::unordered_map<std::string, std::vector<std::string>> names_;
+  // The entries by the lower-case form of their names, each list sorted.
+  std::unordered_map<std::string, std::vector<Entry>> names_;
 };
 
 }  // namespace glidebar::player

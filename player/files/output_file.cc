@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace glidebar::player {
 namespace {
@@ -83,6 +85,7 @@ class Hold {
 // each get their own.
 int Enter(const std::string& name) {
   char* copy = ::strdup(name.c_str());
+  if (copy == nullptr) throw std::bad_alloc();
   for (int i = 0; i < kSlots; ++i) {
     char* empty = nullptr;
     if (g_temporaries[i].compare_exchange_strong(empty, copy)) return i;
@@ -129,6 +132,17 @@ std::string TemporaryName(const std::string& path) {
   return folder + "/." + base + ".XXXXXX";
 }
 
+// Puts `from` in the place of `to` only when nothing is there: in one step
+// where the file system can, else as a second link (which fails on a name
+// taken) and the temporary name removed. False with errno set.
+bool RenameNew(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
 }  // namespace
 
 void RemoveTemporariesOnSignals() {
@@ -164,13 +178,25 @@ std::unique_ptr<OutputFile> OutputFile::Open(const OutputTarget& target, std::st
     *error = std::strerror(errno);
     return nullptr;
   }
-  const int slot = Enter(temp);
-  return std::unique_ptr<OutputFile>(new OutputFile(target, fd, temp, slot));
+  // Memory running out from here on leaves no file behind.
+  int slot = -1;
+  try {
+    slot = Enter(temp);
+    return std::unique_ptr<OutputFile>(new OutputFile(target, fd, temp, slot));
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    Leave(slot);
+    throw;
+  }
 }
 
 OutputFile::OutputFile(const OutputTarget& target, int fd, std::string temp, int slot)
     : target_(target), fd_(fd), temp_(std::move(temp)), slot_(slot) {
   buffer_.reserve(kBufferSize);
+  // Room for any reason a write gives, so that a failure, once the file
+  // is made, never needs memory to be told (and the file is removed).
+  error_.reserve(128);
 }
 
 OutputFile::~OutputFile() {
@@ -221,7 +247,8 @@ bool OutputFile::Commit() {
   if (::close(fd_) != 0) Fail(errno);
   fd_ = -1;
   Hold hold;
-  if (error_.empty() && ::rename(temp_.c_str(), target_.path.c_str()) != 0) Fail(errno);
+  if (error_.empty() && !(target_.new_only ? RenameNew(temp_, target_.path) : ::rename(temp_.c_str(), target_.path.c_str()) == 0))
+    Fail(errno);
   if (!error_.empty()) ::unlink(temp_.c_str());
   Leave(slot_);
   return error_.empty();

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -154,6 +155,7 @@ TEST(IconLibraryTest, AMissingOrBrokenIconIsReportedOnce) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(icons.Get("GONE.ICN"), nullptr);
     EXPECT_EQ(icons.Get("broken.icn"), nullptr);
+    EXPECT_EQ(icons.Get("Broken.Icn"), nullptr);  // the same file
     EXPECT_EQ(icons.Get("FOLDER.ICN"), nullptr);
   }
   ASSERT_EQ(warnings.size(), 3u);
@@ -165,6 +167,69 @@ TEST(IconLibraryTest, AMissingOrBrokenIconIsReportedOnce) {
   // A lookup that expects to miss (a hot icon) says nothing.
   EXPECT_EQ(icons.Get("OTHER.HIC", false), nullptr);
   EXPECT_EQ(warnings.size(), 3u);
+}
+
+// Every spelling of `name` in upper and lower case: 2^n for n letters.
+std::vector<std::string> Spellings(const std::string& name) {
+  std::vector<std::string> all = {name};
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (!std::isalpha(static_cast<unsigned char>(name[i]))) continue;
+    for (std::size_t k = 0, n = all.size(); k < n; ++k) {
+      std::string other = all[k];
+      other[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(other[i])));
+      all.push_back(other);
+    }
+  }
+  return all;
+}
+
+TEST(IconLibraryTest, KeepsOneImageAFileHoweverItsNameIsSpelled) {
+  TempDir dir;
+  WriteFile(dir / "FULLSCRN.ICN", SolidIcn(640, 350, 9));
+  IconLibrary icons(dir.path());
+  const Image* first = icons.Get("FULLSCRN.ICN");
+  ASSERT_NE(first, nullptr);
+  const std::vector<std::string> names = Spellings("fullscrn.icn");
+  ASSERT_EQ(names.size(), 2048u);
+  int others = 0;
+  for (const std::string& name : names) others += icons.Get(name) != first;
+  EXPECT_EQ(others, 0);
+  EXPECT_EQ(icons.held(), 640u * 350u);
+}
+
+TEST(IconLibraryTest, KeepsImagesWithinItsBudgetLettingGoOfTheLeastRecentlyUsed) {
+  TempDir dir;
+  // Icons of 100 bytes, and one of 1,600; room for three small ones. An
+  // icon kept is not read again, so a file rewritten shows its new colour
+  // only once its image has been let go.
+  for (int c = 1; c <= 5; ++c) WriteFile(dir / ("I" + std::to_string(c) + ".ICN"), SolidIcn(10, 10, c));
+  WriteFile(dir / "BIG.ICN", SolidIcn(40, 40, 7));
+  IconLibrary icons(dir.path(), {}, 300);
+  struct Step {
+    const char* name;  // null: rewrite I1 to I3 in colours 9 to 11
+    int colour;
+    std::size_t held;
+  };
+  const Step kSteps[] = {
+      {"I1.ICN", 1, 100}, {"I2.ICN", 2, 200}, {"I3.ICN", 3, 300},
+      {"I1.ICN", 1, 300},  // kept, and now the latest used
+      {nullptr, 0, 0},
+      {"I4.ICN", 4, 300},  // I2 let go
+      {"I1.ICN", 1, 300}, {"I3.ICN", 3, 300},
+      {"I2.ICN", 10, 300},  // read again; I4 let go
+      {"BIG.ICN", 7, 1600},  // alone past the budget: kept, the rest let go
+      {"I3.ICN", 11, 100},
+  };
+  for (const Step& step : kSteps) {
+    if (step.name == nullptr) {
+      for (int c = 1; c <= 3; ++c) WriteFile(dir / ("I" + std::to_string(c) + ".ICN"), SolidIcn(10, 10, c + 8));
+      continue;
+    }
+    const Image* image = icons.Get(step.name);
+    ASSERT_NE(image, nullptr) << step.name;
+    EXPECT_EQ(image->At(9, 9), step.colour) << step.name;
+    EXPECT_EQ(icons.held(), step.held) << step.name;
+  }
 }
 
 // A terminal whose script lies in `script_dir`, with every warning kept.
@@ -251,6 +316,26 @@ TEST(LoadIconTest, SkipsIconsThatAreMissingOrWouldLeaveTheScreen) {
   EXPECT_EQ(p.At(637, 20), 0);
   EXPECT_EQ(p.At(10, 50), 0);
   ASSERT_EQ(p.warnings.size(), 2u);  // GONE.ICN and gone.ICN, once each
+}
+
+// A script that pastes a full-screen icon under 2,048 spellings of its name
+// takes the memory of one image, not of 2,048.
+TEST(LoadIconTest, OneFileUnderManySpellingsIsReadOnce) {
+  TempDir dir;
+  WriteFile(dir / "FULLSCRN.ICN", SolidIcn(640, 350, 9));
+  std::string once = "!|1I000000000FULLSCRN.ICN\r\n", each;
+  for (const std::string& name : Spellings("fullscrn.icn")) each += "!|1I000001000" + name + "\r\n";
+  WriteFile(dir / "once.rip", once);
+  WriteFile(dir / "each.rip", each);
+  glidebar::testing::ToolOptions o;
+  o.cwd = dir.path();
+  const auto one = testing::RunRipplay({"-q", "--no-gif", "once.rip"}, o);
+  const auto all = testing::RunRipplay({"-q", "--no-gif", "each.rip"}, o);
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.err, "");
+  // 2,048 images would be 450 MB more.
+  EXPECT_LT(all.max_rss_kib - one.max_rss_kib, 16 * 1024) << one.max_rss_kib << " KiB, then " << all.max_rss_kib;
 }
 
 TEST(LoadIconTest, WritingAnIconWritesNothing) {

@@ -5,15 +5,21 @@
 // The folder is the one given with --icons, else $RIPPLAY_ICONS, else the
 // script's own folder. A name without an extension gets ".ICN". Names are
 // only ever compared with the folder's entries, so a name holding a path
-// finds nothing. A missing or broken icon is reported once per name.
+// finds nothing. A missing name is reported once per name, a broken file
+// once. Images are kept by the file found, however a script spells its
+// name, and only up to a budget of bytes: past it, the icons used longest
+// ago are let go, and read again if a script asks for them again.
 #ifndef GLIDEBAR_PLAYER_ICONS_ICONS_H_
 #define GLIDEBAR_PLAYER_ICONS_ICONS_H_
 
+#include <cstddef>
 #include <functional>
-#include <map>
+#include <list>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,27 +45,44 @@ class IconLibrary {
  public:
   // Receives a warning: its kind and its text.
   using Warn = std::function<void(std::string_view kind, const std::string& message)>;
-  // A library reading from `folder` ("" for none); `warn` may be empty.
-  explicit IconLibrary(std::string folder = "", Warn warn = {});
+  // Room for some three hundred icons as large as the screen: far more
+  // than a script shows, while a script that names one file in endless
+  // spellings, or endless files, stays within it.
+  static constexpr std::size_t kBudget = std::size_t{64} << 20;
+
+  // A library reading from `folder` ("" for none), keeping at most
+  // `budget` bytes of images (the image in use is kept whatever its size);
+  // `warn` may be empty.
+  explicit IconLibrary(std::string folder = "", Warn warn = {}, std::size_t budget = kBudget);
 
   // The image of icon file `file` (see IconFileName), read on first use;
   // null when the folder has no such file or the file is not an icon,
-  // which is reported the first time when `report` is set.
+  // which is reported the first time when `report` is set. The image
+  // stays valid until the next Get.
   const Image* Get(std::string_view file, bool report = true);
 
   const std::string& folder() const { return folder_; }
+  // The bytes of the images kept.
+  std::size_t held() const { return held_; }
 
  private:
-  struct Entry {
-    std::optional<Image> image;
-    bool reported = false;
+  struct File {
+    std::optional<Image> image;  // nothing for a file that is not an icon
+    std::list<std::string>::iterator use;  // its place in uses_, for an image
   };
-  Entry Load(const std::string& path) const;
+  std::optional<Image> Load(const std::string& path) const;
+  // Lets go of the images used longest ago, all but the latest, until the
+  // rest fit the budget.
+  void Trim();
 
   std::string folder_;
   FolderIndex index_;
   Warn warn_;
-  std::map<std::string, Entry, std::less<>> icons_;  // by the file name asked for
+  std::size_t budget_;
+  std::unordered_map<std::string, File> files_;  // by the path of the file found
+  std::list<std::string> uses_;                  // the paths of the images kept, latest first
+  std::size_t held_ = 0;
+  std::set<std::string, std::less<>> missing_;   // names reported missing
 };
 
 }  // namespace glidebar::player

@@ -62,7 +62,20 @@ struct Case {
   const char* name;
   std::string script;
   bool gif;  // played into a GIF (to /dev/null), as the GIF is what such a script costs
+  // Seconds it may take: a cost a pixel at a time, rather than a row at a
+  // time, is seconds, not minutes.
+  double bound = 20;
 };
+
+// Walls of one pixel down the screen, open at the top and the bottom in
+// turn, so that a fill from the corner winds through every row again and
+// again; a frame below them, where a pixel changes before each fill.
+std::string Serpentine() {
+  std::string s = "!|c0F";
+  for (int x = 1; x < 638; x += 2)
+    s += "|L" + Num(x) + (x / 2 % 2 ? "00" + Num(x) + Num(337) : "01" + Num(x) + Num(338));
+  return s + "|L00" + Num(339) + Num(639) + Num(339) + "\r\n";
+}
 
 std::vector<Case> Cases() {
   // A white frame with a line down its middle: two regions, filled in turn,
@@ -87,6 +100,14 @@ std::vector<Case> Cases() {
          return "!" + Fill(i) + (i % 2 ? "|I8W4V008C69" : "|o8W4V8V4U") + "\r\n";
        }),
        false},
+      {"1 MB of flood fills along a serpentine, a pixel changed before each",
+       Script(Serpentine(), kMegabyte,
+              [](int i) { return "!|c0" + std::to_string(1 + i % 2) + "|X0A" + Num(345) + Fill(i) + "|F00000F\r\n"; }),
+       false},
+      {"1 MB of pastes of the whole screen in XOR, OR, AND and NOT modes",
+       Script("!|S0B09|B0000HR9P|c0F|R0000HR9P|1C0000HR9P0\r\n", kMegabyte,
+              [](int i) { return "!|1P00000" + std::to_string(1 + i % 4) + "0\r\n"; }),
+       false, 4},
   };
 }
 
@@ -110,7 +131,7 @@ TEST(HostileScriptTest, EachPlaysInSeconds) {
     player.Feed(c.script);
     player.Finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 20) << c.name;
+    EXPECT_LT(seconds, c.bound) << c.name;
     if (gif) {
       EXPECT_EQ(gif->error(), "") << c.name;
     }

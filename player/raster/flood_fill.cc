@@ -19,6 +19,11 @@ namespace {
 
 constexpr int kWords = kWidth / 64;
 
+// How many rows the row search may take before bands are tried: passes
+// over the viewport's rows (the regions of real pictures take under five
+// rows for each row they span) and some rows over.
+constexpr int kSearchPasses = 4, kSearchRows = 64;
+
 }  // namespace
 
 // A row of the screen as bits, bit x % 64 of word x / 64 for column x.
@@ -331,7 +336,15 @@ void Raster::FloodFill(int x, int y, int border) {
                      (region_of(sy)[static_cast<std::size_t>(sx / 64)] & seed_bit) != 0;
   if (!again) {
     f.banded = walls_kept && FindRegionByBands(sx, sy, wall);
-    if (!f.banded) FindRegion(sx, sy, wall);
+    // A region that winds back through the same rows again and again (a
+    // serpentine) keeps the row search long, each turn a pass over its
+    // rows: past a few passes the walls are worked out as bands after all,
+    // whatever changed since the last fill, and the search takes them when
+    // they pay.
+    if (!f.banded && !FindRegion(sx, sy, wall, kSearchPasses * (v.y1 - v.y0 + 1) + kSearchRows)) {
+      f.banded = FindRegionByBands(sx, sy, wall);
+      if (!f.banded) FindRegion(sx, sy, wall, -1);
+    }
   }
   // A row is painted run by run when it has few, else through its bits.
   auto paint = [&](int row, const Bits& region, int run_count, const Screen::Run* runs, bool walls_between) {
@@ -385,7 +398,7 @@ bool Raster::FindRegionByBands(int sx, int sy, std::uint8_t wall) {
   return true;
 }
 
-void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
+bool Raster::FindRegion(int sx, int sy, std::uint8_t wall, long budget) {
   FloodScratch& f = *flood_;
   const Rect& v = viewport_;
   if (++f.current == 0) {
@@ -443,6 +456,10 @@ void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
   int top = sy, bottom = sy;
   Bits up{};
   while (!f.rows.empty()) {
+    if (budget >= 0 && budget-- == 0) {
+      f.rows.clear();  // the rows' state is set up anew by the next search
+      return false;
+    }
     const int row = f.rows.back();
     const auto r = static_cast<std::size_t>(row);
     f.rows.pop_back();
@@ -516,6 +533,7 @@ void Raster::FindRegion(int sx, int sy, std::uint8_t wall) {
   f.last.viewport = v;
   f.last.top = top;
   f.last.bottom = bottom;
+  return true;
 }
 
 }  // namespace glidebar::player

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The flood fill against a fill done the plainest way, pixel by pixel, on
-// screens of random walls, and of blocks whose rows have the same walls for
-// long stretches: the same pixels painted and the same changed rectangle,
-// in viewports of every shape, with patterns that hold the border colour,
-// and fill after fill on one screen (so a region found once is found again
+// screens of random walls, of blocks whose rows have the same walls for
+// long stretches, and of serpentines that a search winds through row by
+// row: the same pixels painted and the same changed rectangle, in
+// viewports of every shape, with patterns that hold the border colour, and
+// fill after fill on one screen (so a region found once is found again
 // only when it may have changed, and walls worked out once are taken again
 // only while the fills keep them).
 #include <gtest/gtest.h>
@@ -111,6 +112,24 @@ TEST(FloodFillTest, PaintsWhatAPlainFillPaints) {
       const int x = below(kWidth), y0 = below(kHeight), y1 = below(kHeight);
       for (int yy = std::min(y0, y1); yy <= std::max(y0, y1); ++yy) screen.Set(x, yy, 15);
     }
+    // A serpentine: walls a few pixels apart in a frame, each open at its
+    // top or its bottom end in turn, so that a region winds through the
+    // same rows again and again; the first fills and the one after a pixel
+    // changed start in it.
+    const bool serpentine = round % 6 == 5;
+    const int step = 2 + below(3), top = below(40), bottom = kHeight - 1 - below(40);
+    const int first = below(20), last = kWidth - 1 - below(40);
+    if (serpentine) {
+      for (int y = top; y <= bottom; ++y)
+        for (int x = first; x <= last; ++x) screen.Set(x, y, static_cast<std::uint8_t>((x ^ y) & 3));
+      for (int x = first; x <= last; ++x) screen.Set(x, top, 15), screen.Set(x, bottom, 15);
+      for (int y = top; y <= bottom; ++y) screen.Set(first, y, 15), screen.Set(last, y, 15);
+      for (int x = first + step; x < last; x += step) {
+        const int gap = (x - first) / step % 2 == 0 ? top + 1 : bottom - 1;
+        for (int y = top; y <= bottom; ++y)
+          if (y != gap) screen.Set(x, y, 15);
+      }
+    }
     if (round % 4 == 0) {
       const int x0 = below(kWidth - 1), y0 = below(kHeight - 1);
       raster.SetViewport(x0, y0, x0 + 1 + below(kWidth - 1 - x0), y0 + 1 + below(kHeight - 1 - y0));
@@ -130,6 +149,8 @@ TEST(FloodFillTest, PaintsWhatAPlainFillPaints) {
       // with another border colour.
       int sx = below(v.x1 - v.x0 + 1), sy = below(v.y1 - v.y0 + 1);
       if (fill == 2 || fill == 4) sx = 3 % (v.x1 - v.x0 + 1), sy = 3 % (v.y1 - v.y0 + 1);
+      if (serpentine && (fill == 0 || fill == 3) && v.Contains(first + 1, top + 1))
+        sx = first + 1 - v.x0, sy = top + 1 - v.y0;
       // Later, a seed outside the last region, when a few tries find one.
       for (int tries = 0; fill > 6 && tries < 20 && last_region[static_cast<std::size_t>((sy + v.y0) * kWidth + sx + v.x0)];
            ++tries)

@@ -2,7 +2,6 @@
 #include "player/raster/image.h"
 
 #include <algorithm>
-#include <array>
 
 namespace glidebar::player {
 
@@ -30,25 +29,15 @@ void Paste(Screen& screen, const Image& image, int x, int y, PasteMode mode, con
   const int c0 = std::max(x, clip.x0), c1 = std::min(x + w - 1, clip.x1);
   const int r0 = std::max(y, clip.y0), r1 = std::min({y + image.height - 1, clip.y1, kHeight - 1});
   if (c0 > c1) return;
-  std::array<std::uint8_t, kWidth> row;
-  const std::size_t n = static_cast<std::size_t>(c1 - c0 + 1);
+  const Screen::Combine how = mode == PasteMode::kXor  ? Screen::Combine::kXor
+                             : mode == PasteMode::kOr ? Screen::Combine::kOr
+                             : mode == PasteMode::kAnd ? Screen::Combine::kAnd
+                                                       : Screen::Combine::kNotSource;
   for (int sy = r0; sy <= r1; ++sy) {
     const std::uint8_t* src = &image.pixels[static_cast<std::size_t>(sy - y) * w + (c0 - x)];
     // A row at a time: the crawl moves its whole band with every character.
-    if (mode == PasteMode::kCopy) {
-      screen.SetRow(sy, c0, c1, src);
-      continue;
-    }
-    const std::uint8_t* dst = &screen.pixels()[static_cast<std::size_t>(sy) * kWidth + c0];
-    for (std::size_t c = 0; c < n; ++c) {
-      switch (mode) {
-        case PasteMode::kXor: row[c] = dst[c] ^ src[c]; break;
-        case PasteMode::kOr: row[c] = dst[c] | src[c]; break;
-        case PasteMode::kAnd: row[c] = dst[c] & src[c]; break;
-        default: row[c] = static_cast<std::uint8_t>(~src[c] & 15); break;
-      }
-    }
-    screen.SetRow(sy, c0, c1, row.data());
+    if (mode == PasteMode::kCopy) screen.SetRow(sy, c0, c1, src);
+    else screen.CombineRow(sy, c0, c1, src, how);
   }
 }
 

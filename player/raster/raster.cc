@@ -139,6 +139,13 @@ void Raster::Line(int x0, int y0, int x1, int y1) {
   Pen pen(*this);
   const std::uint16_t pattern = line_pattern_;
   const bool thick = thickness_ >= 3;
+  // A solid thin line wholly in the viewport (a stroked character's, as a
+  // rule) is walked by the pixels' places in memory, with no test a pixel.
+  if (pattern == 0xFFFF && !thick && pen.Holds(x0, y0, x1, y1)) {
+    const int along = steep ? kWidth : major_step, across = steep ? minor_step : kWidth;
+    pen.Steps(x0, y0, major + 1, err, 2 * minor, 2 * major, along, across);
+    return;
+  }
   for (std::int64_t i = first; i <= last; ++i) {
     if ((pattern >> (15 - (i & 15))) & 1) {
       const int a = static_cast<int>(major_step * i), b = static_cast<int>(minor_step * k);

@@ -119,6 +119,16 @@ class Raster {
       if (!on_ || !view_.Contains(sx, sy)) return;  // the viewport lies on the screen
       plotter_.SetOnScreen(sx, sy, xor_ ? static_cast<std::uint8_t>(plotter_.At(sx, sy) ^ color_) : color_);
     }
+    // Whether every pixel of a line from (x0, y0) to (x1, y1), viewport
+    // coordinates, is drawn: both ends in the viewport.
+    bool Holds(int x0, int y0, int x1, int y1) const {
+      return on_ && view_.Contains(x0 + view_.x0, y0 + view_.y0) && view_.Contains(x1 + view_.x0, y1 + view_.y0);
+    }
+    // The pixels of such a line, as Screen::Plotter::SetSteps walks them.
+    void Steps(int x, int y, std::int64_t count, std::int64_t err, std::int64_t up, std::int64_t down, int along,
+               int across) {
+      plotter_.SetSteps(x + view_.x0, y + view_.y0, count, err, up, down, along, across, color_, xor_);
+    }
     // Pixels x0..x1 (x0 <= x1) of row y, viewport coordinates.
     void Run(int x0, int x1, int y) {
       const int sy = y + view_.y0;
@@ -154,12 +164,14 @@ class Raster {
   // colour and thickness, whatever the write mode and line pattern.
   void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick);
   // Finds the flood fill's region around screen pixel (sx, sy), which is
-  // not of colour `wall`, into the scratch.
-  void FindRegion(int sx, int sy, std::uint8_t wall);
-  // The same, for a screen whose walls the fills since the last drawing
-  // have kept: found over bands of rows whose walls are alike, built once
-  // for such a screen. False, with nothing found, where bands do not pay
-  // (many of them) or cannot hold the region (a seed in an edge column).
+  // not of colour `wall`, into the scratch; false, with nothing found, when
+  // that takes more than `budget` rows (a row may be taken many times), -1
+  // for no bound.
+  bool FindRegion(int sx, int sy, std::uint8_t wall, long budget);
+  // The same over bands of rows whose walls are alike, built once for a
+  // screen whose walls the fills since have kept. False, with nothing
+  // found, where bands do not pay (many of them) or cannot hold the region
+  // (a seed in an edge column).
   bool FindRegionByBands(int sx, int sy, std::uint8_t wall);
   // The inside of an ellipse's sector in the fill pattern, row by row.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end);

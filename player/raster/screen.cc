@@ -147,12 +147,111 @@ void Screen::Plotter::SetRun(int x0, int x1, int y, std::uint8_t c, bool xor_c) 
   Grow(first, last, y);
 }
 
+void Screen::Plotter::SetSteps(int x, int y, std::int64_t count, std::int64_t err, std::int64_t up,
+                               std::int64_t down, int along, int across, std::uint8_t c, bool xor_c) {
+  std::uint8_t* p = &pixels_[Index(x, y)];
+  // A line's pixels run one way in x and one in y, so the changed ones lie
+  // in the rectangle of the first and the last that changed.
+  std::uint8_t *first = nullptr, *last = nullptr;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::uint8_t v = xor_c ? static_cast<std::uint8_t>(*p ^ c) : c;
+    if (*p != v) {
+      *p = v;
+      if (first == nullptr) first = p;
+      last = p;
+    }
+    if (err >= 0) {
+      p += across;
+      err -= down;
+    }
+    err += up;
+    p += along;
+  }
+  if (first == nullptr) return;
+  for (const std::uint8_t* q : {first, last}) {
+    const auto at = static_cast<int>(q - pixels_);
+    Grow(at % kWidth, at % kWidth, at / kWidth);
+  }
+}
+
 void Screen::SetRow(int y, int x0, int x1, const std::uint8_t* src) {
   if (y < 0 || y >= kHeight || x0 > x1) return;
   std::uint8_t* dst = &pixels_[Index(x0, y)];
   const std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
   if (std::memcmp(dst, src, n) == 0) return;
   std::memmove(dst, src, n);
+  PixelsChanged();
+  MarkDirty(x0, y, x1, y);
+}
+
+namespace {
+
+// Thirty-two pixels as a vector of the compiler's: colour numbers combine
+// bit by bit, so each mode is one operation on them, two SSE2 instructions
+// or, where the processor has AVX2, one.
+typedef std::uint8_t Pixels32 __attribute__((vector_size(32)));
+
+#if defined(__x86_64__)
+#define GLIDEBAR_AVX2_OR_NOT __attribute__((target_clones("avx2", "default")))
+#else
+#define GLIDEBAR_AVX2_OR_NOT
+#endif
+
+std::uint8_t CombineByte(Screen::Combine how, std::uint8_t d, std::uint8_t s) {
+  switch (how) {
+    case Screen::Combine::kXor: return d ^ s;
+    case Screen::Combine::kOr: return d | s;
+    case Screen::Combine::kAnd: return d & s;
+    case Screen::Combine::kNotSource: break;
+  }
+  return static_cast<std::uint8_t>(~s & 15);
+}
+
+// The n pixels of `dst` combined with those of `src` in place, 32 and then
+// one at a time; whether any changed. Inlined, so that it is built for
+// the instructions of the function it is in.
+template <Screen::Combine kHow>
+__attribute__((always_inline)) inline bool CombineSome(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  Pixels32 differ{};
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    Pixels32 d, s, v;
+    std::memcpy(&d, dst + i, sizeof d);
+    std::memcpy(&s, src + i, sizeof s);
+    if constexpr (kHow == Screen::Combine::kXor) v = d ^ s;
+    else if constexpr (kHow == Screen::Combine::kOr) v = d | s;
+    else if constexpr (kHow == Screen::Combine::kAnd) v = d & s;
+    else v = ~s & 15;
+    differ |= d ^ v;
+    std::memcpy(dst + i, &v, sizeof v);
+  }
+  std::uint64_t words[4];
+  std::memcpy(words, &differ, sizeof words);
+  std::uint64_t changed = words[0] | words[1] | words[2] | words[3];
+  for (; i < n; ++i) {
+    const std::uint8_t v = CombineByte(kHow, dst[i], src[i]);
+    changed |= dst[i] ^ v;
+    dst[i] = v;
+  }
+  return changed != 0;
+}
+
+GLIDEBAR_AVX2_OR_NOT bool CombineInPlace(Screen::Combine how, std::uint8_t* dst, const std::uint8_t* src,
+                                         std::size_t n) {
+  switch (how) {
+    case Screen::Combine::kXor: return CombineSome<Screen::Combine::kXor>(dst, src, n);
+    case Screen::Combine::kOr: return CombineSome<Screen::Combine::kOr>(dst, src, n);
+    case Screen::Combine::kAnd: return CombineSome<Screen::Combine::kAnd>(dst, src, n);
+    case Screen::Combine::kNotSource: return CombineSome<Screen::Combine::kNotSource>(dst, src, n);
+  }
+  return false;
+}
+
+}  // namespace
+
+void Screen::CombineRow(int y, int x0, int x1, const std::uint8_t* src, Combine how) {
+  if (y < 0 || y >= kHeight || x0 > x1) return;
+  if (!CombineInPlace(how, &pixels_[Index(x0, y)], src, static_cast<std::size_t>(x1 - x0 + 1))) return;
   PixelsChanged();
   MarkDirty(x0, y, x1, y);
 }

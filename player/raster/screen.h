@@ -113,6 +113,12 @@ class Screen {
     // Pixels x0..x1 of row y (on the screen) to colour c, or, with `xor_c`,
     // each to its colour XOR c.
     void SetRun(int x0, int x1, int y, std::uint8_t c, bool xor_c);
+    // The `count` pixels of a digital line from (x, y), all on the screen:
+    // each `along` bytes after the one before, and `across` more where the
+    // error term, which grows by `up` a pixel, has reached 0 and then drops
+    // by `down`. Each to colour c, or with `xor_c` to its colour XOR c.
+    void SetSteps(int x, int y, std::int64_t count, std::int64_t err, std::int64_t up, std::int64_t down,
+                  int along, int across, std::uint8_t c, bool xor_c);
     // (x, y) must be on the screen.
     void SetOnScreen(int x, int y, std::uint8_t c) {
       std::uint8_t& p = pixels_[Index(x, y)];
@@ -146,6 +152,13 @@ class Screen {
   // Sets pixels x0..x1 of row y (on the screen) from `src`, which may
   // point into the screen itself.
   void SetRow(int y, int x0, int x1, const std::uint8_t* src);
+  // How CombineRow puts a pixel of its source onto the screen's: XOR, OR or
+  // AND with it, or the source's inverse in its place.
+  enum class Combine { kXor, kOr, kAnd, kNotSource };
+  // Pixels x0..x1 of row y (on the screen), each combined by `how` with the
+  // pixel of `src` for it (src[0] for x0); `src` lies outside the screen.
+  // Sixteen pixels at a time, so a paste costs about what a copy does.
+  void CombineRow(int y, int x0, int x1, const std::uint8_t* src, Combine how);
   // Sets pixels x0..x1 of row y (on the screen) to one colour.
   void FillRow(int y, int x0, int x1, std::uint8_t c);
   // A stamp of `rows` rows (up to 16) of `width` pixels (1 to 16) at

@@ -16,6 +16,19 @@ struct Factor {
 constexpr Factor kFactors[11] = {{0, 1}, {3, 5}, {2, 3}, {3, 4}, {1, 1}, {4, 3},
                                  {5, 3}, {2, 1}, {5, 2}, {3, 1}, {4, 1}};
 
+// A stroke coordinate (-128 to 127) at each size, truncated toward zero as
+// Scale is: a look-up rather than a division a point.
+struct ScaledCoordinates {
+  int at[11][256];
+};
+constexpr ScaledCoordinates Scaled() {
+  ScaledCoordinates t{};
+  for (int size = 1; size <= 10; ++size)
+    for (int v = -128; v < 128; ++v) t.at[size][v + 128] = v * kFactors[size].num / kFactors[size].den;
+  return t;
+}
+constexpr ScaledCoordinates kScaled = Scaled();
+
 // A character whose origin lies this far outside the screen draws nothing
 // on it whatever its strokes (a stroke coordinate is at most 64 units, 256
 // pixels at size 10; a bitmap cell is 80 pixels).
@@ -70,8 +83,9 @@ int GraphicsText::BitmapGlyph(Raster& raster, int x, int y, unsigned char c) con
 
 int GraphicsText::StrokeGlyph(Raster& raster, const StrokeFont& font, int x, int y, unsigned char c) const {
   int px = x, py = y;
+  const int* scaled = kScaled.at[size_] + 128;
   for (const StrokePoint& p : font.Strokes(c)) {
-    const int u = Scale(p.x), v = Scale(p.y);
+    const int u = scaled[p.x], v = scaled[p.y];
     // Upright, y grows downward on the screen; turned, the glyph's x runs
     // up the screen and its y to the left.
     const int nx = direction_ == 0 ? x + u : x - v;

@@ -2,6 +2,7 @@
 #include "player/text/stroke_font.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstddef>
 #include <map>
 #include <utility>
@@ -56,6 +57,25 @@ bool StrokeFont::ReadStrokes(const Bytes& in, std::size_t at, std::size_t end) {
   }
 }
 
+std::string StrokeFont::TooHeavy(std::size_t begin, std::size_t count) const {
+  if (count > kMostPoints) {
+    return std::to_string(count) + " points of strokes, more than the " + std::to_string(kMostPoints) +
+           " a character may hold";
+  }
+  // The pen starts at the character's origin.
+  long ink = 0;
+  int x = 0, y = 0;
+  for (std::size_t i = begin; i < begin + count; ++i) {
+    const StrokePoint& p = points_[i];
+    if (p.draw) ink += std::max(std::abs(p.x - x), std::abs(p.y - y));
+    x = p.x;
+    y = p.y;
+  }
+  if (ink <= kMostInk) return "";
+  return "strokes " + std::to_string(ink) + " units long, more than the " + std::to_string(kMostInk) +
+         " a character may draw";
+}
+
 StrokeFont StrokeFont::Make(std::string name, int top, int bottom, int first, std::span<const Glyph> glyphs) {
   StrokeFont font;
   font.name_ = std::move(name);
@@ -67,7 +87,11 @@ StrokeFont StrokeFont::Make(std::string name, int top, int bottom, int first, st
     font.widths_[c] = static_cast<std::uint8_t>(std::clamp(glyphs[i].width, 0, 255));
     font.begin_[c] = static_cast<std::uint32_t>(font.points_.size());
     font.count_[c] = static_cast<std::uint32_t>(glyphs[i].points.size());
-    font.points_.insert(font.points_.end(), glyphs[i].points.begin(), glyphs[i].points.end());
+    for (StrokePoint p : glyphs[i].points) {
+      p.x = std::clamp(p.x, -128, 127);
+      p.y = std::clamp(p.y, -128, 127);
+      font.points_.push_back(p);
+    }
   }
   return font;
 }
@@ -132,6 +156,8 @@ std::optional<StrokeFont> StrokeFont::Parse(std::string_view data, std::string* 
         return Refuse(reason, "the strokes of character " + std::to_string(c) + " run past the end of the data");
       }
       list->second = {begin, static_cast<std::uint32_t>(font.points_.size()) - begin};
+      const std::string heavy = font.TooHeavy(list->second.first, list->second.second);
+      if (!heavy.empty()) return Refuse(reason, "character " + std::to_string(c) + " has " + heavy);
     }
     font.begin_[c] = list->second.first;
     font.count_[c] = list->second.second;

@@ -11,7 +11,10 @@
 // bit, the low seven bits a signed coordinate, y growing upward.
 //
 // Every offset and count of a file is checked before it is used: a broken
-// file is refused with the reason, never read out of bounds.
+// file is refused with the reason, never read out of bounds. So is a file
+// whose characters are heavier than any real font's (kMostPoints,
+// kMostInk), as drawing one costs a pass over its strokes and a text
+// command may draw a character for every byte it holds.
 #ifndef GLIDEBAR_PLAYER_TEXT_STROKE_FONT_H_
 #define GLIDEBAR_PLAYER_TEXT_STROKE_FONT_H_
 
@@ -27,13 +30,21 @@
 namespace glidebar::player {
 
 // One point of a character's strokes, relative to its origin on the
-// baseline, y upward: the pen moves there, or draws a line there from
-// the point before.
+// baseline, y upward, each coordinate within -128 to 127 (a file's within
+// -64 to 63): the pen moves there, or draws a line there from the point
+// before.
 struct StrokePoint {
   int x = 0, y = 0;
   bool draw = false;
   bool operator==(const StrokePoint&) const = default;
 };
+
+// The most a character of a font file may hold: points of its strokes,
+// and units of their length (each line counted by its longer side). The
+// heaviest character of Borland's ten fonts, the shade of BOLD.CHR (code
+// 178), has 433 points and 1,537 units.
+inline constexpr int kMostPoints = 512;
+inline constexpr int kMostInk = 2048;
 
 class StrokeFont {
  public:
@@ -42,7 +53,8 @@ class StrokeFont {
   static std::optional<StrokeFont> Parse(std::string_view bytes, std::string* reason);
 
   // A font of the given glyphs, for codes `first` on (those past 255 are
-  // left out); for fonts built into the player.
+  // left out), coordinates taken to within -128 to 127; for fonts built
+  // into the player.
   struct Glyph {
     int width = 0;
     std::vector<StrokePoint> points;
@@ -69,6 +81,9 @@ class StrokeFont {
   // Reads the points of one stroke list from `at` up to its end mark,
   // within [0, end); false when the list runs past `end`.
   bool ReadStrokes(const Bytes& in, std::size_t at, std::size_t end);
+  // Why the `count` points from points_[begin] are more than a character
+  // may hold; "" when they are not.
+  std::string TooHeavy(std::size_t begin, std::size_t count) const;
 
   // Character c's points are the count_[c] points from points_[begin_[c]];
   // characters that share a stroke list share the points.

@@ -16,6 +16,7 @@ namespace {
 
 using testing::BuildChr;
 using testing::ChrGlyph;
+using testing::ChrOp;
 using testing::kChrDataSizeAt;
 using testing::kChrHeaderSizeAt;
 using testing::kChrOffsets;
@@ -94,6 +95,56 @@ TEST(StrokeFontTest, RefusesBrokenFilesWithTheReason) {
     std::string reason;
     EXPECT_FALSE(StrokeFont::Parse(file, &reason)) << c.name;
     EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+  }
+}
+
+// A character of `points` points: `first` (drawn from the origin), a move
+// to (from, 0), then lines to (to, 0) and back.
+ChrGlyph Strokes(int points, int from, int to, std::vector<ChrOp> first = {}) {
+  ChrGlyph g{3, std::move(first)};
+  g.ops.push_back({'M', from, 0});
+  for (int i = 0; static_cast<int>(g.ops.size()) < points; ++i) g.ops.push_back({'D', i % 2 ? from : to, 0});
+  return g;
+}
+
+TEST(StrokeFontTest, RefusesCharactersHeavierThanAFontsCanBe) {
+  // Lines 40 across and 30 up: 40 units each by their longer side (50 by
+  // their length, 70 by both sides).
+  auto diagonals = [](int lines) {
+    ChrGlyph g{3, {{'M', 0, 0}}};
+    for (int i = 1; i <= lines; ++i) g.ops.push_back({'D', i % 2 ? 40 : 0, i % 2 ? 30 : 0});
+    return g;
+  };
+  ChrGlyph moves{3, {}};
+  for (int i = 0; i < kMostPoints; ++i) moves.ops.push_back({'M', i % 2 ? 63 : -64, i % 2 ? 63 : -64});
+  struct Case {
+    const char* name;
+    ChrGlyph glyph;
+    const char* reason;  // "" when the font is read
+  };
+  const Case kCases[] = {
+      {"as many points as may be", Strokes(kMostPoints, 0, 1), ""},
+      {"a point more", Strokes(kMostPoints + 1, 0, 1), "513 points of strokes"},
+      // 32 lines of 64 units: 2,048.
+      {"strokes as long as may be", Strokes(33, -32, 32), ""},
+      {"a line more", Strokes(34, -32, 32), "2112 units long"},
+      {"a first line drawn from the origin", Strokes(34, -32, 32, {{'D', 1, 0}}), "2049 units long"},
+      {"moves draw nothing", moves, ""},
+      {"a line counts its longer side", diagonals(50), ""},
+      {"every line counts", diagonals(52), "2080 units long"},
+  };
+  for (const Case& c : kCases) {
+    // The character is 'B', after an 'A' of a few strokes.
+    const std::string file = BuildChr('A', {{5, {{'M', 0, 0}, {'D', 4, 20}}}, c.glyph}, 22, -6);
+    std::string reason;
+    const std::optional<StrokeFont> font = StrokeFont::Parse(file, &reason);
+    if (*c.reason == '\0') {
+      EXPECT_TRUE(font) << c.name << ": " << reason;
+    } else {
+      EXPECT_FALSE(font) << c.name;
+      EXPECT_NE(reason.find("character 66 has "), std::string::npos) << c.name << ": " << reason;
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    }
   }
 }
 

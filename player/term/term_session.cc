@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/term/term_session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+extern char** environ;
+
+namespace glidebar::player {
+namespace {
+
+// How long the terminal has to answer the questions it is asked, and the
+// rest of an escape sequence to follow its ESC.
+constexpr auto kAnswerTime = std::chrono::milliseconds(1000);
+constexpr auto kRestOfSequence = std::chrono::milliseconds(100);
+
+std::vector<std::string> Environment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  return env;
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+  if (b.Empty()) return a;
+  if (a.Empty()) return b;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+constexpr Rect kNothing{kWidth, kHeight, -1, -1};
+
+// Milliseconds until `t`, rounded up, 0 when it has passed.
+int MillisUntil(std::chrono::steady_clock::time_point t) {
+  const auto left = t - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+// The sooner of two poll timeouts, where -1 is none.
+int Sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
+// `text` as one line of at most `cols` characters: controls shown as
+// spaces, the rest padded with spaces.
+std::string StatusLine(const std::string& text, int cols) {
+  std::string line;
+  int shown = 0;
+  for (std::size_t i = 0; i < text.size() && shown < cols;) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    len = std::min(len, text.size() - i);
+    if (c < 0x20 || c == 0x7f) {
+      line += ' ';
+    } else if (c >= 0x80 && c < 0xC0) {
+      line += '?';  // a stray continuation byte
+      len = 1;
+    } else {
+      line.append(text, i, len);
+    }
+    i += len;
+    ++shown;
+  }
+  line.append(static_cast<std::size_t>(cols - shown), ' ');
+  return line;
+}
+
+}  // namespace
+
+std::unique_ptr<TermSession> TermSession::Open(const TermDisplayOptions& options, std::string* error,
+                                               const char* tty, const std::vector<std::string>* environment) {
+  std::unique_ptr<Tty> taken = Tty::Open(error, tty);
+  if (!taken) return nullptr;
+  return std::unique_ptr<TermSession>(
+      new TermSession(std::move(taken), environment ? *environment : Environment(), options));
+}
+
+TermSession::TermSession(std::unique_ptr<Tty> tty, const std::vector<std::string>& environment,
+                         const TermDisplayOptions& options)
+    : tty_(std::move(tty)),
+      term_(environment),
+      options_(options),
+      interval_(std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(1.0 / std::clamp(options.fps, 1, 1000)))) {
+  Probe();
+  protocol_ = ChooseProtocol(options.protocol, term_.env(), answers_);
+  std::string enter, leave;
+  if (protocol_ != TermProtocol::kSymbols && answers_.pixel_mouse) {
+    enter = "\x1b[?1016h";
+    leave = "\x1b[?1016l";
+    decoder_.set_pixel_mouse(true);
+  }
+  if (protocol_ == TermProtocol::kKitty) leave += "\x1b_Ga=d,d=A,q=2\x1b\\";
+  if (!enter.empty() || !leave.empty()) tty_->SetModes(enter, leave);
+  Relayout();
+}
+
+TermSession::~TermSession() = default;
+
+void TermSession::Probe() {
+  if (options_.protocol == TermProtocol::kSymbols) return;
+  tty_->Send(Questions(term_.env(), options_.protocol != TermProtocol::kAuto));
+  const Clock::time_point deadline = Clock::now() + kAnswerTime;
+  while (!answers_.attributes) {
+    const int left = MillisUntil(deadline);
+    if (left == 0) break;
+    std::string input;
+    if (tty_->Wait(left, &input).hangup) break;
+    decoder_.Feed(input);
+    TermInput in;
+    while (decoder_.Next(&in)) {
+      if (in.kind == TermInput::Kind::kReply) {
+        TakeReply(in.reply, &answers_);
+      } else {
+        early_.push_back(std::move(in));
+      }
+    }
+  }
+}
+
+void TermSession::Relayout() {
+  TermSize size = tty_->Size();
+  if (size.cell_width == 0) {
+    if (answers_.cell_width > 0) {
+      size.cell_width = answers_.cell_width;
+      size.cell_height = answers_.cell_height;
+    } else if (answers_.window_width > 0) {
+      size.cell_width = answers_.window_width / size.cols;
+      size.cell_height = answers_.window_height / size.rows;
+    }
+  }
+  layout_ = FitPicture(size, protocol_ != TermProtocol::kSymbols, options_.aspect, RowsBelowCells(protocol_));
+  grid_ = std::make_unique<PixelGrid>(layout_);
+  std::string out;
+  if (encoder_) encoder_->Forget(&out);
+  encoder_ = Encoder::Make(protocol_, term_, layout_);
+  out += "\x1b[0m\x1b[2J";
+  tty_->Send(out);
+  if (have_picture_) pending_ = Rect{};
+  status_due_ = true;
+  next_frame_ = Clock::now();
+  Pump();
+}
+
+void TermSession::Show(const Screen& screen, const Rect& changed) {
+  const auto colors = picture_.colors;
+  picture_.Take(screen, changed);
+  pending_ = Union(pending_, changed);
+  // A palette change shows on every pixel, whatever rectangle came with it.
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    if (colors[i].r != picture_.colors[i].r || colors[i].g != picture_.colors[i].g ||
+        colors[i].b != picture_.colors[i].b) {
+      picture_.Take(screen, Rect{});
+      pending_ = Rect{};
+      break;
+    }
+  }
+  have_picture_ = true;
+  Pump();
+}
+
+void TermSession::SetStatus(const std::string& status) {
+  if (status == status_ && !status_due_) return;
+  status_ = status;
+  status_due_ = true;
+  Pump();
+}
+
+void TermSession::Pump() {
+  if (!tty_->drained()) return;
+  if (!pending_.Empty() && Clock::now() >= next_frame_) Render();
+  if (status_due_) {
+    std::string out;
+    StatusBytes(&out);
+    tty_->Send(out);
+  }
+}
+
+void TermSession::Render() {
+  const CellRect cells = grid_->CellsOf(pending_);
+  pending_ = kNothing;
+  grid_->Draw(picture_, cells);
+  std::string out;
+  encoder_->Encode(*grid_, cells, &out);
+  tty_->Send(out);
+  next_frame_ = Clock::now() + interval_;
+}
+
+void TermSession::StatusBytes(std::string* out) {
+  status_due_ = false;
+  if (layout_.status_row < 0) return;
+  MoveTo(0, layout_.status_row, out);
+  *out += "\x1b[0;7m";
+  *out += StatusLine(status_, layout_.term_cols);
+  *out += "\x1b[0m";
+}
+
+int TermSession::MillisToNextFrame() const { return MillisUntil(next_frame_); }
+
+bool TermSession::TakeInput() {
+  TermInput in;
+  while (!early_.empty() || decoder_.Next(&in)) {
+    if (!early_.empty()) {
+      in = std::move(early_.front());
+      early_.pop_front();
+    }
+    TermEvent e;
+    switch (in.kind) {
+      case TermInput::Kind::kReply:
+        continue;  // a late answer, or the kitty terminal's acknowledgement
+      case TermInput::Kind::kKey:
+        e.kind = TermEvent::Kind::kKey;
+        e.key = in.key;
+        break;
+      case TermInput::Kind::kPress:
+      case TermInput::Kind::kRelease:
+      case TermInput::Kind::kMotion: {
+        e.kind = in.kind == TermInput::Kind::kPress     ? TermEvent::Kind::kPress
+                 : in.kind == TermInput::Kind::kRelease ? TermEvent::Kind::kRelease
+                                                        : TermEvent::Kind::kMotion;
+        const bool on = in.pixels ? layout_.PixelToScreen(in.x, in.y, &e.x, &e.y)
+                                  : layout_.CellToScreen(in.x, in.y, &e.x, &e.y);
+        if (!on) e.x = e.y = -1;
+        break;
+      }
+    }
+    events_.push_back(e);
+  }
+  return !events_.empty();
+}
+
+TermEvent TermSession::Wait(double seconds) {
+  const bool limited = std::isfinite(seconds);
+  const Clock::time_point deadline =
+      limited ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(std::max(seconds, 0.0)))
+              : Clock::time_point::max();
+  for (;;) {
+    if (events_.empty()) TakeInput();
+    if (!events_.empty()) {
+      const TermEvent e = events_.front();
+      events_.pop_front();
+      return e;
+    }
+    Pump();
+    int timeout = limited ? MillisUntil(deadline) : -1;
+    if (!pending_.Empty() && tty_->drained()) timeout = Sooner(timeout, MillisToNextFrame());
+    if (decoder_.pending()) timeout = Sooner(timeout, MillisUntil(pending_since_ + kRestOfSequence));
+    std::string input;
+    const Tty::Woken woken = tty_->Wait(timeout, &input);
+    if (woken.hangup) return TermEvent{TermEvent::Kind::kQuit, 0, -1, -1};
+    if (woken.resized || woken.resumed) {
+      Relayout();
+      return TermEvent{TermEvent::Kind::kResize, 0, -1, -1};
+    }
+    if (woken.input) {
+      decoder_.Feed(input);
+      if (decoder_.pending()) pending_since_ = Clock::now();
+    } else if (decoder_.pending() && Clock::now() >= pending_since_ + kRestOfSequence) {
+      decoder_.Expire();
+    }
+    if (TakeInput()) continue;
+    if (limited && Clock::now() >= deadline) {
+      Pump();
+      return TermEvent{};
+    }
+  }
+}
+
+}  // namespace glidebar::player

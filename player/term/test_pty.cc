@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/term/test_pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace glidebar::player::testing {
+
+Pty::Pty(int cols, int rows, int xpixel, int ypixel, std::function<int()> child) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return;
+  winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols),
+             static_cast<unsigned short>(xpixel), static_cast<unsigned short>(ypixel)};
+  pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ == 0) {
+    ::close(pipe_fds[0]);
+    ::dup2(pipe_fds[1], 3);
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    std::fflush(nullptr);
+    ::_exit(child());
+  }
+  ::close(pipe_fds[1]);
+  report_ = pipe_fds[0];
+  ::fcntl(report_, F_SETFL, O_NONBLOCK);
+  ::tcgetattr(master_, &before_);
+}
+
+Pty::~Pty() {
+  if (pid_ > 0 && Wait(0) == -1) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+  if (report_ >= 0) ::close(report_);
+}
+
+void Pty::ReadSome(int timeout_ms) {
+  if (master_ < 0) {
+    ::poll(nullptr, 0, timeout_ms);
+    return;
+  }
+  pollfd p{master_, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  char buf[65536];
+  const ssize_t n = ::read(master_, buf, sizeof buf);
+  if (n <= 0) return;
+  output_.append(buf, static_cast<std::size_t>(n));
+  for (auto& [question, answer] : answers_) {
+    if (answer.empty()) continue;
+    if (output_.find(question) != std::string::npos) {
+      Type(answer);
+      answer.clear();
+    }
+  }
+}
+
+bool Pty::ReadUntil(const std::string& text, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const std::size_t at = output_.find(text, found_);
+    if (at != std::string::npos) {
+      found_ = at + text.size();
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ReadSome(20);
+  }
+}
+
+void Pty::Drain(int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < deadline) ReadSome(10);
+}
+
+void Pty::Type(const std::string& bytes) {
+  const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+  (void)n;
+}
+
+void Pty::Resize(int cols, int rows, int xpixel, int ypixel) {
+  winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols),
+             static_cast<unsigned short>(xpixel), static_cast<unsigned short>(ypixel)};
+  ::ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the foreground
+}
+
+void Pty::Signal(int sig) { ::kill(pid_, sig); }
+
+void Pty::Hangup() {
+  ::close(master_);
+  master_ = -1;
+}
+
+int Pty::Wait(int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    int status;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      Drain(50);
+      pid_ = -1;
+      return status;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    ReadSome(10);
+  }
+}
+
+termios Pty::Settings() const {
+  termios t{};
+  ::tcgetattr(master_, &t);
+  return t;
+}
+
+std::string Pty::Reports() {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(report_, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
+
+void Report(const std::string& line) {
+  const std::string l = line + "\n";
+  const ssize_t n = ::write(3, l.data(), l.size());
+  (void)n;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace glidebar::player::testing

@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The terminal display inside a real terminal, tmux, as a user runs it:
+// capture-pane shows the picture in block symbols, the shell's terminal
+// settings and the pane's modes are the same after every way out, keys
+// typed arrive, and a resize refits the picture. Skipped where tmux is
+// missing (tools/setup.sh installs it).
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "player/raster/screen.h"
+#include "player/term/grid.h"
+#include "player/term/layout.h"
+#include "player/term/test_vt.h"
+#include "tests/play.h"
+#include "tests/tool_runner.h"
+
+namespace glidebar::player {
+namespace {
+
+using glidebar::testing::ReadFile;
+using glidebar::testing::TempDir;
+using glidebar::testing::WriteFile;
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a command and gives its standard output.
+std::string Output(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+// A tmux server of the test's own, with one pane of cols × rows running
+// `command`.
+class Tmux {
+ public:
+  Tmux(int cols, int rows, const std::string& command)
+      : socket_("glidebar-term-" + std::to_string(::getpid()) + "-" + std::to_string(++count_)) {
+    Run("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+        Quote(command));
+  }
+  ~Tmux() { Run("kill-server"); }
+
+  std::string Run(const std::string& args) const {
+    return Output("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+  }
+  // The pane's text; with `escapes`, its colours too, and every cell of a
+  // row, spaces at its end included.
+  std::string Capture(bool escapes) const { return Run(std::string("capture-pane -p") + (escapes ? " -e -N" : "")); }
+  std::string Format(const std::string& f) const { return Run("display-message -p " + Quote(f)); }
+  void Keys(const std::string& keys) const { Run("send-keys " + keys); }
+  // The pane's contents with their colours once they stay the same for
+  // a while: the last frame may follow the status line that says so.
+  std::string Settled() const {
+    std::string before = Capture(true);
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::string now = Capture(true);
+      if (now == before) return now;
+      before = std::move(now);
+    }
+    return before;
+  }
+  // Waits until the pane shows `text`; false after `seconds`.
+  bool WaitForText(const std::string& text, double seconds = 10) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Capture(false).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  const std::string& socket() const { return socket_; }
+
+ private:
+  static inline int count_ = 0;
+  std::string socket_;
+};
+
+// Waits until file `path` holds `text`.
+bool WaitForFile(const std::string& path, const std::string& text, double seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (glidebar::testing::FileExists(path) && ReadFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+std::string Show(const std::string& args) { return Quote(TERM_SHOW_BINARY) + " " + args; }
+
+// The grid of the picture `script` ends with, for `layout`.
+std::vector<std::uint8_t> Expected(const std::string& script, const Layout& layout) {
+  auto played = testing::Play(script, PlayClock{0});
+  Picture picture;
+  picture.Take(played->screen, Rect{});
+  PixelGrid grid(layout);
+  grid.Draw(picture, grid.All());
+  return std::vector<std::uint8_t>(grid.rgb(), grid.rgb() + static_cast<std::size_t>(grid.stride()) * layout.grid_h());
+}
+
+// The mean colour of each cell: what block symbols keep of a picture.
+std::vector<int> CellMeans(const std::vector<std::uint8_t>& rgb, int cols, int rows) {
+  std::vector<int> means;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c)
+      for (int k = 0; k < 3; ++k) {
+        int sum = 0;
+        for (int y = 0; y < 8; ++y)
+          for (int x = 0; x < 8; ++x) sum += rgb[(static_cast<std::size_t>(r * 8 + y) * cols * 8 + c * 8 + x) * 3 + k];
+        means.push_back(sum / 64);
+      }
+  return means;
+}
+
+double MeanDifference(const std::vector<int>& a, const std::vector<int>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+  return sum / static_cast<double>(a.size());
+}
+
+// Bars of four colours, a white frame and a circle: a picture whose cells
+// a wrong place or colour would show at once.
+const char kBars[] =
+    "!|S0101|B0000HR9P|S0104|B0K0K8C4G|S010E|B9G0KH84G|S0102|B0K5A8C96|S0105|B9G5AH896"
+    "|c0F|R0505HM9K|C8W4V1O\r\n";
+
+TEST(InTmux, CapturePaneShowsTheBlockPicture) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is missing";
+  TempDir dir;
+  struct Case {
+    std::string name, script;
+  };
+  std::vector<Case> cases = {{"bars", kBars}};
+  const std::string corpus = testing::CorpusDir();
+  if (!corpus.empty()) {
+    for (const char* art : {"set1/GARFIELD.RIP", "set1/FRACTMTN.RIP"}) {
+      if (glidebar::testing::FileExists(corpus + "/rips/" + art)) cases.push_back({art, ReadFile(corpus + "/rips/" + art)});
+    }
+  }
+  const Layout layout = FitPicture({100, 30, 0, 0}, false, false);
+  for (const Case& c : cases) {
+    WriteFile(dir / "a.rip", c.script);
+    Tmux tmux(100, 30, Show("--protocol symbols --baud 0 " + Quote(dir / "a.rip")));
+    ASSERT_TRUE(tmux.WaitForText("at its end")) << c.name << "\n" << tmux.Capture(false);
+    testing::Vt vt(100, 30);
+    vt.Feed(tmux.Settled(), true);
+    const auto shown = CellMeans(testing::SymbolPicture(vt, layout.col0, layout.row0, layout.cols, layout.rows),
+                                 layout.cols, layout.rows);
+    // tmux keeps 256 colours: a cell's colour may be a little off.
+    EXPECT_LT(MeanDifference(shown, CellMeans(Expected(c.script, layout), layout.cols, layout.rows)), 10) << c.name;
+    // A picture that is not the one played is far off.
+    EXPECT_GT(MeanDifference(shown, CellMeans(Expected(c.name == "bars" ? "!|*" : kBars, layout), layout.cols,
+                                              layout.rows)),
+              20)
+        << c.name;
+    EXPECT_NE(vt.Text(29).find("at its end"), std::string::npos) << "the status line";
+    tmux.Keys("q");
+  }
+}
+
+TEST(InTmux, TheShellsSettingsAndThePanesModesAfterEveryWayOut) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is missing";
+  struct Case {
+    const char* name;
+    std::string keys;  // sent to the pane, else
+    int signal;        // sent to the process
+    int status;        // the exit status the shell sees
+  };
+  const Case kCases[] = {
+      {"q", "q", 0, 0},
+      {"Esc", "Escape", 0, 0},
+      {"Ctrl-C", "C-c", 0, 128 + SIGINT},
+      {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir / "a.rip", kBars);
+    // The shell lives on after Ctrl-C, as an interactive one does.
+    const std::string script = "trap : INT; stty -g > " + Quote(dir / "before") + "; " +
+                               Show("--log " + Quote(dir / "log") + " " + Quote(dir / "a.rip")) + "; echo $? > " +
+                               Quote(dir / "status") + "; stty -g > " + Quote(dir / "after") + "; sleep 600";
+    Tmux tmux(90, 28, "sh -c " + Quote(script));
+    ASSERT_TRUE(tmux.WaitForText("at its end")) << c.name;
+    EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_sgr_flag}"), "1 0 1\n") << c.name;
+    if (c.signal) {
+      const std::string log = ReadFile(dir / "log");
+      ::kill(std::atoi(log.c_str() + 4), c.signal);
+    } else {
+      tmux.Keys(c.keys);
+    }
+    ASSERT_TRUE(WaitForFile(dir / "after", "\n")) << c.name;
+    EXPECT_EQ(ReadFile(dir / "status"), std::to_string(c.status) + "\n") << c.name;
+    EXPECT_EQ(ReadFile(dir / "after"), ReadFile(dir / "before")) << c.name;
+    EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0\n") << c.name;
+  }
+}
+
+TEST(InTmux, CtrlZGivesTheTerminalBackUntilTheJobGoesOn) {
+  if (!HaveTmux() || std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux or bash is missing";
+  TempDir dir;
+  WriteFile(dir / "a.rip", kBars);
+  // An interactive shell with job control, as a user has.
+  Tmux tmux(90, 28, "env HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile -i");
+  auto type = [&](const std::string& line) { tmux.Keys(Quote(line) + " Enter"); };
+  type("stty -g > " + Quote(dir / "before"));
+  ASSERT_TRUE(WaitForFile(dir / "before", "\n"));
+  type(Show("--log " + Quote(dir / "log") + " " + Quote(dir / "a.rip")));
+  ASSERT_TRUE(tmux.WaitForText("at its end"));
+  tmux.Keys("C-z");
+  ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Capture(false);
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0\n")
+      << "stopped, the terminal is the shell's";
+  type("fg");
+  ASSERT_TRUE(tmux.WaitForText("at its end")) << "going on, it draws again";
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "1 0\n");
+  tmux.Keys("q");
+  ASSERT_TRUE(WaitForFile(dir / "log", "\nend\n"));
+  type("stty -g > " + Quote(dir / "after"));
+  ASSERT_TRUE(WaitForFile(dir / "after", "\n"));
+  EXPECT_EQ(ReadFile(dir / "after"), ReadFile(dir / "before"));
+  EXPECT_NE(ReadFile(dir / "log").find("resize\nkey 113\n"), std::string::npos) << ReadFile(dir / "log");
+}
+
+TEST(InTmux, KeysTypedAndAResize) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is missing";
+  TempDir dir;
+  WriteFile(dir / "a.rip", kBars);
+  Tmux tmux(100, 30, Show("--protocol symbols --log " + Quote(dir / "log") + " " + Quote(dir / "a.rip")));
+  ASSERT_TRUE(tmux.WaitForText("at its end"));
+  tmux.Keys("Space + - s f Home End Up Left BSpace");
+  tmux.Keys("-l " + Quote("é"));
+  ASSERT_TRUE(WaitForFile(dir / "log", "key 130"));
+  tmux.Run("resize-window -x 50 -y 20");
+  ASSERT_TRUE(WaitForFile(dir / "log", "resize"));
+  // Refitted: 50 cells across now, and the status line on row 20.
+  ASSERT_TRUE(tmux.WaitForText("at its end"));
+  const std::string capture = tmux.Capture(false);
+  std::istringstream lines(capture);
+  std::string line;
+  int row = 0;
+  while (std::getline(lines, line) && ++row < 20) {
+  }
+  EXPECT_NE(line.find("at its end"), std::string::npos) << capture;
+  tmux.Keys("q");
+  ASSERT_TRUE(WaitForFile(dir / "log", "\nend\n"));
+  const std::string log = ReadFile(dir / "log");
+  EXPECT_NE(log.find("key 32\nkey 43\nkey 45\nkey 115\nkey 102\nkey 65536\nkey 65537\nkey 65538\nkey 65540\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("protocol symbols cells 0 2 50 14"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace glidebar::player

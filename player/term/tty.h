@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The controlling terminal, taken for a display of its own: the alternate
+// screen, the cursor hidden, keys read one by one without echo, the mouse
+// reported; and everything given back as it was on every way out.
+//
+// The terminal's settings and screen are restored when the Tty is
+// destroyed, at exit(), and from the handler of every signal that ends the
+// process (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE, the faults of a crash...),
+// which restores in async-signal-safe calls only and then lets the signal
+// go on to what was there before: an earlier handler, or the default
+// action. Signals the process was started to ignore stay ignored. Ctrl-Z
+// gives the terminal back while the process is stopped and takes it again
+// when it goes on. Ctrl-C stays the terminal's interrupt, so it ends the
+// process as everywhere else.
+//
+// Output is queued and written as the terminal takes it, never blocking,
+// so a slow link holds back the next frame rather than the play; the
+// display asks whether the queue has drained before it sends another.
+// One Tty at a time.
+#ifndef GLIDEBAR_PLAYER_TERM_TTY_H_
+#define GLIDEBAR_PLAYER_TERM_TTY_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "player/term/layout.h"
+
+namespace glidebar::player {
+
+class Tty {
+ public:
+  // Opens /dev/tty (or `path`, for tests) and takes it. nullptr, with the
+  // reason in `error`, when there is no terminal or it cannot be set up.
+  static std::unique_ptr<Tty> Open(std::string* error, const char* path = "/dev/tty");
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  // The terminal's size now; its cell's pixels where the terminal says.
+  TermSize Size() const;
+
+  // Sequences sent after the modes Open sets, now and whenever the
+  // terminal is taken again, and before the modes are given back; at most
+  // a few hundred bytes each (the signal handlers keep them).
+  void SetModes(std::string_view enter, std::string_view leave);
+
+  // Queues bytes for the terminal and writes what it takes now.
+  void Send(std::string_view bytes);
+  // True when everything queued has been written.
+  bool drained() const { return queued_.size() == sent_; }
+  std::size_t queued() const { return queued_.size() - sent_; }
+
+  // What ended a Wait.
+  struct Woken {
+    bool input = false;    // bytes were read (appended to the string)
+    bool resized = false;  // the terminal's size changed
+    bool resumed = false;  // the process went on after a stop: redraw all
+    bool drained = false;  // the queue emptied
+    bool hangup = false;   // the terminal is gone
+  };
+  // Blocks until one of those or `timeout_ms` (negative: no limit), and
+  // writes queued output meanwhile.
+  Woken Wait(int timeout_ms, std::string* input);
+
+ private:
+  explicit Tty(int fd) : fd_(fd) {}
+  void WriteSome();
+
+  int fd_;
+  std::string queued_;
+  std::size_t sent_ = 0;
+};
+
+}  // namespace glidebar::player
+
+#endif  // GLIDEBAR_PLAYER_TERM_TTY_H_

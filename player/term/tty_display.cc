@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/term/tty_display.h"
+
+#include <utility>
+
+namespace glidebar::player {
+namespace {
+
+// The terminal's keys are the view's, code for code.
+static_assert(kTermKeyEscape == kKeyEscape && kTermKeyHome == kKeyHome && kTermKeyEnd == kKeyEnd);
+static_assert(kTermKeyUp == kKeyUp && kTermKeyDown == kKeyDown && kTermKeyLeft == kKeyLeft &&
+              kTermKeyRight == kKeyRight);
+static_assert(kTermKeyPageUp == kKeyPageUp && kTermKeyPageDown == kKeyPageDown && kTermKeyF1 == kKeyF1);
+
+ViewEvent::Kind KindOf(TermEvent::Kind kind) {
+  switch (kind) {
+    case TermEvent::Kind::kKey: return ViewEvent::Kind::kKey;
+    case TermEvent::Kind::kPress: return ViewEvent::Kind::kPress;
+    case TermEvent::Kind::kRelease: return ViewEvent::Kind::kRelease;
+    case TermEvent::Kind::kMotion: return ViewEvent::Kind::kMotion;
+    case TermEvent::Kind::kResize: return ViewEvent::Kind::kResize;
+    case TermEvent::Kind::kQuit: return ViewEvent::Kind::kQuit;
+    case TermEvent::Kind::kNone: break;
+  }
+  return ViewEvent::Kind::kNone;
+}
+
+class TtyDisplay : public Display {
+ public:
+  explicit TtyDisplay(std::unique_ptr<TermSession> session) : session_(std::move(session)) {}
+
+  void Show(const Screen& screen, const Rect& changed) override { session_->Show(screen, changed); }
+  void SetStatus(const std::string& status) override { session_->SetStatus(status); }
+  ViewEvent Wait(double seconds) override {
+    const TermEvent e = session_->Wait(seconds);
+    ViewEvent v;
+    v.kind = KindOf(e.kind);
+    v.key = e.key;
+    v.x = e.x;
+    v.y = e.y;
+    return v;
+  }
+
+ private:
+  std::unique_ptr<TermSession> session_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> OpenTerminalDisplay(const TermDisplayOptions& options, std::string* error) {
+  std::unique_ptr<TermSession> session = TermSession::Open(options, error);
+  if (!session) return nullptr;
+  return std::make_unique<TtyDisplay>(std::move(session));
+}
+
+}  // namespace glidebar::player
