@@ -61,7 +61,10 @@ TEST(RipviewTest, OptionTable) {
       {{"-V"}, {}, 0, "ripview (glidebar) " GLIDEBAR_VERSION},
       // Played in a window, to its end.
       {{"--window", "--once", "art.rip"}, offscreen, 0, ""},
-      {{"--once", "-s2", "--aspect", "--baud=0", "--fps", "5", "art.rip"}, {"SDL_VIDEODRIVER=offscreen", "DISPLAY=:9"}, 0, ""},
+      // A display named: the window, not the terminal. (No session bus:
+      // without one named, libdbus would try to start one for the display.)
+      {{"--once", "-s2", "--aspect", "--baud=0", "--fps", "5", "art.rip"},
+       {"SDL_VIDEODRIVER=offscreen", "DISPLAY=:9", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"}, 0, ""},
       {{"--once", "--window", "-"}, offscreen, 0, ""},
       // Nowhere to show it, or a script that cannot be read: status 1.
       {{"art.rip"}, {}, 1, nowhere},

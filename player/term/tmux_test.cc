@@ -186,7 +186,7 @@ TEST(InTmux, TheShellsSettingsAndThePanesModesAfterEveryWayOut) {
   struct Case {
     const char* name;
     std::string keys;  // sent to the pane, else
-    int signal;        // sent to the process
+    int signal;        // sent to the process, else the play ends with --once
     int status;        // the exit status the shell sees
   };
   const Case kCases[] = {
@@ -195,23 +195,27 @@ TEST(InTmux, TheShellsSettingsAndThePanesModesAfterEveryWayOut) {
       {"Ctrl-C", "C-c", 0, 128 + SIGINT},
       {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
       {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+      {"the end with --once", "", 0, 0},
   };
   for (const Case& c : kCases) {
     TempDir dir;
     WriteFile(dir / "a.rip", kBars);
     // The shell lives on after Ctrl-C, as an interactive one does; ripview
     // takes the place of a shell that wrote down its process id.
+    const bool once = c.keys.empty() && c.signal == 0;
+    // At 1200 baud with --once, the play ends by itself within a second.
+    const std::string args = once ? "--terminal --once --baud 1200 " : "--terminal --baud 0 ";
     const std::string script = "trap : INT; stty -g > " + Quote(dir / "before") + "; sh -c " +
                                Quote("echo $$ > " + Quote(dir / "pid") + "; exec " +
-                                     Ripview("--terminal --baud 0 " + Quote(dir / "a.rip"))) +
+                                     Ripview(args + Quote(dir / "a.rip"))) +
                                "; echo $? > " + Quote(dir / "status") + "; stty -g > " + Quote(dir / "after") +
                                "; sleep 600";
     Tmux tmux(90, 28, "sh -c " + Quote(script));
-    ASSERT_TRUE(tmux.WaitForText(" - played")) << c.name;
+    ASSERT_TRUE(tmux.WaitForText(once ? " - playing" : " - played")) << c.name;
     EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_sgr_flag}"), "1 0 1\n") << c.name;
     if (c.signal) {
       ::kill(std::atoi(ReadFile(dir / "pid").c_str()), c.signal);
-    } else {
+    } else if (!once) {
       tmux.Keys(c.keys);
     }
     ASSERT_TRUE(WaitForFile(dir / "after", "\n")) << c.name;

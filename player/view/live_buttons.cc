@@ -48,6 +48,8 @@ std::optional<std::string> LiveButtons::Release(int x, int y) {
 }
 
 std::optional<std::string> LiveButtons::Key(int key) {
+  // One click at a time: the button the mouse holds is its own until released.
+  if (held_ >= 0) return std::nullopt;
   const Buttons& buttons = terminal_.buttons();
   int index = buttons.RegionForKey(key);
   if (index < 0 && key < 128 && std::isalpha(key)) {
@@ -55,7 +57,6 @@ std::optional<std::string> LiveButtons::Key(int key) {
     index = buttons.RegionForKey(other);
   }
   if (index < 0) return std::nullopt;
-  Forget();
   return Click(index);
 }
 

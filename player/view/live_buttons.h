@@ -34,7 +34,8 @@ class LiveButtons {
   std::optional<std::string> Release(int x, int y);
   // A key (a character code): the host command of the mouse button whose
   // hot key it is, clicked; letters find a button of the other case when
-  // none has their own. nullopt when no button takes the key.
+  // none has their own. nullopt when no button takes the key, and while
+  // the mouse holds a region down.
   std::optional<std::string> Key(int key);
   bool held() const { return held_ >= 0; }
   // Forgets a region held (the terminal was replaced or reset).

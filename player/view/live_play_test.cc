@@ -275,6 +275,14 @@ TEST(LivePlayTest, AHeldButtonHoldsThePlayAndKilledFieldsAreGone) {
   EXPECT_NEAR(run->display->FirstShowing(0, {0xAA, 0, 0}), plain + 2, 1.0 / 25 + 1e-6) << "C, red, two seconds late";
   EXPECT_EQ(run->sent, std::vector<std::string>{"GO^M"});
 
+  // A hot key while the mouse holds a button: nothing, and the release
+  // still lets the play go on.
+  run = Play({Script(script)},
+             {D::Mouse(0.5, Kind::kPress, 20, 20), D::Key(1, 'x'), D::Mouse(1.5, Kind::kRelease, 20, 20)}, Options(),
+             {{45, 5}});
+  EXPECT_EQ(run->sent, std::vector<std::string>{"GO^M"});
+  EXPECT_NEAR(run->display->FirstShowing(0, {0xAA, 0, 0}), plain + 1, 1.0 / 25 + 1e-6);
+
   run = Play({Script(Menu() + "!|1K\r\n")},
              {D::Mouse(1, Kind::kPress, 20, 20), D::Mouse(1.1, Kind::kRelease, 20, 20), D::Key(1.2, 'x')},
              Options(false));

@@ -101,8 +101,9 @@ LiveOptions FastOptions(int scale, double speed, bool once = true) {
 
 // ripplay's PNG of the script, at this scale, with the corpus's fonts and
 // icons when it has them.
-RgbPicture RipplayPng(const std::string& script, int scale, const TempDir& dir) {
+RgbPicture RipplayPng(const std::string& script, int scale, const TempDir& dir, bool aspect = false) {
   std::vector<std::string> args = {"--no-gif", "-s", std::to_string(scale), "--png", dir / "ripplay.png"};
+  if (aspect) args.push_back("--aspect");
   const std::string corpus = testing::CorpusDir();
   if (!corpus.empty()) args.insert(args.end(), {"--fonts", corpus + "/fonts", "--icons", corpus + "/icons"});
   args.push_back(script);
@@ -116,8 +117,9 @@ TEST(WindowTest, ShowsWhatRipplayWritesAtScaleOneAndTwo) {
   struct Case {
     std::string script;
     double speed;
+    bool aspect = false;
   };
-  std::vector<Case> cases = {{dir / "crawl.rip", 4}};
+  std::vector<Case> cases = {{dir / "crawl.rip", 4}, {dir / "crawl.rip", 8, true}};
   const std::string corpus = testing::CorpusDir();
   if (!corpus.empty()) {
     for (const char* name : {"set1/BULLETIN.RIP", "set1/DOORS.RIP", "set2/LO-TV1.RIP", "set2/OUT-BOBA.RIP",
@@ -129,18 +131,66 @@ TEST(WindowTest, ShowsWhatRipplayWritesAtScaleOneAndTwo) {
     std::optional<LiveScript> script = ReadScript(c.script, &error);
     ASSERT_TRUE(script) << error;
     for (int scale : {1, 2}) {
-      std::unique_ptr<Window> window = OpenOffscreen({scale, false});
+      const std::string name = c.script + " at scale " + std::to_string(scale) + (c.aspect ? ", 4:3" : "");
+      std::unique_ptr<Window> window = OpenOffscreen({scale, c.aspect});
       ASSERT_NE(window, nullptr);
       LiveOptions o = FastOptions(scale, c.speed);
       if (!corpus.empty()) o.play.fonts_dir = corpus + "/fonts", o.play.icons_dir = corpus + "/icons";
       LivePlay(*window, SteadyClock(), o).Run({*script});
-      const RgbPicture want = RipplayPng(c.script, scale, dir);
+      const RgbPicture want = RipplayPng(c.script, scale, dir, c.aspect);
       const RgbPicture got = Shown(*window);
-      EXPECT_EQ(got.width, want.width) << c.script << " at scale " << scale;
-      EXPECT_EQ(got.height, want.height) << c.script << " at scale " << scale;
-      EXPECT_TRUE(got == want) << c.script << " at scale " << scale;
+      EXPECT_EQ(got.width, want.width) << name;
+      EXPECT_EQ(got.height, want.height) << name;
+      EXPECT_TRUE(got == want) << name;
     }
   }
+}
+
+// A window made larger takes the largest scale that fits it, in its
+// middle, on black: the picture ripplay draws at that scale.
+TEST(WindowTest, AWindowMadeLargerShowsThePictureLargerInItsMiddle) {
+  TempDir dir;
+  const std::string crawl = dir / "crawl.rip";
+  WriteFile(crawl, testing::CrawlScript("LARGER\r\n", "2"));
+  std::string error;
+  std::optional<LiveScript> script = ReadScript(crawl, &error);
+  ASSERT_TRUE(script) << error;
+  std::unique_ptr<Window> window = OpenOffscreen({1, false});
+  ASSERT_NE(window, nullptr);
+  LiveOptions o = FastOptions(1, 1);
+  o.play.baud = 0;
+  LivePlay(*window, SteadyClock(), o).Run({*script});
+  // The window's SDL id: the first there is (one window at a time).
+  SDL_Window* sdl_window = nullptr;
+  for (Uint32 id = 1; id < 1000 && sdl_window == nullptr; ++id) sdl_window = SDL_GetWindowFromID(id);
+  ASSERT_NE(sdl_window, nullptr);
+  SDL_SetWindowSize(sdl_window, 1400, 800);
+  ViewEvent e;
+  for (int i = 0; i < 100 && e.kind != ViewEvent::Kind::kResize; ++i) e = window->Wait(0.01);
+  ASSERT_EQ(e.kind, ViewEvent::Kind::kResize);
+  EXPECT_EQ(window->layout().geometry.scale, 2);
+  const RgbPicture shown = Shown(*window);
+  ASSERT_EQ(shown.width, 1400);
+  ASSERT_EQ(shown.height, 800);
+  const RgbPicture want = RipplayPng(crawl, 2, dir);
+  const int x0 = (1400 - 1280) / 2, y0 = (800 - 700) / 2;
+  bool same = true, black = true;
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      const std::uint8_t* p = &shown.rgb[(static_cast<std::size_t>(y) * shown.width + x) * 3];
+      const bool inside = x >= x0 && x < x0 + 1280 && y >= y0 && y < y0 + 700;
+      if (inside) {
+        same = same && std::equal(p, p + 3, &want.rgb[(static_cast<std::size_t>(y - y0) * 1280 + x - x0) * 3]);
+      } else {
+        black = black && p[0] == 0 && p[1] == 0 && p[2] == 0;
+      }
+    }
+  }
+  EXPECT_TRUE(same) << "the picture at scale 2 in the middle";
+  EXPECT_TRUE(black) << "black around it";
+  // Back from a window pixel to the screen pixel under it.
+  EXPECT_EQ(window->layout().ScreenPixel(x0 + 2 * 100 + 1, y0 + 2 * 50), std::make_pair(100, 50));
+  EXPECT_EQ(window->layout().ScreenPixel(x0 - 1, y0), std::make_pair(-1, -1));
 }
 
 TEST(WindowTest, PauseHoldsThePictureAndSSavesIt) {
