@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# What `cmake --install` puts under the prefix: the two tools, their manual
-# pages, the documentation and the folder where ripplay looks for the
+# What `cmake --install` puts under the prefix: the tools (glidebar,
+# ripplay, and ripview where it is built), their manual pages, the
+# documentation and the folder where ripplay and ripview look for the
 # stroked fonts, which the project does not ship.
 
 install(TARGETS glidebar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -17,6 +18,10 @@ if(TARGET ripplay)
                     "${CMAKE_INSTALL_DATADIR}/ripplay/fonts")
   endif()
   install(FILES player/text/fonts/README DESTINATION ${CMAKE_INSTALL_DATADIR}/ripplay/fonts)
+endif()
+if(TARGET ripview)
+  install(TARGETS ripview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND glidebar_pages ripview.1)
 endif()
 foreach(page IN LISTS glidebar_pages)
   configure_file(man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)

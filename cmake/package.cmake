@@ -5,12 +5,13 @@
 
 set(CPACK_PACKAGE_NAME glidebar)
 set(CPACK_PACKAGE_VENDOR "the glidebar developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "RIPscrip text crawls, and a RIPscrip player to GIF and PNG")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "RIPscrip text crawls, and RIPscrip players to GIF and PNG and on screen")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "glidebar turns a text file into a RIPscrip script in which the text crawls "
   "from right to left through a white band, and runs a viewer on it. ripplay "
   "plays any RIPscrip 1.54 script as a 640 x 350, 16-colour terminal does and "
-  "writes an animated GIF of the play and a PNG of its last frame.")
+  "writes an animated GIF of the play and a PNG of its last frame; ripview "
+  "shows the play live, in a window or inside the terminal, with its buttons.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB)
@@ -35,6 +36,12 @@ else()
   if(TARGET ripplay)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
            ", libgcc-s1, libstdc++6, libpng16-16t64 | libpng16-16, libgif7")
+  endif()
+  if(TARGET ripview AND TARGET SDL2::SDL2)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0")
+  endif()
+  if(TARGET ripview AND TARGET PkgConfig::CHAFA)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libchafa0t64 | libchafa0")
   endif()
 endif()
 

@@ -45,6 +45,31 @@ GifInfo ReadGif(const std::string& path) {
   return info;
 }
 
+RgbPicture ReadPng(const std::string& path) {
+  RgbPicture picture;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return picture;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_STRIP_ALPHA,
+                 nullptr);
+    const int width = static_cast<int>(png_get_image_width(png, info));
+    const int height = static_cast<int>(png_get_image_height(png, info));
+    const int channels = png_get_channels(png, info);
+    png_bytepp rows = png_get_rows(png, info);
+    picture.rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) picture.rgb.push_back(rows[y][x * channels + (channels >= 3 ? c : 0)]);
+    picture.width = width, picture.height = height;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return picture;
+}
+
 std::pair<int, int> PngSize(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return {-1, -1};

@@ -90,6 +90,15 @@ GifInfo ReadGif(const std::string& path);
 // The width and height of a PNG file; {-1, -1} when it is not a whole PNG.
 std::pair<int, int> PngSize(const std::string& path);
 
+// A picture's pixels as R, G, B bytes, row after row.
+struct RgbPicture {
+  int width = -1, height = -1;  // -1 when the file is not a whole PNG
+  std::vector<std::uint8_t> rgb;
+  bool operator==(const RgbPicture&) const = default;
+};
+// The pixels of a PNG file, in 8-bit RGB whatever its colour type.
+RgbPicture ReadPng(const std::string& path);
+
 // The folder of real RIP art beside the project, or "" when it is absent.
 std::string CorpusDir();
 // The folder of the art packs' RIP art beside the project, or "".

@@ -5,12 +5,13 @@
 set -euo pipefail
 
 # groff-base checks the manual pages, dpkg-dev gives the .deb its dependencies,
-# python3 runs the font tools' tests.
-# libchafa-dev (found through pkg-config) draws ripview's picture inside a
-# terminal; its tests read it back from tmux, from libsixel-bin's sixel2png,
-# and from xterm under Xvfb (xvfb, xterm, x11-apps for xwd).
+# python3 runs the font tools' tests. ripview's window takes SDL2, and its
+# terminal libchafa (found through pkg-config); the window's tests run an X
+# server of their own (xvfb), take its screenshots (imagemagick) and type
+# into it (xdotool); the terminal's read it back from tmux, from
+# libsixel-bin's sixel2png, and from xterm under Xvfb (x11-apps for xwd).
 glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev python3
-                   pkg-config libchafa-dev tmux libsixel-bin xvfb xterm x11-apps)
+                   pkg-config libsdl2-dev libchafa-dev tmux libsixel-bin xvfb xterm x11-apps imagemagick xdotool)
 
 # Installs those of the named Debian packages that are missing; the package
 # lists are brought up to date once, before the first install.

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <exception>
+#include <future>
 #include <new>
 #include <set>
 #include <system_error>
@@ -48,7 +50,11 @@ class Batch {
  private:
   std::vector<std::size_t> Order(int workers) const;
   void Work();
-  void Play(std::size_t j);
+  Say SayFor(std::size_t j);
+  template <typename Step>
+  auto Guarded(std::size_t j, const Step& step) -> decltype(step());
+  void Finish(std::size_t j, bool ok);
+  std::vector<Message> Ready(const Slot& slot, std::size_t printed) const;
   bool PrintInOrder();
   void Print(Message m);
   struct Totals {
@@ -139,43 +145,92 @@ std::vector<std::size_t> Batch::Order(int workers) const {
   return order;
 }
 
+// Plays jobs until none is left. A job's outputs are put in place (each
+// made durable first, which waits on the disk) on a thread of their own
+// while the next job plays, one job behind at most, so that the waiting
+// keeps no core idle.
 void Batch::Work() {
+  std::future<void> committing;
   for (;;) {
     const std::size_t k = next_.fetch_add(1);
-    if (k >= order_.size()) return;
-    Play(order_[k]);
+    if (k >= order_.size()) break;
+    const std::size_t j = order_[k];
+    std::unique_ptr<PlayedJob> played =
+        Guarded(j, [&] { return PlayJob(options_, jobs_[j], fonts_, SayFor(j), slots_[j].progress); });
+    if (committing.valid()) committing.get();
+    if (!played) {
+      Finish(j, false);
+      continue;
+    }
+    auto commit = [this, j, played = std::shared_ptr<PlayedJob>(std::move(played))] {
+      Finish(j, Guarded(j, [&] { return played->Commit(SayFor(j)); }));
+    };
+    try {
+      committing = std::async(std::launch::async, commit);
+    } catch (const std::system_error&) {
+      commit();  // no thread to be had: here, then
+    }
   }
+  if (committing.valid()) committing.get();
 }
 
-void Batch::Play(std::size_t j) {
-  Slot& slot = slots_[j];
-  const Say say = [this, &slot](Message m) {
+Say Batch::SayFor(std::size_t j) {
+  return [this, &slot = slots_[j]](Message m) {
     std::lock_guard<std::mutex> lock(mutex_);
     slot.messages.push_back(std::move(m));
     changed_.notify_all();
   };
-  bool ok = false;
-  // Memory running out ends this job alone: all it holds is let go on the
-  // way here (its temporary files removed), which with the room given back
-  // leaves memory for the message, and the jobs after it are played.
+}
+
+// Runs `step` of job `j`. Memory running out, or any other exception,
+// ends this job alone: all it holds is let go on the way here (its
+// temporary files removed), which with the room given back leaves memory
+// for the message, and the jobs after it are played.
+template <typename Step>
+auto Batch::Guarded(std::size_t j, const Step& step) -> decltype(step()) {
+  constexpr const char* kOutOfMemory = "out of memory";  // short enough to need no allocation
   const RoomForOutOfMemory room;
-  bool out_of_memory = !room.kept();
-  try {
-    if (!out_of_memory) ok = RunJob(options_, jobs_[j], fonts_, say, slot.progress);
-  } catch (const std::bad_alloc&) {
-    out_of_memory = true;
+  std::string why = room.kept() ? "" : kOutOfMemory;
+  if (why.empty()) {
+    try {
+      return step();
+    } catch (const std::bad_alloc&) {
+      why = kOutOfMemory;
+    } catch (const std::exception& e) {
+      try {
+        why = e.what();
+      } catch (const std::bad_alloc&) {
+        why = kOutOfMemory;
+      }
+    }
   }
   // With no memory even for the message, the exit status alone tells.
   try {
-    if (out_of_memory) say(Message{Message::kError, MessageLine(jobs_[j].script, "out of memory; nothing written"), {}});
+    SayFor(j)(Message{Message::kError, MessageLine(jobs_[j].script, why + "; nothing written"), {}});
   } catch (const std::bad_alloc&) {
   }
+  return {};
+}
+
+void Batch::Finish(std::size_t j, bool ok) {
+  Slot& slot = slots_[j];
   slot.progress.bytes.store(jobs_[j].size);
   finished_.fetch_add(1);
   std::lock_guard<std::mutex> lock(mutex_);
   slot.finished = true;
   slot.ok = ok;
   changed_.notify_all();
+}
+
+// The messages of `slot` from `printed` on that may go out now: while the
+// job plays its warnings, as they come; its last words (what it wrote, or
+// why it failed) only at its end, so that the bar is done with first when
+// the job is the last. Called with mutex_ held.
+std::vector<Message> Batch::Ready(const Slot& slot, std::size_t printed) const {
+  std::size_t until = printed;
+  while (until < slot.messages.size() && (slot.finished || slot.messages[until].kind == Message::kWarning)) ++until;
+  return std::vector<Message>(slot.messages.begin() + static_cast<long>(printed),
+                              slot.messages.begin() + static_cast<long>(until));
 }
 
 // Prints each job's messages as they come, the jobs in their order, and
@@ -185,31 +240,17 @@ bool Batch::PrintInOrder() {
   std::size_t head = 0, printed = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   while (head < jobs_.size()) {
-    Slot& slot = slots_[head];
-    // While the job plays, its warnings go out as they come; its last
-    // words (what it wrote, or why it failed) wait for its end, so that
-    // the bar is done with first when the job is the last.
-    std::size_t until = printed;
-    while (until < slot.messages.size() && (slot.finished || slot.messages[until].kind == Message::kWarning))
-      ++until;
-    if (until == printed && !slot.finished) {
-      changed_.wait_for(lock, kLook);
-      lock.unlock();
-      UpdateBar();
-      lock.lock();
-      continue;
-    }
-    std::vector<Message> fresh(slot.messages.begin() + static_cast<long>(printed),
-                               slot.messages.begin() + static_cast<long>(until));
-    printed = until;
-    const bool finished = slot.finished;
-    const bool ok = slot.ok;
+    const Slot& slot = slots_[head];
+    std::vector<Message> ready = Ready(slot, printed);
+    const bool finished = slot.finished, ok = slot.ok;
+    if (ready.empty() && !finished) changed_.wait_for(lock, kLook);
     lock.unlock();
+    printed += ready.size();
     if (finished && head + 1 == jobs_.size()) {
       const Totals t = Sum();
       bar_->Done(t.bytes, t.frames, t.finished);
     }
-    for (Message& m : fresh) Print(std::move(m));
+    for (Message& m : ready) Print(std::move(m));
     if (finished) {
       all_ok = all_ok && ok;
       ++head, printed = 0;

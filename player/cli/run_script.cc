@@ -64,7 +64,10 @@ class ScriptRun {
     if (job.png) png_.target = &*job.png;
   }
 
-  bool Run() { return Open() && OpenOutputs() && Play() && Write(); }
+  std::unique_ptr<PlayedJob> Run() {
+    if (!Open() || !OpenOutputs() || !Play() || !WritePicture()) return nullptr;
+    return Played();
+  }
 
  private:
   bool Fail(const std::string& file, const std::string& reason) {
@@ -76,7 +79,8 @@ class ScriptRun {
   bool Play();
   std::string Feed(Player& player);
   void SayWarnings();
-  bool Write();
+  bool WritePicture();
+  std::unique_ptr<PlayedJob> Played();
 
   const Options& options_;
   const std::string& script_;
@@ -167,21 +171,24 @@ void ScriptRun::SayWarnings() {
     say_(Message{Message::kMissingFonts, script_, terminal_->missing_fonts()});
 }
 
-// The PNG, then every output put in place, then the line naming them.
-bool ScriptRun::Write() {
+bool ScriptRun::WritePicture() {
   std::string error;
-  if (png_.file && !WritePng(*png_.file, terminal_->screen(), options_.geometry,
-                             PictureTexts(sauce_.sauce ? &*sauce_.sauce : nullptr), &error))
-    return Fail(png_.target->name, error);
-  for (Output* out : {&gif_, &png_}) {
-    if (out->file && !out->file->Commit()) return Fail(out->target->name, out->file->error());
-  }
+  return !png_.file ||
+         WritePng(*png_.file, terminal_->screen(), options_.geometry,
+                  PictureTexts(sauce_.sauce ? &*sauce_.sauce : nullptr), &error) ||
+         Fail(png_.target->name, error);
+}
+
+// The outputs, to be put in place, and the line naming them.
+std::unique_ptr<PlayedJob> ScriptRun::Played() {
   std::string line = "ripplay: ";
   if (gif_.file) line += Plural(frames_, "frame", "frames") + " in " + gif_.Shown();
   if (gif_.file && png_.file) line += ", ";
   if (png_.file) line += "last frame in " + png_.Shown();
-  say_(Message{Message::kWritten, line, {}});
-  return true;
+  std::vector<std::pair<std::string, std::unique_ptr<OutputFile>>> outputs;
+  for (Output* out : {&gif_, &png_})
+    if (out->file) outputs.emplace_back(out->target->name, std::move(out->file));
+  return std::make_unique<PlayedJob>(std::move(outputs), std::move(line));
 }
 
 }  // namespace
@@ -197,8 +204,19 @@ TerminalOptions TerminalOptionsFor(const PlayOptions& options, const std::string
   return t;
 }
 
-bool RunJob(const Options& options, const Job& job, const std::string& installed_fonts_dir, const Say& say,
-            JobProgress& progress) {
+bool PlayedJob::Commit(const Say& say) {
+  for (auto& [name, file] : outputs_) {
+    if (!file->Commit()) {
+      say(Message{Message::kError, MessageLine(name, file->error()), {}});
+      return false;
+    }
+  }
+  say(Message{Message::kWritten, line_, {}});
+  return true;
+}
+
+std::unique_ptr<PlayedJob> PlayJob(const Options& options, const Job& job, const std::string& installed_fonts_dir,
+                                   const Say& say, JobProgress& progress) {
   return ScriptRun(options, job, installed_fonts_dir, say, progress).Run();
 }
 

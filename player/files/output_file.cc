@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,17 @@ std::string TemporaryName(const std::string& path) {
   return folder + "/." + base + ".XXXXXX";
 }
 
+// Puts `from` in the place of `to` only when nothing is there: in one step
+// where the file system can, else as a second link (which fails on a name
+// taken) and the temporary name removed. False with errno set.
+bool RenameNew(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
 }  // namespace
 
 void RemoveTemporariesOnSignals() {
@@ -235,7 +247,8 @@ bool OutputFile::Commit() {
   if (::close(fd_) != 0) Fail(errno);
   fd_ = -1;
   Hold hold;
-  if (error_.empty() && ::rename(temp_.c_str(), target_.path.c_str()) != 0) Fail(errno);
+  if (error_.empty() && !(target_.new_only ? RenameNew(temp_, target_.path) : ::rename(temp_.c_str(), target_.path.c_str()) == 0))
+    Fail(errno);
   if (!error_.empty()) ::unlink(temp_.c_str());
   Leave(slot_);
   return error_.empty();

@@ -38,6 +38,9 @@ struct OutputTarget {
   // The permissions of the file replaced; -1 when there is none.
   int mode = -1;
   FileId id;
+  // A new file only: the commit fails, and leaves alone what is there, when
+  // a file of its name has come since the name was settled.
+  bool new_only = false;
 };
 
 // Settles where the output named `name` goes ("-" is standard output); on

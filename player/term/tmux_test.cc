@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The terminal display inside a real terminal, tmux, as a user runs it:
-// capture-pane shows the picture in block symbols, the shell's terminal
-// settings and the pane's modes are the same after every way out, keys
-// typed arrive, and a resize refits the picture. Skipped where tmux is
-// missing (tools/setup.sh installs it).
+// The terminal display inside a real terminal, tmux, as a user runs it,
+// through ripview itself: capture-pane shows the picture in block symbols,
+// the shell's terminal settings and the pane's modes are the same after
+// every way out, Ctrl-Z gives the terminal back until the job goes on,
+// glidebar's viewer shows the crawl; and, through the stage's own small
+// player, which logs what it gets, keys typed arrive and a resize refits
+// the picture. Skipped where tmux is missing (tools/setup.sh installs it).
 #include <signal.h>
 #include <unistd.h>
 
@@ -107,6 +109,7 @@ bool WaitForFile(const std::string& path, const std::string& text, double second
 }
 
 std::string Show(const std::string& args) { return Quote(TERM_SHOW_BINARY) + " " + args; }
+std::string Ripview(const std::string& args) { return Quote(RIPVIEW_BINARY) + " " + args; }
 
 // The grid of the picture `script` ends with, for `layout`.
 std::vector<std::uint8_t> Expected(const std::string& script, const Layout& layout) {
@@ -160,8 +163,8 @@ TEST(InTmux, CapturePaneShowsTheBlockPicture) {
   const Layout layout = FitPicture({100, 30, 0, 0}, false, false);
   for (const Case& c : cases) {
     WriteFile(dir / "a.rip", c.script);
-    Tmux tmux(100, 30, Show("--protocol symbols --baud 0 " + Quote(dir / "a.rip")));
-    ASSERT_TRUE(tmux.WaitForText("at its end")) << c.name << "\n" << tmux.Capture(false);
+    Tmux tmux(100, 30, Ripview("--protocol symbols --baud 0 " + Quote(dir / "a.rip")));
+    ASSERT_TRUE(tmux.WaitForText(" - played")) << c.name << "\n" << tmux.Capture(false);
     testing::Vt vt(100, 30);
     vt.Feed(tmux.Settled(), true);
     const auto shown = CellMeans(testing::SymbolPicture(vt, layout.col0, layout.row0, layout.cols, layout.rows),
@@ -173,7 +176,7 @@ TEST(InTmux, CapturePaneShowsTheBlockPicture) {
                                               layout.rows)),
               20)
         << c.name;
-    EXPECT_NE(vt.Text(29).find("at its end"), std::string::npos) << "the status line";
+    EXPECT_NE(vt.Text(29).find("a.rip - played"), std::string::npos) << "the status line";
     tmux.Keys("q");
   }
 }
@@ -183,7 +186,7 @@ TEST(InTmux, TheShellsSettingsAndThePanesModesAfterEveryWayOut) {
   struct Case {
     const char* name;
     std::string keys;  // sent to the pane, else
-    int signal;        // sent to the process
+    int signal;        // sent to the process, else the play ends with --once
     int status;        // the exit status the shell sees
   };
   const Case kCases[] = {
@@ -192,21 +195,27 @@ TEST(InTmux, TheShellsSettingsAndThePanesModesAfterEveryWayOut) {
       {"Ctrl-C", "C-c", 0, 128 + SIGINT},
       {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
       {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+      {"the end with --once", "", 0, 0},
   };
   for (const Case& c : kCases) {
     TempDir dir;
     WriteFile(dir / "a.rip", kBars);
-    // The shell lives on after Ctrl-C, as an interactive one does.
-    const std::string script = "trap : INT; stty -g > " + Quote(dir / "before") + "; " +
-                               Show("--log " + Quote(dir / "log") + " " + Quote(dir / "a.rip")) + "; echo $? > " +
-                               Quote(dir / "status") + "; stty -g > " + Quote(dir / "after") + "; sleep 600";
+    // The shell lives on after Ctrl-C, as an interactive one does; ripview
+    // takes the place of a shell that wrote down its process id.
+    const bool once = c.keys.empty() && c.signal == 0;
+    // At 1200 baud with --once, the play ends by itself within a second.
+    const std::string args = once ? "--terminal --once --baud 1200 " : "--terminal --baud 0 ";
+    const std::string script = "trap : INT; stty -g > " + Quote(dir / "before") + "; sh -c " +
+                               Quote("echo $$ > " + Quote(dir / "pid") + "; exec " +
+                                     Ripview(args + Quote(dir / "a.rip"))) +
+                               "; echo $? > " + Quote(dir / "status") + "; stty -g > " + Quote(dir / "after") +
+                               "; sleep 600";
     Tmux tmux(90, 28, "sh -c " + Quote(script));
-    ASSERT_TRUE(tmux.WaitForText("at its end")) << c.name;
+    ASSERT_TRUE(tmux.WaitForText(once ? " - playing" : " - played")) << c.name;
     EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_sgr_flag}"), "1 0 1\n") << c.name;
     if (c.signal) {
-      const std::string log = ReadFile(dir / "log");
-      ::kill(std::atoi(log.c_str() + 4), c.signal);
-    } else {
+      ::kill(std::atoi(ReadFile(dir / "pid").c_str()), c.signal);
+    } else if (!once) {
       tmux.Keys(c.keys);
     }
     ASSERT_TRUE(WaitForFile(dir / "after", "\n")) << c.name;
@@ -225,21 +234,49 @@ TEST(InTmux, CtrlZGivesTheTerminalBackUntilTheJobGoesOn) {
   auto type = [&](const std::string& line) { tmux.Keys(Quote(line) + " Enter"); };
   type("stty -g > " + Quote(dir / "before"));
   ASSERT_TRUE(WaitForFile(dir / "before", "\n"));
-  type(Show("--log " + Quote(dir / "log") + " " + Quote(dir / "a.rip")));
-  ASSERT_TRUE(tmux.WaitForText("at its end"));
+  type(Ripview("--terminal --baud 0 " + Quote(dir / "a.rip")));
+  ASSERT_TRUE(tmux.WaitForText(" - played"));
   tmux.Keys("C-z");
   ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Capture(false);
   EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0\n")
       << "stopped, the terminal is the shell's";
   type("fg");
-  ASSERT_TRUE(tmux.WaitForText("at its end")) << "going on, it draws again";
+  ASSERT_TRUE(tmux.WaitForText(" - played")) << "going on, it draws again";
   EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "1 0\n");
   tmux.Keys("q");
-  ASSERT_TRUE(WaitForFile(dir / "log", "\nend\n"));
+  type("echo $? > " + Quote(dir / "status"));
+  ASSERT_TRUE(WaitForFile(dir / "status", "\n"));
+  EXPECT_EQ(ReadFile(dir / "status"), "0\n") << "the job, gone on, ended as q ends it";
   type("stty -g > " + Quote(dir / "after"));
   ASSERT_TRUE(WaitForFile(dir / "after", "\n"));
   EXPECT_EQ(ReadFile(dir / "after"), ReadFile(dir / "before"));
-  EXPECT_NE(ReadFile(dir / "log").find("resize\nkey 113\n"), std::string::npos) << ReadFile(dir / "log");
+}
+
+TEST(InTmux, GlidebarsViewerShowsTheCrawl) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is missing";
+  TempDir dir;
+  WriteFile(dir / "story.txt", "A crawl watched inside the terminal.\r\n");
+  // ripview found on PATH, as the README's example runs it.
+  const std::string bin = std::string(RIPVIEW_BINARY).substr(0, std::string(RIPVIEW_BINARY).rfind('/'));
+  const std::string script = "cd " + Quote(dir.path()) + " && PATH=" + Quote(bin) + ":$PATH glidebar story.txt " +
+                             "out.rip 20 3 ripview; echo $? > status; sleep 600";
+  Tmux tmux(100, 30, "sh -c " + Quote(script));
+  ASSERT_TRUE(tmux.WaitForText("OUT.RIP - playing")) << tmux.Capture(false);
+  // The band, white across the screen from row 190 to 210, comes soon.
+  const Layout layout = FitPicture({100, 30, 0, 0}, false, false);
+  int white = 0;
+  for (int tries = 0; tries < 100 && white <= layout.cols / 2; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testing::Vt vt(100, 30);
+    vt.Feed(tmux.Capture(true), true);
+    white = 0;
+    for (int c = 0; c < layout.cols; ++c) white += vt.At(layout.col0 + c, layout.row0 + layout.rows * 200 / 350).bg == 0xFFFFFF;
+  }
+  EXPECT_GT(white, layout.cols / 2) << tmux.Capture(false);
+  tmux.Keys("q");
+  ASSERT_TRUE(WaitForFile(dir / "status", "\n"));
+  EXPECT_EQ(ReadFile(dir / "status"), "0\n");
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
 }
 
 TEST(InTmux, KeysTypedAndAResize) {

@@ -295,6 +295,20 @@ void Tty::WriteSome() {
   }
 }
 
+namespace {
+
+// The terminal is gone. The kernel ends the process with SIGHUP for it,
+// but the hangup may be seen here before the signal arrives (a slow
+// scheduler, valgrind's); raising it ends the process as the signal would,
+// the same whichever comes first. Where SIGHUP is ignored (nohup), the
+// display's wait ends with a quit instead.
+void HungUp(Tty::Woken* woken) {
+  woken->hangup = true;
+  if (g_installed[SIGHUP]) ::raise(SIGHUP);
+}
+
+}  // namespace
+
 Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
   Woken woken;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -332,10 +346,10 @@ Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
         input->append(buf, static_cast<std::size_t>(n));
         woken.input = true;
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        woken.hangup = true;
+        HungUp(&woken);
       }
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      woken.hangup = true;
+      HungUp(&woken);
     }
     if (had_output && drained()) woken.drained = true;
     if (woken.input || woken.resized || woken.resumed || woken.drained || woken.hangup) return woken;

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/ripview/options.h"
+
+namespace glidebar::player {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: ripview [OPTION]... SCRIPT...\n"
+    "Play RIPscrip scripts on screen as they arrive over the line: in a window\n"
+    "when there is a graphical display, else inside the terminal. A SCRIPT of -\n"
+    "is read from standard input. Each host command a button or mouse field\n"
+    "sends is written as a line on standard output.\n"
+    "\n"
+    "  -s, --scale N        make each pixel N times larger in the window (1 to 8;\n"
+    "                       default the largest that fits the display)\n"
+    "      --aspect         show the screen as a 4:3 monitor did: 640x480 at scale 1\n"
+    "      --baud N         play at N baud, 10 bits a byte (default 9600); 0 shows\n"
+    "                       the end at once\n"
+    "      --speed X        start X times faster (default 1)\n"
+    "      --fps N          show at most N pictures a second (1 to 100, default 60\n"
+    "                       in the window, 25 in the terminal)\n"
+    "      --fonts DIR      find the stroked fonts (.CHR files) in DIR\n"
+    "      --icons DIR      find the icon files (.ICN) in DIR\n"
+    "      --window         show the play in a window\n"
+    "      --terminal       show the play inside the terminal\n"
+    "      --protocol NAME  the terminal's graphics: kitty, iterm, sixel, symbols\n"
+    "                       (Unicode blocks) or auto (the default: ask the\n"
+    "                       terminal); implies --terminal\n"
+    "      --once           end when the last script has been played and shown\n"
+    "  -h, --help           show this help and exit\n"
+    "  -V, --version        show the version and exit\n"
+    "\n"
+    "Keys: space pauses and resumes, + and - double and halve the speed, Home\n"
+    "plays from the start, End jumps to the end, s saves what is shown as a PNG\n"
+    "beside the script, f turns full screen on and off, the arrows (or Page Up\n"
+    "and Page Down) go to the previous and the next script, q or Esc quits.\n"
+    "Other keys are the buttons' hot keys.\n"
+    "Exit status: 0 if every script was played, 1 if one could not be read or\n"
+    "there was nowhere to show it, 2 if the command line was wrong.\n";
+
+enum Id : int { kWindow, kTerminal, kProtocol, kOnce, kHelp, kVersion };
+
+constexpr OptionEntry kOptionTable[] = {
+    kScaleEntry,
+    kAspectEntry,
+    kBaudEntry,
+    kSpeedEntry,
+    kFpsEntry,
+    kFontsEntry,
+    kIconsEntry,
+    {"window", 0, false, kWindow},
+    {"terminal", 0, false, kTerminal},
+    {"protocol", 0, true, kProtocol},
+    {"once", 0, false, kOnce},
+    {"help", 'h', false, kHelp},
+    {"version", 'V', false, kVersion},
+};
+
+struct State {
+  ViewOptions* options;
+  bool window = false, terminal = false;
+};
+
+std::string Apply(const OptionEntry& entry, const std::string& value, State& st) {
+  ViewOptions& o = *st.options;
+  if (IsPlayOption(entry)) {
+    o.scale_given = o.scale_given || entry.id == kScaleOption;
+    o.fps_given = o.fps_given || entry.id == kFpsOption;
+    return ApplyPlayOption(entry, value, &o);
+  }
+  switch (entry.id) {
+    case kWindow: st.window = true; break;
+    case kTerminal: st.terminal = true; break;
+    case kOnce: o.once = true; break;
+    case kProtocol: {
+      struct Name {
+        const char* name;
+        ViewProtocol protocol;
+      };
+      for (const Name& n : {Name{"auto", ViewProtocol::kAuto}, Name{"kitty", ViewProtocol::kKitty},
+                            Name{"iterm", ViewProtocol::kIterm}, Name{"sixel", ViewProtocol::kSixel},
+                            Name{"symbols", ViewProtocol::kSymbols}}) {
+        if (value == n.name) {
+          o.protocol = n.protocol;
+          st.terminal = true;
+          return "";
+        }
+      }
+      return "--protocol takes auto, kitty, iterm, sixel or symbols, not '" + value + "'";
+    }
+  }
+  return "";
+}
+
+std::string Settle(State& st) {
+  ViewOptions& o = *st.options;
+  if (o.scripts.empty()) return "no SCRIPT given";
+  if (st.window && st.terminal) return "--window cannot be used with --terminal or --protocol";
+  o.place = st.window ? ViewPlace::kWindow : st.terminal ? ViewPlace::kTerminal : ViewPlace::kAuto;
+  int from_stdin = 0;
+  for (const std::string& script : o.scripts) from_stdin += script == "-";
+  if (from_stdin > 1) return "standard input can be read once: give - once";
+  return "";
+}
+
+}  // namespace
+
+Parsed ParseViewCommandLine(const std::vector<std::string>& words, ViewOptions* options) {
+  State st{options};
+  const CommandLine line{"ripview", kOptionTable, kHelp, kVersion, kUsage,
+                         "ripview (glidebar) " RIPVIEW_VERSION "\n"};
+  Parsed parsed = ReadCommandLine(line, words, &options->scripts,
+                                  [&st](const OptionEntry& entry, const std::string& value) {
+                                    return Apply(entry, value, st);
+                                  });
+  if (!parsed.run) return parsed;
+  if (std::string e = Settle(st); !e.empty()) return UsageError(line.program, e);
+  return parsed;
+}
+
+}  // namespace glidebar::player

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ripview's command line: the play's options as ripplay takes them, where
+// to show the play (a window, the terminal and its kind of graphics), how
+// many pictures a second, and whether to end with the play.
+#ifndef GLIDEBAR_PLAYER_RIPVIEW_OPTIONS_H_
+#define GLIDEBAR_PLAYER_RIPVIEW_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+#include "player/args/gnu_options.h"
+#include "player/args/play_options.h"
+
+namespace glidebar::player {
+
+// Where the play is shown.
+enum class ViewPlace { kAuto, kWindow, kTerminal };
+// The terminal's kind of graphics; kAuto asks the terminal.
+enum class ViewProtocol { kAuto, kKitty, kIterm, kSixel, kSymbols };
+
+struct ViewOptions : PlayOptions {
+  std::vector<std::string> scripts;  // "-" is standard input
+  ViewPlace place = ViewPlace::kAuto;
+  ViewProtocol protocol = ViewProtocol::kAuto;
+  bool scale_given = false;  // else the window takes the largest scale that fits
+  bool fps_given = false;    // else each front end's own
+  bool once = false;
+};
+
+// Reads the words after the program's name into `options`.
+Parsed ParseViewCommandLine(const std::vector<std::string>& words, ViewOptions* options);
+
+}  // namespace glidebar::player
+
+#endif  // GLIDEBAR_PLAYER_RIPVIEW_OPTIONS_H_

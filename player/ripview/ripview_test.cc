@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ripview through its real binary: the command line, where it shows the
+// play (and the one line when it has nowhere to), and a real window under
+// Xvfb, started by glidebar as its viewer: the root window's screenshot
+// holds ripplay's picture of the crawl, and q gives the run back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/play.h"
+#include "tests/tool_runner.h"
+
+namespace glidebar::player {
+namespace {
+
+using glidebar::testing::ReadFile;
+using glidebar::testing::TempDir;
+using glidebar::testing::ToolOptions;
+using glidebar::testing::ToolResult;
+using glidebar::testing::WriteFile;
+using testing::RgbPicture;
+
+const std::string kArt = "!|S0102|B0A0A1E1E\r\n!|c0E|L00000Z9Q\r\n";
+
+std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+std::string BuildDir() { return std::filesystem::path(RIPVIEW_BINARY).parent_path(); }
+
+// ripview in a session of its own (so without a controlling terminal),
+// with this environment besides PATH.
+ToolResult RunRipview(const std::vector<std::string>& args, const std::string& cwd,
+                      std::vector<std::string> env = {}) {
+  ToolOptions o;
+  o.cwd = cwd;
+  env.push_back(glidebar::testing::PathEntry());
+  o.env = env;
+  std::vector<std::string> words = {"--wait", RIPVIEW_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  return glidebar::testing::RunProgram("/usr/bin/setsid", words, o);
+}
+
+TEST(RipviewTest, OptionTable) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string first_line;  // of standard error, or of standard output for status 0
+  };
+  const std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen"};
+  const std::string nowhere = "ripview: nowhere to show the play: no graphical display (DISPLAY and WAYLAND_DISPLAY "
+                              "are unset), and no terminal (/dev/tty: No such device or address); ripplay writes the "
+                              "play as a GIF and a PNG instead";
+  const Case kCases[] = {
+      {{"-h"}, {}, 0, "Usage: ripview [OPTION]... SCRIPT..."},
+      {{"--he", "--bogus"}, {}, 0, "Usage: ripview [OPTION]... SCRIPT..."},
+      {{"-V"}, {}, 0, "ripview (glidebar) " GLIDEBAR_VERSION},
+      // Played in a window, to its end.
+      {{"--window", "--once", "art.rip"}, offscreen, 0, ""},
+      // A display named: the window, not the terminal. (No session bus:
+      // without one named, libdbus would try to start one for the display.)
+      {{"--once", "-s2", "--aspect", "--baud=0", "--fps", "5", "art.rip"},
+       {"SDL_VIDEODRIVER=offscreen", "DISPLAY=:9", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"}, 0, ""},
+      {{"--once", "--window", "-"}, offscreen, 0, ""},
+      // Nowhere to show it, or a script that cannot be read: status 1.
+      {{"art.rip"}, {}, 1, nowhere},
+      {{"--terminal", "art.rip"}, {}, 1,
+       "ripview: cannot show the play in the terminal: no terminal (/dev/tty: No such device or address); ripplay "
+       "writes the play as a GIF and a PNG instead"},
+      {{"--window", "--once", "missing.rip"}, offscreen, 1, "ripview: missing.rip: No such file or directory"},
+      {{"--window", "--once", "missing.rip", "art.rip"}, offscreen, 1, "ripview: missing.rip: No such file or directory"},
+      // Usage errors: status 2.
+      {{}, {}, 2, "ripview: no SCRIPT given"},
+      {{"--x", "art.rip"}, {}, 2, "ripview: unrecognized option '--x'"},
+      {{"-q", "art.rip"}, {}, 2, "ripview: invalid option -- 'q'"},
+      {{"--s", "2", "art.rip"}, {}, 2, "ripview: option '--s' is ambiguous; possibilities: '--scale' '--speed'"},
+      {{"--scale", "9", "art.rip"}, {}, 2, "ripview: --scale takes a whole number from 1 to 8, not '9'"},
+      {{"--fps", "0", "art.rip"}, {}, 2, "ripview: --fps takes a whole number from 1 to 100, not '0'"},
+      {{"--speed", "0", "art.rip"}, {}, 2, "ripview: --speed takes a number above 0 (such as 4, 0.5 or 1e2), not '0'"},
+      {{"--protocol", "vt100", "art.rip"}, {}, 2,
+       "ripview: --protocol takes auto, kitty, iterm, sixel or symbols, not 'vt100'"},
+      {{"--protocol"}, {}, 2, "ripview: option '--protocol' requires an argument"},
+      {{"--window", "--protocol=sixel", "art.rip"}, {}, 2, "ripview: --window cannot be used with --terminal or --protocol"},
+      {{"--once=1", "art.rip"}, {}, 2, "ripview: option '--once' doesn't allow an argument"},
+      {{"-", "-"}, {}, 2, "ripview: standard input can be read once: give - once"},
+  };
+  for (const Case& c : kCases) {
+    std::string name;
+    for (const std::string& a : c.args) name += " " + a;
+    TempDir dir;
+    WriteFile(dir / "art.rip", kArt);
+    ToolResult r = RunRipview(c.args, dir.path(), c.env);
+    EXPECT_EQ(r.status, c.status) << name << "\n" << r.err;
+    EXPECT_EQ(FirstLine(c.status == 0 ? r.out : r.err), c.first_line) << name;
+    if (c.status == 2) {
+      EXPECT_EQ(r.err, c.first_line + "\nTry 'ripview --help'.\n") << name;
+    }
+    if (c.status == 1 && c.args.size() < 3) {
+      EXPECT_EQ(r.err, c.first_line + "\n") << name << ": one line";
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "art.png")) << name << ": nothing written unless asked";
+  }
+}
+
+// A program started in the background, killed if still running at the end.
+class Background {
+ public:
+  Background(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
+             int keep_fd = -1) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != keep_fd) ::close(fd);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    ::execve(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
+  ~Background() {
+    if (pid_ > 0 && !done_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The exit status once it ends within `seconds`; -1 if it has not.
+  int Wait(double seconds) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+         std::chrono::steady_clock::now() < end;) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        done_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+};
+
+// An X server of its own, on the display number it picks.
+class Xvfb {
+ public:
+  Xvfb() {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return;
+    server_ = std::make_unique<Background>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-nolisten", "tcp",
+                                 "-screen", "0", "1024x768x24"},
+        std::vector<std::string>{}, "/", pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    std::string number;
+    char c;
+    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipe_fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<Background> server_;
+  std::string display_;
+};
+
+// The picture `part` lies in `whole` with its corner at (x, y).
+bool HoldsAt(const RgbPicture& whole, const RgbPicture& part, int x, int y) {
+  if (x + part.width > whole.width || y + part.height > whole.height) return false;
+  for (int row = 0; row < part.height; ++row) {
+    const auto* a = &whole.rgb[(static_cast<std::size_t>(y + row) * whole.width + x) * 3];
+    const auto* b = &part.rgb[static_cast<std::size_t>(row) * part.width * 3];
+    if (!std::equal(b, b + part.width * 3, a)) return false;
+  }
+  return true;
+}
+
+// Somewhere: each place where the part's first pixel that is not black
+// lies on the same colour is tried.
+bool Holds(const RgbPicture& whole, const RgbPicture& part) {
+  std::size_t key = 0;
+  while (key + 3 <= part.rgb.size() && part.rgb[key] == 0 && part.rgb[key + 1] == 0 && part.rgb[key + 2] == 0) key += 3;
+  if (key == part.rgb.size()) key = 0;
+  const int kx = static_cast<int>(key / 3) % part.width, ky = static_cast<int>(key / 3) / part.width;
+  for (int y = 0; y + part.height <= whole.height; ++y) {
+    for (int x = 0; x + part.width <= whole.width; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y + ky) * whole.width + x + kx) * 3;
+      if (std::equal(&part.rgb[key], &part.rgb[key] + 3, &whole.rgb[at]) && HoldsAt(whole, part, x, y)) return true;
+    }
+  }
+  return false;
+}
+
+// glidebar runs ripview on the crawl it wrote; the window shows the crawl
+// until the user quits, and the run ends then.
+TEST(RipviewTest, ARealWindowShowsTheCrawlUntilTheUserQuits) {
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/import", "/usr/bin/xdotool"})
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+  Xvfb x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  TempDir dir;
+  WriteFile(dir / "story.txt", "HI\r\n");
+  const std::string path = "PATH=" + BuildDir() + ":/usr/bin:/bin";
+  const std::string display = "DISPLAY=" + x.display();
+  Background run({GLIDEBAR_BINARY, "story.txt", "out.rip", "20", "3", "ripview"}, {path, display, "HOME=" + dir.path()},
+                 dir.path());
+  // ripplay's picture of the end of the script glidebar wrote.
+  for (int i = 0; i < 100 && !std::filesystem::exists(dir / "OUT.RIP"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / "end.png", dir / "OUT.RIP"}).status, 0);
+  const RgbPicture end = testing::ReadPng(dir / "end.png");
+  ASSERT_EQ(end.width, 640);
+  const double play = static_cast<double>(ReadFile(dir / "OUT.RIP").size()) * kSecondsPerByte;
+  bool shown = false;
+  for (auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(play + 20);
+       !shown && std::chrono::steady_clock::now() < stop;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ToolOptions o;
+    o.env = {path, display};
+    if (glidebar::testing::RunProgram("/usr/bin/import", {"-window", "root", dir / "root.png"}, o).status != 0)
+      continue;
+    shown = Holds(testing::ReadPng(dir / "root.png"), end);
+  }
+  EXPECT_TRUE(shown) << "the root window never held ripplay's picture";
+  EXPECT_EQ(run.Wait(0.5), -1) << "the last picture stays until the user quits";
+  ToolOptions o;
+  o.env = {path, display};
+  EXPECT_EQ(glidebar::testing::RunProgram("/usr/bin/xdotool", {"mousemove", "512", "384", "sleep", "0.2", "key", "q"}, o)
+                .status,
+            0);
+  EXPECT_EQ(run.Wait(10), 0) << "q ends ripview, and glidebar with it";
+}
+
+}  // namespace
+}  // namespace glidebar::player

@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/view/live_play.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "player/rip/player.h"
+#include "player/picture/metadata.h"
+#include "player/rip/sauce.h"
+#include "player/rip/terminal.h"
+#include "player/text/cp437.h"
+#include "player/view/live_buttons.h"
+#include "player/view/snapshot.h"
+#include "player/view/status.h"
+
+namespace glidebar::player {
+namespace {
+
+constexpr double kForever = std::numeric_limits<double>::infinity();
+// The play is fed in pieces of this many bytes, the clock looked at
+// between them, so that drawing far behind the line (End, --baud 0, a slow
+// script) still lets the user in this often.
+constexpr std::size_t kFeedPiece = 4096;
+constexpr double kFeedBudget = 0.02;
+// The speeds + and - reach: 1/64 to 1024 times the line's.
+constexpr double kSlowest = 1.0 / 64, kFastest = 1024;
+constexpr int kCtrlC = 3;
+
+Rect Union(const Rect& a, const Rect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+constexpr Rect kNothing{kWidth, kHeight, -1, -1};
+
+// The player's frames say only what changed: the screen is shown as it
+// stands when the display's time comes.
+class Changes : public FrameSink {
+ public:
+  void Frame(const Screen& screen, double) override { changed = Union(changed, screen.dirty()); }
+  void Finish(double) override {}
+  Rect changed = kNothing;
+};
+
+enum class Next { kQuit, kNext, kPrevious, kEnded };
+
+// One script on the display, from its start until the user leaves it.
+class ScriptPlay {
+ public:
+  ScriptPlay(const LiveScript& script, const LiveOptions& options, Display& display, Clock& clock,
+             PlayStatus status)
+      : script_(script),
+        options_(options),
+        display_(display),
+        clock_(clock),
+        status_(std::move(status)),
+        pace_(clock.Now(), options.play.speed) {
+    const std::size_t end = script.bytes.find('\x1A');
+    length_ = end == std::string::npos ? script.bytes.size() : end + 1;
+    seconds_per_byte_ = options.play.baud == 0 ? 0 : 10.0 / static_cast<double>(options.play.baud);
+    interval_ = 1.0 / options.play.fps;
+    Restart();
+  }
+
+  ~ScriptPlay() { SayMissingFonts(); }
+  Next Run();
+
+ private:
+  // Passes on the fonts the play found nowhere, once.
+  void SayMissingFonts() {
+    if (!terminal_ || said_fonts_) return;
+    said_fonts_ = true;
+    if (options_.missing_fonts && !terminal_->missing_fonts().empty())
+      options_.missing_fonts(script_.name, terminal_->missing_fonts());
+  }
+  void Restart();
+  // The bytes that have arrived by `now`.
+  std::size_t Due(double now) const;
+  void FeedDue(double now);
+  void Show(double now);
+  double NextWake(double now) const;
+  std::optional<Next> Handle(const ViewEvent& event, double now);
+  bool ViewKey(int key, double now, std::optional<Next>* next);
+  void Send(const std::optional<std::string>& command);
+  void Save(double now);
+  void UpdateStatus();
+  bool Unshown() const { return full_ || terminal_->screen().changes() != shown_changes_; }
+  bool AllShown() const { return finished_ && !Unshown(); }
+
+  const LiveScript& script_;
+  const LiveOptions& options_;
+  Display& display_;
+  Clock& clock_;
+  PlayStatus status_;
+  std::string shown_status_;
+  Pace pace_;
+  std::size_t length_ = 0;  // the bytes played: to the first Ctrl-Z
+  double seconds_per_byte_ = 0;
+  double interval_ = 0;  // between two pictures shown, at least
+
+  std::unique_ptr<Terminal> terminal_;
+  Changes changes_;
+  std::unique_ptr<Player> player_;
+  std::unique_ptr<LiveButtons> buttons_;
+  std::size_t fed_ = 0;
+  bool finished_ = false;
+  bool said_fonts_ = false;
+  bool full_ = true;  // the whole screen to be shown
+  std::uint64_t shown_changes_ = 0;
+  double last_show_ = -kForever;
+};
+
+void ScriptPlay::Restart() {
+  TerminalOptions t;
+  t.fonts_dir = options_.play.fonts_dir;
+  t.icons_dir = options_.play.icons_dir;
+  t.installed_fonts_dir = options_.installed_fonts_dir;
+  const std::size_t slash = script_.name.find_last_of('/');
+  t.script_dir = script_.name == "-" || slash == std::string::npos ? "." : script_.name.substr(0, slash + 1);
+  t.warn = [this](std::string_view kind, const std::string& message) {
+    if (options_.warn) options_.warn(script_.name, kind, message);
+  };
+  t.live_buttons = true;
+  // The player refers to the terminal: it goes first.
+  player_.reset();
+  SayMissingFonts();
+  terminal_ = std::make_unique<Terminal>(t);
+  PlayClock clock;
+  clock.seconds_per_byte = seconds_per_byte_;
+  clock.frame_interval = interval_;
+  changes_.changed = kNothing;
+  player_ = std::make_unique<Player>(*terminal_, changes_, clock);
+  buttons_ = std::make_unique<LiveButtons>(*terminal_);
+  fed_ = 0;
+  finished_ = false;
+  said_fonts_ = false;
+  full_ = true;
+  const double now = clock_.Now();
+  const double speed = pace_.speed();
+  pace_ = Pace(now, speed);
+}
+
+std::size_t ScriptPlay::Due(double now) const {
+  if (seconds_per_byte_ == 0) return length_;
+  const double arrived = std::floor(pace_.At(now) / seconds_per_byte_ + 1e-9);
+  return arrived < static_cast<double>(length_) ? static_cast<std::size_t>(arrived) : length_;
+}
+
+void ScriptPlay::FeedDue(double now) {
+  const std::size_t due = Due(now);
+  const double stop = now + kFeedBudget;
+  while (fed_ < due) {
+    const std::size_t n = std::min(due - fed_, kFeedPiece);
+    player_->Feed(std::string_view(script_.bytes).substr(fed_, n));
+    fed_ += n;
+    if (clock_.Now() > stop) break;
+  }
+  if (fed_ == length_ && !finished_) {
+    player_->Finish();
+    finished_ = true;
+    SayMissingFonts();
+  }
+}
+
+void ScriptPlay::Show(double now) {
+  Screen& screen = terminal_->screen();
+  const Rect changed = full_ ? Rect{} : Union(changes_.changed, screen.dirty());
+  if (!changed.Empty()) display_.Show(screen, changed);
+  screen.ClearDirty();
+  changes_.changed = kNothing;
+  full_ = false;
+  shown_changes_ = screen.changes();
+  last_show_ = now;
+}
+
+double ScriptPlay::NextWake(double now) const {
+  double wake = kForever;
+  if (Unshown()) wake = std::max(now, last_show_ + interval_);
+  if (fed_ < Due(now)) return now;  // behind the line: on at once, after a look at the user
+  if (fed_ < length_ && !pace_.stopped()) {
+    // When the next line has arrived in full, or the script's end.
+    const std::size_t end = script_.bytes.find_first_of("\n\x1A", fed_);
+    const std::size_t bytes = end == std::string::npos || end >= length_ ? length_ : end + 1;
+    wake = std::min(wake, seconds_per_byte_ == 0 ? now : pace_.WallWhen(static_cast<double>(bytes) * seconds_per_byte_));
+  }
+  return wake;
+}
+
+Next ScriptPlay::Run() {
+  for (;;) {
+    double now = clock_.Now();
+    FeedDue(now);
+    now = clock_.Now();
+    if (Unshown() && now >= last_show_ + interval_) Show(now);
+    UpdateStatus();
+    if (options_.once && AllShown()) return Next::kEnded;
+    const double wake = NextWake(now);
+    const ViewEvent event = display_.Wait(wake == kForever ? kForever : std::max(0.0, wake - clock_.Now()));
+    if (std::optional<Next> next = Handle(event, clock_.Now())) return *next;
+  }
+}
+
+std::optional<Next> ScriptPlay::Handle(const ViewEvent& event, double now) {
+  switch (event.kind) {
+    case ViewEvent::Kind::kNone:
+    case ViewEvent::Kind::kResize: break;
+    case ViewEvent::Kind::kQuit: return Next::kQuit;
+    case ViewEvent::Kind::kKey: {
+      std::optional<Next> next;
+      if (!ViewKey(event.key, now, &next) && event.key < 256) Send(buttons_->Key(event.key));
+      return next;
+    }
+    case ViewEvent::Kind::kPress:
+      if (buttons_->Press(event.x, event.y)) pace_.SetHeld(now, true);
+      break;
+    case ViewEvent::Kind::kMotion: buttons_->Motion(event.x, event.y); break;
+    case ViewEvent::Kind::kRelease:
+      if (buttons_->held()) {
+        pace_.SetHeld(now, false);
+        Send(buttons_->Release(event.x, event.y));
+      }
+      break;
+  }
+  return std::nullopt;
+}
+
+// The keys of the viewer itself; false for a key it leaves to the buttons.
+bool ScriptPlay::ViewKey(int key, double now, std::optional<Next>* next) {
+  switch (key) {
+    case ' ': pace_.SetPaused(now, !pace_.paused()); break;
+    case '+':
+    case '=': pace_.SetSpeed(now, std::min(pace_.speed() * 2, kFastest)); break;
+    case '-':
+    case '_': pace_.SetSpeed(now, std::max(pace_.speed() / 2, kSlowest)); break;
+    case kKeyHome: Restart(); break;
+    case kKeyEnd: pace_.JumpTo(now, static_cast<double>(length_) * seconds_per_byte_); break;
+    case 's': Save(now); break;
+    case 'f': display_.ToggleFullScreen(); break;
+    case 'q':
+    case kKeyEscape:
+    case kCtrlC: *next = Next::kQuit; break;
+    case kKeyRight:
+    case kKeyPageDown:
+      if (status_.index + 1 < status_.count) *next = Next::kNext;
+      break;
+    case kKeyLeft:
+    case kKeyPageUp:
+      if (status_.index > 0) *next = Next::kPrevious;
+      break;
+    default: return false;
+  }
+  return true;
+}
+
+void ScriptPlay::Send(const std::optional<std::string>& command) {
+  if (!command || command->empty()) return;
+  if (options_.send) options_.send(*command);
+  status_.note = "sent: " + Cp437ToUtf8(*command);
+}
+
+// Saves what is shown: the screen shown first, as it stands.
+void ScriptPlay::Save(double now) {
+  if (Unshown()) Show(now);
+  Geometry geometry = options_.play.geometry;
+  std::string error;
+  const std::string name = SaveSnapshot(terminal_->screen(), geometry, PictureTexts(script_.sauce ? &*script_.sauce : nullptr),
+                                        script_.name, &error);
+  status_.note = name.empty() ? "cannot save: " + error : "saved " + name;
+}
+
+void ScriptPlay::UpdateStatus() {
+  status_.phase = finished_ ? PlayStatus::Phase::kEnded
+                  : pace_.paused() ? PlayStatus::Phase::kPaused
+                                   : PlayStatus::Phase::kPlaying;
+  status_.percent = length_ == 0 ? 100 : static_cast<int>(fed_ * 100 / length_);
+  status_.speed = pace_.speed();
+  const std::string line = StatusLine(status_);
+  if (line == shown_status_) return;
+  shown_status_ = line;
+  display_.SetStatus(line);
+}
+
+}  // namespace
+
+std::optional<LiveScript> ReadScript(const std::string& name, std::string* error,
+                                     const std::function<void(const std::string&)>& warn) {
+  const int fd = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return std::nullopt;
+  }
+  LiveScript script;
+  script.name = name;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::strerror(errno);
+      if (fd != 0) ::close(fd);
+      return std::nullopt;
+    }
+    script.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (fd != 0) ::close(fd);
+  const std::string_view bytes = script.bytes;
+  ScriptEnd end;
+  end.size = bytes.size();
+  end.tail = bytes.substr(bytes.size() - std::min(bytes.size(), kSauceTailSize));
+  if (const std::size_t z = bytes.find('\x1A'); z != std::string_view::npos) end.end_mark = z;
+  SauceReading sauce = ReadSauce(end);
+  if (sauce.sauce) script.title = sauce.sauce->title;
+  script.sauce = sauce.sauce;
+  if (!sauce.warning.empty() && warn) warn(sauce.warning);
+  return script;
+}
+
+LivePlay::LivePlay(Display& display, Clock& clock, LiveOptions options)
+    : display_(display), clock_(clock), options_(std::move(options)) {}
+
+void LivePlay::Run(const std::vector<LiveScript>& scripts) {
+  const int count = static_cast<int>(scripts.size());
+  for (int i = 0; i >= 0 && i < count;) {
+    PlayStatus status;
+    status.script = scripts[static_cast<std::size_t>(i)].name;
+    status.title = scripts[static_cast<std::size_t>(i)].title;
+    status.index = i;
+    status.count = count;
+    ScriptPlay play(scripts[static_cast<std::size_t>(i)], options_, display_, clock_, status);
+    switch (play.Run()) {
+      case Next::kQuit: return;
+      case Next::kNext:
+      case Next::kEnded: ++i; break;
+      case Next::kPrevious: --i; break;
+    }
+  }
+}
+
+}  // namespace glidebar::player

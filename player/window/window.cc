@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/window/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "player/text/cp437.h"
+
+namespace glidebar::player {
+namespace {
+
+// Room left for the window's frame and the desktop's panels when the
+// scale is chosen to fit the display.
+constexpr int kFrameRoom = 64;
+
+// The code page 437 byte that shows Unicode character `c`; 0 for none.
+int Cp437Of(char32_t c) {
+  if (c < 128) return static_cast<int>(c);
+  for (int b = 128; b < 256; ++b)
+    if (Cp437ToUnicode(static_cast<unsigned char>(b)) == c) return b;
+  return 0;
+}
+
+// The first character of UTF-8 text.
+char32_t FirstCharacter(const char* text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  if (s[0] < 0x80) return s[0];
+  int more = s[0] >= 0xF0 ? 3 : s[0] >= 0xE0 ? 2 : 1;
+  char32_t c = s[0] & (0x3F >> more);
+  for (int i = 1; i <= more; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    c = c << 6 | (s[i] & 0x3F);
+  }
+  return c;
+}
+
+// The view's code of a key without a character of its own; 0 for a key
+// whose character comes as text.
+int KeyCode(const SDL_Keysym& k) {
+  if ((k.mod & KMOD_CTRL) && k.sym >= SDLK_a && k.sym <= SDLK_z) return k.sym - SDLK_a + 1;
+  if (k.sym >= SDLK_F1 && k.sym <= SDLK_F12) return kKeyF1 + (k.sym - SDLK_F1);
+  switch (k.sym) {
+    case SDLK_ESCAPE: return kKeyEscape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return '\r';
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return '\t';
+    case SDLK_HOME: return kKeyHome;
+    case SDLK_END: return kKeyEnd;
+    case SDLK_UP: return kKeyUp;
+    case SDLK_DOWN: return kKeyDown;
+    case SDLK_LEFT: return kKeyLeft;
+    case SDLK_RIGHT: return kKeyRight;
+    case SDLK_PAGEUP: return kKeyPageUp;
+    case SDLK_PAGEDOWN: return kKeyPageDown;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+struct Window::Sdl {
+  SDL_Window* window = nullptr;
+  SDL_Surface* surface = nullptr;  // the window's framebuffer, while it is valid
+};
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    *error = "a window is open already";
+    return nullptr;
+  }
+  // A picture held for hours should not keep the screen saver away.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The framebuffer as the display server takes it (X11's shared memory
+  // images), not a texture of a graphics library: the pixels go as they
+  // are, only the changed rectangle is sent, and no GPU driver (or its
+  // software stand-in, with its threads and shader cache) is started.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    *error = SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  int scale = options.scale;
+  if (scale == 0) {
+    SDL_Rect usable{0, 0, 640, 350};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 640, 350 + kFrameRoom};
+    scale = std::min(FittingScale(usable.w, usable.h - kFrameRoom, options.aspect), 8);
+  }
+  const Geometry g{scale, options.aspect};
+  auto sdl = std::make_unique<Sdl>();
+  sdl->window = SDL_CreateWindow("ripview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, g.width(), g.height(),
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  if (sdl->window == nullptr) {
+    *error = SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(sdl->window, kWidth, Geometry{1, options.aspect}.height());
+  std::unique_ptr<Window> window(new Window(std::move(sdl), options));
+  window->Relayout();
+  if (window->sdl_->surface == nullptr) {
+    *error = SDL_GetError();
+    return nullptr;
+  }
+  return window;
+}
+
+Window::Window(std::unique_ptr<Sdl> sdl, const WindowOptions& options)
+    : sdl_(std::move(sdl)), options_(options), pixels_(static_cast<std::size_t>(kWidth) * kHeight, 0) {}
+
+Window::~Window() {
+  SDL_DestroyWindow(sdl_->window);
+  SDL_Quit();
+}
+
+void Window::Relayout() {
+  sdl_->surface = SDL_GetWindowSurface(sdl_->window);
+  SDL_Surface* s = sdl_->surface;
+  if (s == nullptr) return;
+  layout_ = FitWindowLayout(s->w, s->h, options_.aspect);
+  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = MasterColor(palette_[static_cast<std::size_t>(i)]);
+    colors_[static_cast<std::size_t>(i)] = SDL_MapRGB(s->format, c.r, c.g, c.b);
+  }
+  if (shown_) Paint(Rect{});
+  SDL_UpdateWindowSurface(sdl_->window);
+}
+
+void Window::Show(const Screen& screen, const Rect& changed) {
+  for (int y = changed.y0; y <= changed.y1; ++y)
+    std::memcpy(&pixels_[static_cast<std::size_t>(y) * kWidth + changed.x0], screen.Row(y) + changed.x0,
+                static_cast<std::size_t>(changed.x1 - changed.x0 + 1));
+  const bool recolour = !shown_ || screen.palette() != palette_;
+  palette_ = screen.palette();
+  shown_ = true;
+  if (sdl_->surface == nullptr) return;
+  if (recolour) {
+    for (int i = 0; i < 16; ++i) {
+      const Rgb c = MasterColor(palette_[static_cast<std::size_t>(i)]);
+      colors_[static_cast<std::size_t>(i)] = SDL_MapRGB(sdl_->surface->format, c.r, c.g, c.b);
+    }
+  }
+  const Rect r = recolour ? Rect{} : changed;
+  if (Paint(r)) Present(r);
+}
+
+bool Window::Paint(const Rect& r) {
+  SDL_Surface* s = sdl_->surface;
+  if (s == nullptr) return false;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+  const Geometry& g = layout_.geometry;
+  const int scale = g.scale;
+  // The part of the picture inside the window: all of it but in a window
+  // made smaller than the picture.
+  const int right = std::min(r.x1, (s->w - layout_.x) / scale - 1);
+  for (int y = r.y0; y <= r.y1 && right >= r.x0; ++y) {
+    const int top = layout_.y + g.FirstRow(y), rows = g.FirstRow(y + 1) - g.FirstRow(y);
+    if (top >= s->h) break;
+    const std::uint8_t* from = &pixels_[static_cast<std::size_t>(y) * kWidth];
+    auto* first = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(top) * s->pitch;
+    const int x0 = layout_.x + r.x0 * scale, width = (right - r.x0 + 1) * scale;
+    if (s->format->BytesPerPixel == 4) {
+      auto* out = reinterpret_cast<std::uint32_t*>(first) + x0;
+      for (int x = r.x0; x <= right; ++x, out += scale) std::fill_n(out, scale, colors_[from[x]]);
+      for (int k = 1; k < rows && top + k < s->h; ++k)
+        std::memcpy(first + static_cast<std::ptrdiff_t>(k) * s->pitch + x0 * 4, first + x0 * 4,
+                    static_cast<std::size_t>(width) * 4);
+    } else {
+      // Framebuffers of other depths: each pixel a filled rectangle.
+      for (int x = r.x0; x <= right; ++x) {
+        SDL_Rect px{layout_.x + x * scale, top, scale, rows};
+        SDL_FillRect(s, &px, colors_[from[x]]);
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  return true;
+}
+
+void Window::Present(const Rect& r) {
+  const Geometry& g = layout_.geometry;
+  SDL_Rect area{layout_.x + r.x0 * g.scale, layout_.y + g.FirstRow(r.y0), (r.x1 - r.x0 + 1) * g.scale,
+                g.FirstRow(r.y1 + 1) - g.FirstRow(r.y0)};
+  // Cut to the window, which may be smaller than the picture.
+  area.w = std::min(area.w, sdl_->surface->w - area.x);
+  area.h = std::min(area.h, sdl_->surface->h - area.y);
+  if (area.w > 0 && area.h > 0) SDL_UpdateWindowSurfaceRects(sdl_->window, &area, 1);
+}
+
+void Window::SetStatus(const std::string& status) { SDL_SetWindowTitle(sdl_->window, ("ripview: " + status).c_str()); }
+
+ViewEvent Window::Wait(double seconds) {
+  SDL_Event e;
+  int got = 0;
+  if (seconds <= 0) {
+    got = SDL_PollEvent(&e);
+  } else if (std::isinf(seconds) || seconds * 1000 >= INT_MAX) {
+    got = SDL_WaitEvent(&e);
+  } else {
+    // Rounded up: a wait that ends early would only be waited again.
+    got = SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(seconds * 1000)));
+  }
+  if (!got) return {};
+  return Translate(&e);
+}
+
+ViewEvent Window::Translate(const void* event) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+  ViewEvent v;
+  switch (e.type) {
+    case SDL_QUIT: v.kind = ViewEvent::Kind::kQuit; break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        Relayout();
+        v.kind = ViewEvent::Kind::kResize;
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && sdl_->surface != nullptr) {
+        SDL_UpdateWindowSurface(sdl_->window);
+      } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        v.kind = ViewEvent::Kind::kQuit;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (int key = KeyCode(e.key.keysym)) v = ViewEvent{ViewEvent::Kind::kKey, key};
+      break;
+    case SDL_TEXTINPUT:
+      if (int key = Cp437Of(FirstCharacter(e.text.text)); key > 0) v = ViewEvent{ViewEvent::Kind::kKey, key};
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        button_down_ = down;
+        const auto [x, y] = layout_.ScreenPixel(e.button.x, e.button.y);
+        v = ViewEvent{down ? ViewEvent::Kind::kPress : ViewEvent::Kind::kRelease, 0, x, y};
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (button_down_) {
+        const auto [x, y] = layout_.ScreenPixel(e.motion.x, e.motion.y);
+        v = ViewEvent{ViewEvent::Kind::kMotion, 0, x, y};
+      }
+      break;
+    default: break;
+  }
+  return v;
+}
+
+void Window::ToggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(sdl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(sdl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+std::vector<std::uint8_t> Window::ReadBack(int* width, int* height) const {
+  SDL_Surface* s = sdl_->surface;
+  *width = s ? s->w : 0;
+  *height = s ? s->h : 0;
+  std::vector<std::uint8_t> rgb;
+  if (s == nullptr || (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)) return rgb;
+  rgb.reserve(static_cast<std::size_t>(s->w) * s->h * 3);
+  const int bpp = s->format->BytesPerPixel;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+    for (int x = 0; x < s->w; ++x) {
+      std::uint32_t p = 0;
+      std::memcpy(&p, row + x * bpp, static_cast<std::size_t>(bpp));
+      std::uint8_t r, g, b;
+      SDL_GetRGB(p, s->format, &r, &g, &b);
+      rgb.push_back(r), rgb.push_back(g), rgb.push_back(b);
+    }
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  return rgb;
+}
+
+}  // namespace glidebar::player
