@@ -162,13 +162,24 @@ void Batch::Work() {
       Finish(j, false);
       continue;
     }
-    auto commit = [this, j, played = std::shared_ptr<PlayedJob>(std::move(played))] {
+    // Handing the job on takes memory too: with none, it is put in place
+    // here.
+    std::shared_ptr<PlayedJob> shared;
+    try {
+      shared = std::move(played);
+    } catch (const std::bad_alloc&) {
+      Finish(j, Guarded(j, [&] { return played->Commit(SayFor(j)); }));
+      continue;
+    }
+    auto commit = [this, j, played = std::move(shared)] {
       Finish(j, Guarded(j, [&] { return played->Commit(SayFor(j)); }));
     };
     try {
       committing = std::async(std::launch::async, commit);
     } catch (const std::system_error&) {
       commit();  // no thread to be had: here, then
+    } catch (const std::bad_alloc&) {
+      commit();
     }
   }
   if (committing.valid()) committing.get();
