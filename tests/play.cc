@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/play.h"
 
+#include <dirent.h>
 #include <gif_lib.h>
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,16 @@ std::string IfArtIn(const std::string& dir) {
 }  // namespace
 
 std::string CorpusDir() { return IfArtIn(GLIDEBAR_CORPUS_DIR); }
+
+std::vector<std::string> FolderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return names;
+  while (dirent* e = ::readdir(d.get()))
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 std::string PacksDir() { return IfArtIn(GLIDEBAR_PACKS_DIR); }
 
 }  // namespace glidebar::player::testing

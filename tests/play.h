@@ -101,6 +101,11 @@ RgbPicture ReadPng(const std::string& path);
 
 // The folder of real RIP art beside the project, or "" when it is absent.
 std::string CorpusDir();
+
+// The names in folder `dir` that do not start with a dot, sorted (so that
+// tables of files do not depend on the order of the listing); none when
+// it cannot be read.
+std::vector<std::string> FolderNames(const std::string& dir);
 // The folder of the art packs' RIP art beside the project, or "".
 std::string PacksDir();
 

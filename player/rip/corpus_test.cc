@@ -5,7 +5,6 @@
 // the corpus, and the art packs of the 1990s art groups. Each fails when
 // its median share of identical pixels drops below what ripplay has
 // reached, or more files fall below 95 %.
-#include <dirent.h>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -40,16 +39,6 @@ constexpr int kMostFilesBelow95 = 0;
 // where the viewer is wrong.
 constexpr double kPacksMedianFloor = 99.0;
 constexpr int kPacksMostFilesBelow95 = 2;
-
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return names;
-  while (dirent* e = ::readdir(d.get()))
-    if (e->d_name[0] != '.') names.push_back(e->d_name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The RGB bytes of a PNG, or empty when it cannot be read.
 std::vector<std::uint8_t> ReadPngRgb(const std::string& path, unsigned* width, unsigned* height) {
@@ -124,8 +113,8 @@ Scores Score(const std::string& dir, const std::string& corpus) {
   std::ostringstream table;
   const std::string fonts = IsDir(dir + "/fonts") ? dir + "/fonts" : corpus + "/fonts";
   const std::string icons = IsDir(dir + "/icons") ? dir + "/icons" : corpus + "/icons";
-  for (const std::string& set : Entries(dir + "/rips")) {
-    for (const std::string& file : Entries(dir + "/rips/" + set)) {
+  for (const std::string& set : testing::FolderNames(dir + "/rips")) {
+    for (const std::string& file : testing::FolderNames(dir + "/rips/" + set)) {
       const std::string name = file.substr(0, file.find_last_of('.'));
       std::ifstream in(dir + "/rips/" + set + "/" + file, std::ios::binary);
       std::stringstream bytes;

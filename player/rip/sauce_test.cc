@@ -3,8 +3,6 @@
 // everything out of shape left out with one warning.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -189,14 +187,11 @@ TEST(SauceTest, FromAFile) {
   }
 }
 
+// The paths of the files in `dir`, sorted.
 std::vector<std::string> Scripts(const std::string& dir) {
-  std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return names;
-  while (dirent* e = ::readdir(d.get()))
-    if (e->d_name[0] != '.') names.push_back(dir + "/" + e->d_name);
-  std::sort(names.begin(), names.end());
-  return names;
+  std::vector<std::string> paths;
+  for (const std::string& name : testing::FolderNames(dir)) paths.push_back(dir + "/" + name);
+  return paths;
 }
 
 // The published art beside the project: every record it holds is read

@@ -3,8 +3,6 @@
 // drawn in, the icons it shows, and where it ends.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -109,14 +107,11 @@ TEST(SurveyTest, NeededFilesFoundWhereTheTerminalLooks) {
   EXPECT_TRUE(icon_files[1].found);
 }
 
+// The paths of the files in `dir`, sorted.
 std::vector<std::string> Files(const std::string& dir) {
-  std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return names;
-  while (dirent* e = ::readdir(d.get()))
-    if (e->d_name[0] != '.') names.push_back(dir + "/" + e->d_name);
-  std::sort(names.begin(), names.end());
-  return names;
+  std::vector<std::string> paths;
+  for (const std::string& name : testing::FolderNames(dir)) paths.push_back(dir + "/" + name);
+  return paths;
 }
 
 struct Discard : FrameSink {
