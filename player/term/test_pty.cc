@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -19,18 +20,25 @@ Pty::Pty(int cols, int rows, int xpixel, int ypixel, std::function<int()> child)
   if (::pipe(pipe_fds) != 0) return;
   winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols),
              static_cast<unsigned short>(xpixel), static_cast<unsigned short>(ypixel)};
-  pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
+  // The settings are read before the child exists: read after the fork,
+  // they could already be the child's raw ones on a loaded machine.
+  int slave = -1;
+  if (::openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) return;
+  ::tcgetattr(master_, &before_);
+  pid_ = ::fork();
   if (pid_ == 0) {
+    ::close(master_);
+    if (::login_tty(slave) != 0) ::_exit(126);
     ::close(pipe_fds[0]);
     ::dup2(pipe_fds[1], 3);
     for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
     std::fflush(nullptr);
     ::_exit(child());
   }
+  ::close(slave);
   ::close(pipe_fds[1]);
   report_ = pipe_fds[0];
   ::fcntl(report_, F_SETFL, O_NONBLOCK);
-  ::tcgetattr(master_, &before_);
 }
 
 Pty::~Pty() {
