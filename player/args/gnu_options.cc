@@ -120,6 +120,15 @@ Parsed ReadCommandLine(const CommandLine& line, const std::vector<std::string>& 
   return Parsed{true, 0, "", ""};
 }
 
+Parsed ReadCommandLine(const CommandLine& line, const std::vector<std::string>& words,
+                       std::vector<std::string>* operands, const ApplyOption& apply,
+                       const SettleOptions& settle) {
+  Parsed parsed = ReadCommandLine(line, words, operands, apply);
+  if (!parsed.run) return parsed;
+  if (std::string error = settle(); !error.empty()) return UsageError(line.program, error);
+  return parsed;
+}
+
 Parsed UsageError(const std::string& program, const std::string& message) {
   return Parsed{false, kUsageStatus, "", program + ": " + message + "\nTry '" + program + " --help'.\n"};
 }

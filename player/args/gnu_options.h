@@ -60,6 +60,15 @@ using ApplyOption = std::function<std::string(const OptionEntry&, const std::str
 Parsed ReadCommandLine(const CommandLine& line, const std::vector<std::string>& words,
                        std::vector<std::string>* operands, const ApplyOption& apply);
 
+// Checks what was read as a whole, once every word is in; returns "" or
+// the usage error it makes, without the program's name.
+using SettleOptions = std::function<std::string()>;
+
+// As above, then, when the answer is to run, `settle`.
+Parsed ReadCommandLine(const CommandLine& line, const std::vector<std::string>& words,
+                       std::vector<std::string>* operands, const ApplyOption& apply,
+                       const SettleOptions& settle);
+
 // "PROGRAM: MESSAGE" and "Try 'PROGRAM --help'." on standard error, status 2.
 Parsed UsageError(const std::string& program, const std::string& message);
 

@@ -152,13 +152,10 @@ Parsed ParseCommandLine(const std::vector<std::string>& words, Options* options)
   st.options = options;
   const CommandLine line{"ripplay", kOptionTable, kHelp, kVersion, kUsage,
                          "ripplay (glidebar) " RIPPLAY_VERSION "\n"};
-  Parsed parsed = ReadCommandLine(line, words, &options->scripts,
-                                  [&st](const OptionEntry& entry, const std::string& value) {
-                                    return Apply(entry, value, st);
-                                  });
-  if (!parsed.run) return parsed;
-  if (std::string e = Settle(st); !e.empty()) return UsageError(line.program, e);
-  return parsed;
+  return ReadCommandLine(
+      line, words, &options->scripts,
+      [&st](const OptionEntry& entry, const std::string& value) { return Apply(entry, value, st); },
+      [&st] { return Settle(st); });
 }
 
 }  // namespace glidebar::player

@@ -109,13 +109,10 @@ Parsed ParseViewCommandLine(const std::vector<std::string>& words, ViewOptions* 
   State st{options};
   const CommandLine line{"ripview", kOptionTable, kHelp, kVersion, kUsage,
                          "ripview (glidebar) " RIPVIEW_VERSION "\n"};
-  Parsed parsed = ReadCommandLine(line, words, &options->scripts,
-                                  [&st](const OptionEntry& entry, const std::string& value) {
-                                    return Apply(entry, value, st);
-                                  });
-  if (!parsed.run) return parsed;
-  if (std::string e = Settle(st); !e.empty()) return UsageError(line.program, e);
-  return parsed;
+  return ReadCommandLine(
+      line, words, &options->scripts,
+      [&st](const OptionEntry& entry, const std::string& value) { return Apply(entry, value, st); },
+      [&st] { return Settle(st); });
 }
 
 }  // namespace glidebar::player
