@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "runtime/channel.h"
-#include "runtime/fake_os.h"
-#include "runtime/fatal.h"
-#include "script/pair.h"
+#include "glidebar/runtime/channel.h"
+#include "glidebar/runtime/fake_os.h"
+#include "glidebar/runtime/fatal.h"
+#include "glidebar/script/pair.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks that the player's stages depend on each other one way only.
+# Checks that a group's stages (glidebar/, player/) depend on each other
+# one way only.
 #
 #   cmake -DROOT=player -DTABLE=layers.cmake -P check_layers.cmake
 #
 # TABLE sets layers_stages (the stages, bottom up) and, for each stage S,
 # layers_uses_S (the stages S may use). Every source file under ROOT must
-# lie in a stage's folder, and each of its includes of the player's own
+# lie in a stage's folder, and each of its includes of the group's own
 # headers must name a header of a stage: its own, or one it uses. Tests
 # (`*_test.cc`) and their helpers (`test_*`) may include any stage, as they
 # play whole scripts; the stages' own code includes no headers of the
@@ -54,7 +55,7 @@ foreach(stage IN LISTS layers_stages)
       elseif(header MATCHES "^${root_name}/")
         list(APPEND faults "${where} includes ${header}, which is in no stage")
       elseif(NOT is_test AND header MATCHES "/")
-        list(APPEND faults "${where} includes ${header}, from outside the player")
+        list(APPEND faults "${where} includes ${header}, from outside ${root_name}/")
       endif()
     endforeach()
   endforeach()
@@ -65,5 +66,5 @@ if(faults)
   foreach(fault IN LISTS faults)
     message("${fault}")
   endforeach()
-  message(FATAL_ERROR "${count} include(s) against the player's stages")
+  message(FATAL_ERROR "${count} include(s) against the stages of ${root_name}/")
 endif()

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/names.h"
+#include "glidebar/runtime/names.h"
 
 using namespace glidebar::runtime;
 

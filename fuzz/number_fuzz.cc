@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/driver.h"
-#include "runtime/command_tail.h"
-#include "runtime/number.h"
+#include "glidebar/driver/driver.h"
+#include "glidebar/runtime/command_tail.h"
+#include "glidebar/runtime/number.h"
 
 using namespace glidebar;
 

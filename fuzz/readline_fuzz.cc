@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/channel.h"
-#include "runtime/fake_os.h"
-#include "runtime/fatal.h"
+#include "glidebar/runtime/channel.h"
+#include "glidebar/runtime/fake_os.h"
+#include "glidebar/runtime/fatal.h"
 
 using namespace glidebar::runtime;
 

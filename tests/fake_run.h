@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
-#include "runtime/fake_os.h"
-#include "runtime/fatal.h"
-#include "runtime/run.h"
+#include "glidebar/driver/driver.h"
+#include "glidebar/runtime/fake_os.h"
+#include "glidebar/runtime/fatal.h"
+#include "glidebar/runtime/run.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::testing {
