@@ -59,21 +59,6 @@ int LetterKey(char c) {
 
 }  // namespace
 
-int UnicodeToCp437(char32_t c) {
-  if (c < 128) return static_cast<int>(c);
-  static const std::array<char32_t, 128> kHigh = [] {
-    std::array<char32_t, 128> high{};
-    for (int code = 128; code < 256; ++code)
-      high[static_cast<std::size_t>(code - 128)] = Cp437ToUnicode(static_cast<unsigned char>(code));
-    return high;
-  }();
-  for (std::size_t i = 0; i < kHigh.size(); ++i) {
-    if (kHigh[i] == c) return static_cast<int>(i) + 128;
-  }
-  if (c == 0x03B2) return 225;  // beta, which CP437 draws as its sharp s
-  return -1;
-}
-
 void InputDecoder::Feed(std::string_view bytes) {
   for (char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
@@ -156,7 +141,7 @@ void InputDecoder::Utf8(unsigned char c) {
   }
   utf8_ = (utf8_ << 6) | (c & 0x3F);
   if (--utf8_need_ > 0) return;
-  const int code = UnicodeToCp437(utf8_);
+  const int code = TypedCp437(utf8_);
   if (code >= 0) Key(code);
 }
 

@@ -49,10 +49,6 @@ struct TermInput {
   std::string reply;    // kReply: the whole sequence, introducer and all
 };
 
-// The CP437 code of a character typed: ASCII as it is, the rest by the
-// glyph code page 437 shows for 128 to 255; -1 when CP437 has none.
-int UnicodeToCp437(char32_t c);
-
 class InputDecoder {
  public:
   // Takes bytes as they are read; what they complete is queued.

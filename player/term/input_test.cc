@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "player/text/cp437.h"
 
 namespace glidebar::player {
 namespace {
@@ -122,14 +121,6 @@ TEST(InputDecoder, OverlongSequencesStayBounded) {
   // A CSI that never ends its parameters is cut at its bound, not grown.
   Decode(d, "\x1b[" + std::string(100000, '1'), false);
   EXPECT_EQ(Decode(d, "~q", false).back(), K('q'));
-}
-
-TEST(Cp437, TypedCharactersToTheirCodes) {
-  for (int code = 128; code < 256; ++code)
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<unsigned char>(code))), code) << code;
-  EXPECT_EQ(UnicodeToCp437(U'q'), 'q');
-  EXPECT_EQ(UnicodeToCp437(U'\u2588'), 0xDB);
-  EXPECT_EQ(UnicodeToCp437(U'\u20ac'), -1);
 }
 
 }  // namespace

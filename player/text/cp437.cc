@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/text/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <utility>
 
 namespace glidebar::player {
 namespace {
@@ -33,6 +36,27 @@ constexpr std::array<char32_t, 128> kHigh = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // ° ∙ · √ ⁿ ² ■ no-break space
 };
 
+// Characters that fonts draw as the glyph of a byte that shows another:
+// the PC's ß is the German letter and, by its shape, the Greek β.
+constexpr std::pair<char32_t, int> kAliases[] = {
+    {0x03B2, 0xE1},  // β
+};
+
+// Each character a byte or an alias shows, with the byte, sorted by
+// character. Byte 0 is left out: its blank is the space of 32.
+using Reverse = std::array<std::pair<char32_t, int>, 255 + std::size(kAliases)>;
+const Reverse& ReverseTable() {
+  static const Reverse table = [] {
+    Reverse t{};
+    std::size_t n = 0;
+    for (int b = 1; b < 256; ++b) t[n++] = {Cp437ToUnicode(static_cast<unsigned char>(b)), b};
+    for (const auto& alias : kAliases) t[n++] = alias;
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(unsigned char byte) {
@@ -40,6 +64,18 @@ char32_t Cp437ToUnicode(unsigned char byte) {
   if (byte < 127) return byte;
   if (byte == 127) return 0x2302;
   return kHigh[byte - 128];
+}
+
+int UnicodeToCp437(char32_t c) {
+  const Reverse& table = ReverseTable();
+  const auto it = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, int>{c, 0});
+  return it != table.end() && it->first == c ? it->second : -1;
+}
+
+int TypedCp437(char32_t c) {
+  if (c < 128) return static_cast<int>(c);
+  const int code = UnicodeToCp437(c);
+  return code >= 128 ? code : -1;
 }
 
 void AppendUtf8(char32_t c, std::string& out) {

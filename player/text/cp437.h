@@ -4,6 +4,7 @@
 // to a terminal, a JSON file or a picture's text chunks). Every byte
 // becomes the glyph the PC shows for it, the control codes too (1 is ☺,
 // 13 is ♪, 27 is ←), so such text never carries a control character.
+// And back: the character a user types, as the byte the terminal takes.
 #ifndef GLIDEBAR_PLAYER_TEXT_CP437_H_
 #define GLIDEBAR_PLAYER_TEXT_CP437_H_
 
@@ -18,6 +19,16 @@ char32_t Cp437ToUnicode(unsigned char byte);
 
 // `bytes` in code page 437 as UTF-8, each byte its glyph.
 std::string Cp437ToUtf8(std::string_view bytes);
+
+// The byte whose glyph is `c` (the inverse of Cp437ToUnicode, a space
+// being 32), or -1 when no byte shows it. A character that fonts draw as
+// the same glyph as another is that glyph's byte too: β is 225, as ß.
+int UnicodeToCp437(char32_t c);
+
+// The byte of a character typed: ASCII as it is, the rest by the glyph of
+// 128 to 255; -1 for the others. The glyphs of the control codes and of
+// 127 give nothing, as a typed ♥ is not the Ctrl-C of byte 3.
+int TypedCp437(char32_t c);
 
 // Appends character `c` to `out` in UTF-8.
 void AppendUtf8(char32_t c, std::string& out);

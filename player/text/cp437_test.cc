@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Code page 437 as Unicode: each byte the glyph the PC shows for it.
+// Code page 437 as Unicode: each byte the glyph the PC shows for it, and
+// each glyph (and each character drawn alike) back to its byte.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -38,6 +39,41 @@ TEST(Cp437Test, NoControlCharactersAndEveryGlyphItsOwn) {
       EXPECT_TRUE(seen.insert(c).second) << "byte " << b;
     }
   }
+}
+
+// Every glyph leads back to its byte, but the blank of 0, which is the
+// space of 32.
+TEST(Cp437Test, EveryGlyphBackToItsByte) {
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<unsigned char>(b))), b == 0 ? 32 : b) << "byte " << b;
+}
+
+TEST(Cp437Test, CharactersBackToBytes) {
+  struct Case {
+    char32_t c;
+    int code, typed;  // UnicodeToCp437, TypedCp437
+  };
+  const Case kCases[] = {
+      {U'q', 'q', 'q'},
+      {U' ', 32, 32},
+      {U'\u00DF', 0xE1, 0xE1},   // ß
+      {U'\u03B2', 0xE1, 0xE1},   // β, drawn as the same glyph
+      {U'\u2588', 0xDB, 0xDB},   // █
+      {U'\u00A0', 0xFF, 0xFF},   // the no-break space
+      {U'\r', -1, '\r'},         // a control code is no glyph, but typed it is itself
+      {U'\u2665', 3, -1},        // ♥: typed, not the Ctrl-C of 3
+      {U'\u2190', 27, -1},       // ←: typed, not Esc
+      {U'\u2302', 127, -1},      // ⌂
+      {U'\u0080', -1, -1},       // a C1 control code
+      {U'\u20AC', -1, -1},       // €, which code page 437 lacks
+      {U'\U0001F600', -1, -1},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(UnicodeToCp437(c.c), c.code) << static_cast<long>(c.c);
+    EXPECT_EQ(TypedCp437(c.c), c.typed) << static_cast<long>(c.c);
+  }
+  for (int b = 128; b < 256; ++b)
+    EXPECT_EQ(TypedCp437(Cp437ToUnicode(static_cast<unsigned char>(b))), b) << "byte " << b;
 }
 
 TEST(Cp437Test, Utf8OfEachLength) {

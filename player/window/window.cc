@@ -17,14 +17,6 @@ namespace {
 // scale is chosen to fit the display.
 constexpr int kFrameRoom = 64;
 
-// The code page 437 byte that shows Unicode character `c`; 0 for none.
-int Cp437Of(char32_t c) {
-  if (c < 128) return static_cast<int>(c);
-  for (int b = 128; b < 256; ++b)
-    if (Cp437ToUnicode(static_cast<unsigned char>(b)) == c) return b;
-  return 0;
-}
-
 // The first character of UTF-8 text.
 char32_t FirstCharacter(const char* text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -229,7 +221,7 @@ ViewEvent Window::Translate(const void* event) {
       if (int key = KeyCode(e.key.keysym)) v = ViewEvent{ViewEvent::Kind::kKey, key};
       break;
     case SDL_TEXTINPUT:
-      if (int key = Cp437Of(FirstCharacter(e.text.text)); key > 0) v = ViewEvent{ViewEvent::Kind::kKey, key};
+      if (int key = TypedCp437(FirstCharacter(e.text.text)); key > 0) v = ViewEvent{ViewEvent::Kind::kKey, key};
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -279,6 +279,8 @@ TEST(WindowTest, KeysAndTheMouseReachTheViewAsItsEvents) {
       {"a character", [] { PushText("+"); }, {K::kKey, '+'}},
       {"a character of code page 437", [] { PushText("\u00E9"); }, {K::kKey, 0x82}},
       {"no character of code page 437", [] { PushText("\u4E2D"); }, {K::kNone}},
+      {"beta, drawn as code page 437's sharp s", [] { PushText("\u03B2"); }, {K::kKey, 0xE1}},
+      {"a control code's glyph is not the code", [] { PushText("\u2665"); }, {K::kNone}},
       {"Home", [] { PushKey(SDLK_HOME); }, {K::kKey, kKeyHome}},
       {"F10", [] { PushKey(SDLK_F10); }, {K::kKey, kKeyF1 + 9}},
       {"Enter", [] { PushKey(SDLK_RETURN); }, {K::kKey, '\r'}},
