@@ -98,7 +98,7 @@ struct Kept {
 // The smallest rectangle of `area` that holds every pixel not kept.
 template <bool kSamePalette>
 Rect ChangedIn(const Kept<kSamePalette>& kept, Rect area) {
-  Rect box{kWidth, kHeight, -1, -1};
+  Rect box = Rect::None();
   const std::size_t w = static_cast<std::size_t>(area.x1 - area.x0 + 1);
   for (int y = area.y0; y <= area.y1; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * kWidth + area.x0;

@@ -21,7 +21,7 @@ namespace {
 
 struct Expected {
   std::vector<std::uint8_t> pixels;
-  Rect dirty{kWidth, kHeight, -1, -1};
+  Rect dirty = Rect::None();
   std::vector<bool> region;
 };
 

@@ -17,6 +17,7 @@
 #ifndef GLIDEBAR_PLAYER_RASTER_SCREEN_H_
 #define GLIDEBAR_PLAYER_RASTER_SCREEN_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,17 @@ struct Rect {
   bool Contains(const Rect& r) const { return r.x0 >= x0 && r.x1 <= x1 && r.y0 >= y0 && r.y1 <= y1; }
   bool Empty() const { return x1 < x0 || y1 < y0; }
   bool operator==(const Rect&) const = default;
+  // The smallest rectangle holding this one and `r`; an empty one adds
+  // nothing, whatever its corners.
+  Rect Union(const Rect& r) const {
+    if (Empty()) return r;
+    if (r.Empty()) return *this;
+    return {std::min(x0, r.x0), std::min(y0, r.y0), std::max(x1, r.x1), std::max(y1, r.y1)};
+  }
+  // The empty rectangle, with its corners past the screen's both ways, so
+  // that a rectangle grown from it corner by corner (by min and max) is
+  // exactly what was added.
+  static constexpr Rect None() { return {kWidth, kHeight, -1, -1}; }
 };
 
 // A fill pattern as the screen lays it: 8 rows of 8 pixels, repeated from
@@ -87,7 +99,7 @@ class Screen {
   // Row operations count a row's whole run as changed when any pixel of it
   // is.
   const Rect& dirty() const { return dirty_; }
-  void ClearDirty() { dirty_ = Rect{kWidth, kHeight, -1, -1}; }
+  void ClearDirty() { dirty_ = Rect::None(); }
 
   // Sets single pixels as Set does, but keeps the change count and the
   // changed rectangle to itself until it ends, so a shape's pixels cost a
@@ -230,7 +242,7 @@ class Screen {
   std::array<std::uint8_t, 16> palette_;
   std::uint64_t pixel_version_ = 0;    // changes of pixels
   std::uint64_t palette_version_ = 0;  // changes of the palette
-  Rect dirty_{kWidth, kHeight, -1, -1};
+  Rect dirty_ = Rect::None();
   struct Known {
     Rect rect{0, 0, -1, -1};
     std::array<std::uint64_t, 8> key{};

@@ -3,7 +3,8 @@
 // pixels, changed row by row): long random sequences of fills, moves and
 // row writes, biased to repeat work on areas just filled, where the screen
 // takes shortcuts. After every operation the pixels, the changed rectangle
-// and whether the change count moved must agree.
+// and whether the change count moved must agree. And the union of
+// rectangles, empty ones among them.
 #include "player/raster/screen.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ class Model {
   const Rect& dirty() const { return dirty_; }
   bool changed() const { return changed_; }
   void Start() { changed_ = false; }
-  void ClearDirty() { dirty_ = Rect{kWidth, kHeight, -1, -1}; }
+  void ClearDirty() { dirty_ = Rect::None(); }
 
   // Pixels x0..x1 of row y from `src` (as they are before any of them is
   // written); the row's run counts in the changed rectangle when any of it
@@ -51,7 +52,7 @@ class Model {
     dirty_ = Rect{std::min(dirty_.x0, x0), std::min(dirty_.y0, y0), std::max(dirty_.x1, x1), std::max(dirty_.y1, y1)};
   }
   std::vector<std::uint8_t> pixels_;
-  Rect dirty_{kWidth, kHeight, -1, -1};
+  Rect dirty_ = Rect::None();
   bool changed_ = false;
 };
 
@@ -302,6 +303,32 @@ TEST(ScreenTest, FillsAfterMovesAndNearMissesPaint) {
       ASSERT_EQ(screen.pixels(), model.pixels()) << c.name;
     }
   }
+}
+
+// An empty rectangle adds nothing, whichever side it is on and wherever
+// its corners are (a plain min and max of {0, 0, -1, -1} would reach the
+// corner of the screen).
+TEST(RectTest, UnionOfRectanglesEmptyOnesAddNothing) {
+  struct Case {
+    Rect a, b, want;
+  };
+  const Rect r{10, 20, 30, 40};
+  const Case kCases[] = {
+      {Rect::None(), r, r},
+      {r, Rect::None(), r},
+      {Rect{0, 0, -1, -1}, r, r},
+      {r, Rect{639, 349, 0, 0}, r},
+      {r, Rect{25, 5, 50, 45}, Rect{10, 5, 50, 45}},
+      {r, Rect{100, 200, 100, 200}, Rect{10, 20, 100, 200}},
+      {r, Rect{12, 22, 14, 24}, r},
+      {r, Rect{}, Rect{}},
+  };
+  for (const Case& c : kCases) {
+    const Rect got = c.a.Union(c.b);
+    EXPECT_EQ(got, c.want) << got.x0 << "," << got.y0 << " to " << got.x1 << "," << got.y1;
+  }
+  EXPECT_TRUE(Rect::None().Empty());
+  EXPECT_TRUE(Rect::None().Union(Rect::None()).Empty());
 }
 
 }  // namespace

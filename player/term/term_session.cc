@@ -21,14 +21,6 @@ std::vector<std::string> Environment() {
   return env;
 }
 
-Rect Union(const Rect& a, const Rect& b) {
-  if (b.Empty()) return a;
-  if (a.Empty()) return b;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-constexpr Rect kNothing{kWidth, kHeight, -1, -1};
-
 // Milliseconds until `t`, rounded up, 0 when it has passed.
 int MillisUntil(std::chrono::steady_clock::time_point t) {
   const auto left = t - std::chrono::steady_clock::now();
@@ -143,7 +135,7 @@ void TermSession::Relayout() {
 void TermSession::Show(const Screen& screen, const Rect& changed) {
   const auto colors = picture_.colors;
   picture_.Take(screen, changed);
-  pending_ = Union(pending_, changed);
+  pending_ = pending_.Union(changed);
   // A palette change shows on every pixel, whatever rectangle came with it.
   for (std::size_t i = 0; i < colors.size(); ++i) {
     if (colors[i].r != picture_.colors[i].r || colors[i].g != picture_.colors[i].g ||
@@ -176,7 +168,7 @@ void TermSession::Pump() {
 
 void TermSession::Render() {
   const CellRect cells = grid_->CellsOf(pending_);
-  pending_ = kNothing;
+  pending_ = Rect::None();
   grid_->Draw(picture_, cells);
   std::string out;
   encoder_->Encode(*grid_, cells, &out);

@@ -85,7 +85,7 @@ class TermSession {
   std::unique_ptr<Encoder> encoder_;
   Picture picture_;
   bool have_picture_ = false;
-  Rect pending_{kWidth, kHeight, -1, -1};  // changed and not yet sent
+  Rect pending_ = Rect::None();  // changed and not yet sent
   std::string status_;
   bool status_due_ = false;
   Clock::duration interval_;

@@ -35,21 +35,13 @@ constexpr double kFeedBudget = 0.02;
 constexpr double kSlowest = 1.0 / 64, kFastest = 1024;
 constexpr int kCtrlC = 3;
 
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-constexpr Rect kNothing{kWidth, kHeight, -1, -1};
-
 // The player's frames say only what changed: the screen is shown as it
 // stands when the display's time comes.
 class Changes : public FrameSink {
  public:
-  void Frame(const Screen& screen, double) override { changed = Union(changed, screen.dirty()); }
+  void Frame(const Screen& screen, double) override { changed = changed.Union(screen.dirty()); }
   void Finish(double) override {}
-  Rect changed = kNothing;
+  Rect changed = Rect::None();
 };
 
 enum class Next { kQuit, kNext, kPrevious, kEnded };
@@ -138,7 +130,7 @@ void ScriptPlay::Restart() {
   PlayClock clock;
   clock.seconds_per_byte = seconds_per_byte_;
   clock.frame_interval = interval_;
-  changes_.changed = kNothing;
+  changes_.changed = Rect::None();
   player_ = std::make_unique<Player>(*terminal_, changes_, clock);
   buttons_ = std::make_unique<LiveButtons>(*terminal_);
   fed_ = 0;
@@ -174,10 +166,10 @@ void ScriptPlay::FeedDue(double now) {
 
 void ScriptPlay::Show(double now) {
   Screen& screen = terminal_->screen();
-  const Rect changed = full_ ? Rect{} : Union(changes_.changed, screen.dirty());
+  const Rect changed = full_ ? Rect{} : changes_.changed.Union(screen.dirty());
   if (!changed.Empty()) display_.Show(screen, changed);
   screen.ClearDirty();
-  changes_.changed = kNothing;
+  changes_.changed = Rect::None();
   full_ = false;
   shown_changes_ = screen.changes();
   last_show_ = now;
