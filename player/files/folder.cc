@@ -48,6 +48,16 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
   return path;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string FindInFolder(const std::string& folder, std::string_view name) {
   if (folder.empty() || name.empty() || name.find('/') != std::string_view::npos) return "";
   const std::string exact = JoinPath(folder, name);

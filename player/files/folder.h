@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files that scripts name (fonts, icons), found in a folder of the host
-// whatever the case of their names, as on the terminal's own file system.
+// whatever the case of their names, as on the terminal's own file system;
+// and a path's folder and name, as the outputs are placed by them.
 #ifndef GLIDEBAR_PLAYER_FILES_FOLDER_H_
 #define GLIDEBAR_PLAYER_FILES_FOLDER_H_
 
@@ -14,6 +15,12 @@ namespace glidebar::player {
 
 // `folder` + "/" + `name`, with no doubled slash.
 std::string JoinPath(const std::string& folder, std::string_view name);
+
+// The folder of `path` and its name there, split at its last slash:
+// "." for a path with none, "/" for one directly under the root; the name
+// is "" when `path` ends in a slash.
+std::string FolderOf(const std::string& path);
+std::string BaseName(const std::string& path);
 
 // The path of the regular file in `folder` named `name`: the exact name
 // first, else the entry equal to it without regard to case (the first in

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <new>
 
+#include "player/files/folder.h"
+
 namespace glidebar::player {
 namespace {
 
@@ -109,23 +111,13 @@ mode_t Umask() {
   return mask;
 }
 
-std::string Folder(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Base(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A hidden name beside `path` for mkostemp to fill in: "." + the name +
 // ".XXXXXX", the name cut short where that would pass the folder's limit
 // on names (a target's name may be as long as the limit itself).
 std::string TemporaryName(const std::string& path) {
   constexpr std::size_t kAdded = 8;  // "." and ".XXXXXX"
-  const std::string folder = Folder(path);
-  std::string base = Base(path);
+  const std::string folder = FolderOf(path);
+  std::string base = BaseName(path);
   const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   const std::size_t most = limit > static_cast<long>(kAdded) ? static_cast<std::size_t>(limit) - kAdded : 255 - kAdded;
   if (base.size() > most) base.resize(most);

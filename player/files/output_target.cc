@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/files/folder.h"
+
 namespace glidebar::player {
 namespace {
 
@@ -18,9 +20,7 @@ FileId IdOf(const struct stat& st) {
 
 // A file not made yet: its folder and its name there.
 std::optional<FileId> NewFileId(const std::string& path, std::string* error) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string dir = FolderOf(path), base = BaseName(path);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) {
     *error = std::strerror(errno);
@@ -39,11 +39,6 @@ std::string Followed(const std::string& path) {
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) return path;
   return resolved;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Where a name that is not there yet is made: the name itself, or, for a

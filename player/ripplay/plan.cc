@@ -47,11 +47,6 @@ Input Examine(const std::string& script) {
 using Key = std::tuple<dev_t, ino_t, std::string>;
 Key KeyOf(const FileId& id) { return {id.dev, id.ino, id.name}; }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Whether `script` lies in /dev or /proc, where its name stands for a
 // stream (/dev/stdin, /dev/fd/63 from a shell's "<(...)") even when it
 // leads to a regular file, and where nothing is to be written beside it.
@@ -62,11 +57,6 @@ bool InSystemFolder(const std::string& script) {
   for (const std::string top : {"/dev", "/proc"})
     if (folder == top || folder.rfind(top + "/", 0) == 0) return true;
   return false;
-}
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The outputs of a job, GIF first, with what each is.
