@@ -2,7 +2,8 @@
 // The options every program of the player takes for the play itself: the
 // line's speed, the fonts and icons, the picture's scale and aspect, the
 // frames a second. ripplay and ripview list these entries in their own
-// tables and hand them here, so both read and check them alike.
+// tables and hand them here, so both read and check them alike, and both
+// set up the terminal that plays a script from them alike.
 #ifndef GLIDEBAR_PLAYER_ARGS_PLAY_OPTIONS_H_
 #define GLIDEBAR_PLAYER_ARGS_PLAY_OPTIONS_H_
 
@@ -11,6 +12,7 @@
 #include "player/args/gnu_options.h"
 #include "player/picture/geometry.h"
 #include "player/rip/player.h"
+#include "player/rip/terminal.h"
 
 namespace glidebar::player {
 
@@ -26,6 +28,12 @@ struct PlayOptions {
   // finite however small --speed is.
   PlayClock Clock() const;
 };
+
+// Where the terminal that plays `script` finds its fonts and icons: the
+// options' folders, the installed fonts, the script's own folder with its
+// slash ("." for standard input or a name with none); no warning receiver.
+TerminalOptions TerminalOptionsFor(const PlayOptions& options, const std::string& script,
+                                   const std::string& installed_fonts_dir);
 
 // Longer than any GIF frame shows (655.35 s): a cap nobody sees.
 inline constexpr double kMaxSecondsPerByte = 1e6;

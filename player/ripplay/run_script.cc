@@ -193,17 +193,6 @@ std::unique_ptr<PlayedJob> ScriptRun::Played() {
 
 }  // namespace
 
-TerminalOptions TerminalOptionsFor(const PlayOptions& options, const std::string& script,
-                                   const std::string& installed_fonts_dir) {
-  TerminalOptions t;
-  t.fonts_dir = options.fonts_dir;
-  t.icons_dir = options.icons_dir;
-  t.installed_fonts_dir = installed_fonts_dir;
-  const std::size_t slash = script.find_last_of('/');
-  t.script_dir = script == "-" || slash == std::string::npos ? "." : script.substr(0, slash + 1);
-  return t;
-}
-
 bool PlayedJob::Commit(const Say& say) {
   for (auto& [name, file] : outputs_) {
     if (!file->Commit()) {

@@ -25,12 +25,6 @@ struct JobProgress {
   std::atomic<int> frames{0};
 };
 
-// Where the terminal that plays `script` finds its fonts and icons: the
-// options' folders, the installed fonts, the script's own folder ("." for
-// standard input); no warning receiver.
-TerminalOptions TerminalOptionsFor(const PlayOptions& options, const std::string& script,
-                                   const std::string& installed_fonts_dir);
-
 // Receives what a run has to say, in order.
 using Say = std::function<void(Message)>;
 

@@ -113,12 +113,7 @@ class ScriptPlay {
 };
 
 void ScriptPlay::Restart() {
-  TerminalOptions t;
-  t.fonts_dir = options_.play.fonts_dir;
-  t.icons_dir = options_.play.icons_dir;
-  t.installed_fonts_dir = options_.installed_fonts_dir;
-  const std::size_t slash = script_.name.find_last_of('/');
-  t.script_dir = script_.name == "-" || slash == std::string::npos ? "." : script_.name.substr(0, slash + 1);
+  TerminalOptions t = TerminalOptionsFor(options_.play, script_.name, options_.installed_fonts_dir);
   t.warn = [this](std::string_view kind, const std::string& message) {
     if (options_.warn) options_.warn(script_.name, kind, message);
   };
