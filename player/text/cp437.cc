@@ -36,8 +36,8 @@ constexpr std::array<char32_t, 128> kHigh = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // ° ∙ · √ ⁿ ² ■ no-break space
 };
 
-// Characters that fonts draw as the glyph of a byte that shows another:
-// the PC's ß is the German letter and, by its shape, the Greek β.
+// Characters drawn with the glyph of a byte that stands for another: the
+// PC's ß is the German letter and, by its shape, the Greek β.
 constexpr std::pair<char32_t, int> kAliases[] = {
     {0x03B2, 0xE1},  // β
 };
