@@ -24,6 +24,7 @@
 #include "player/ripplay/report.h"
 #include "player/ripplay/run_script.h"
 #include "player/text/font_library.h"
+#include "player/text/safe_text.h"
 
 namespace glidebar::player {
 namespace {
@@ -314,7 +315,7 @@ int CoresAvailable() {
 int RunBatch(const Options& options, const std::string& installed_fonts_dir) {
   Plan plan = PlanRun(options);
   if (!plan.error.empty()) {
-    std::fprintf(stderr, "%s\n", plan.error.c_str());
+    std::fprintf(stderr, "%s\n", TerminalSafe(plan.error).c_str());
     return 1;
   }
   return Batch(options, installed_fonts_dir, std::move(plan.jobs)).Run();
