@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "player/ripview/run.h"
 #include "player/text/test_hostile.h"
 #include "tests/tool_runner.h"
 
@@ -98,6 +99,33 @@ TEST(RipviewWordsTest, NoNameReachesStandardErrorRaw) {
     EXPECT_EQ(missing.status, 1) << h.what;
     EXPECT_TRUE(glidebar::testing::Inert(missing.err, true)) << h.what << "\n" << missing.err;
     EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << h.what << "\n" << missing.err;
+  }
+}
+
+// Host commands: one line each, inert, whether held for the terminal or
+// not, in the form the man page tells how to undo; the text the script
+// wrote kept, ^M included.
+TEST(ViewWordsTest, HostCommandsOneLineEachAndInert) {
+  for (const bool held : {false, true}) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ViewWords words({}, out, err);
+    words.Hold(held, held);
+    for (const glidebar::testing::Hostile& h : glidebar::testing::HostileTexts()) words.Send(h.text);
+    words.Send("LOGIN^M");
+    words.Send("C:\\ART\\x1b");
+    EXPECT_TRUE(!held || std::ftell(out) == 0) << "nothing before the release";
+    words.Release();
+    std::rewind(out);
+    std::string sent(1 << 12, '\0');
+    sent.resize(std::fread(sent.data(), 1, sent.size(), out));
+    EXPECT_TRUE(glidebar::testing::Inert(sent, true)) << sent;
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), static_cast<long>(glidebar::testing::HostileTexts().size()) + 2) << sent;
+    EXPECT_NE(sent.find("\\x1b]0;PWNED\\x07\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("\nLOGIN^M\nC:\\\\ART\\\\x1b\n"), std::string::npos) << sent;
+    EXPECT_EQ(std::ftell(err), 0);
+    std::fclose(out);
+    std::fclose(err);
   }
 }
 
