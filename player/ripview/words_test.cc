@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What ripview says, through its real binary beside ripplay's: the same
 // script gives the same warnings in the same words, the count of the
-// others alike included; and no name or text from a script reaches its
-// standard error raw.
+// others alike included; no name or text from a script reaches standard
+// error or the window's title raw; and each host command is one inert
+// line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,6 +101,30 @@ TEST(RipviewWordsTest, NoNameReachesStandardErrorRaw) {
     EXPECT_TRUE(glidebar::testing::Inert(missing.err, true)) << h.what << "\n" << missing.err;
     EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << h.what << "\n" << missing.err;
   }
+}
+
+// The window's title from a file name that is neither UTF-8 nor free of
+// controls: _NET_WM_NAME (which SDL sets only from well-formed UTF-8) and
+// WM_NAME both hold the name in its escaped form.
+TEST(RipviewWordsTest, TheWindowTitleOfAHostileName) {
+  for (const char* tool : {"/usr/bin/xvfb-run", "/usr/bin/xdotool", "/usr/bin/xprop"})
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+  TempDir dir;
+  WriteFile(dir / "caf\xe9\x1b]0;X\a.rip", "!|c0F|L00000Z9Q\r\n");
+  WriteFile(dir / "title",
+            std::string(RIPVIEW_BINARY) + " --window ./caf*.rip & pid=$!\n"
+            "for i in $(seq 100); do id=$(xdotool search --class ripview | head -1); [ -n \"$id\" ] && break; sleep 0.1; done\n"
+            "for i in $(seq 100); do xprop -id \"$id\" -notype WM_NAME | grep -q played && break; sleep 0.1; done\n"
+            "xprop -id \"$id\" -notype _NET_WM_NAME WM_NAME; kill $pid\n");
+  ToolOptions o;
+  o.cwd = dir.path();
+  o.env = {glidebar::testing::PathEntry(), "HOME=" + dir.path(), "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+  const ToolResult r = glidebar::testing::RunProgram("/usr/bin/xvfb-run", {"-a", "sh", "./title"}, o);
+  // xprop doubles a backslash in UTF-8 text, not in the legacy kind; it
+  // would show a raw control byte as an octal escape.
+  EXPECT_EQ(r.out, R"(_NET_WM_NAME = "ripview: ./caf\\xe9\\x1b]0;X\\x07.rip - played")" "\n"
+                   R"(WM_NAME = "ripview: ./caf\xe9\x1b]0;X\x07.rip - played")" "\n")
+      << r.err;
 }
 
 // Host commands: one line each, inert, whether held for the terminal or
