@@ -41,9 +41,11 @@ void ViewWords::Put(std::FILE* file, bool hold, const std::string& line) {
   std::fflush(file);
 }
 
-int RunView(const ViewOptions& options, const std::string& installed_fonts_dir) {
-  ViewWords words(FontFolders(options.fonts_dir, installed_fonts_dir));
-  bool all_read = true;
+namespace {
+
+// The scripts of `options` that can be read; each that cannot is said, and
+// clears `all_read`.
+std::vector<LiveScript> ReadAll(const ViewOptions& options, ViewWords& words, bool* all_read) {
   std::vector<LiveScript> scripts;
   for (const std::string& name : options.scripts) {
     std::string error, sauce;
@@ -53,32 +55,47 @@ int RunView(const ViewOptions& options, const std::string& installed_fonts_dir) 
       scripts.push_back(std::move(*script));
     } else {
       words.Say(name, error);
-      all_read = false;
+      *all_read = false;
     }
   }
-  if (scripts.empty()) return 1;
+  return scripts;
+}
 
-  std::string error;
-  OpenedDisplay opened = OpenDisplay(options, &error);
-  if (!opened.display) {
-    std::fprintf(stderr, "ripview: %s\n", TerminalSafe(error).c_str());
-    return 1;
-  }
-  words.Hold(opened.terminal && ::isatty(1), opened.terminal && ::isatty(2));
+// The live play's options for the display opened, its words told to
+// `words`.
+LiveOptions LiveOptionsFor(const ViewOptions& options, const OpenedDisplay& opened,
+                           const std::string& installed_fonts_dir, ViewWords& words) {
   LiveOptions live;
   live.play = options;
   live.play.fps = opened.fps;
   if (!options.scale_given) live.play.geometry.scale = 1;  // `s` saves the screen's own size
   live.once = options.once;
   live.installed_fonts_dir = installed_fonts_dir;
-  live.send = [&](const std::string& command) { words.Send(command); };
-  live.warn = [&](const std::string& script, std::string_view kind, const std::string& message) {
+  live.send = [&words](const std::string& command) { words.Send(command); };
+  live.warn = [&words](const std::string& script, std::string_view kind, const std::string& message) {
     words.Warn(script, kind, message);
   };
-  live.missing_fonts = [&](const std::string& script, const std::vector<std::string>& fonts) {
+  live.missing_fonts = [&words](const std::string& script, const std::vector<std::string>& fonts) {
     words.Ended(script, fonts);
   };
-  LivePlay(*opened.display, SteadyClock(), live).Run(scripts);
+  return live;
+}
+
+}  // namespace
+
+int RunView(const ViewOptions& options, const std::string& installed_fonts_dir) {
+  ViewWords words(FontFolders(options.fonts_dir, installed_fonts_dir));
+  bool all_read = true;
+  const std::vector<LiveScript> scripts = ReadAll(options, words, &all_read);
+  if (scripts.empty()) return 1;
+  std::string error;
+  OpenedDisplay opened = OpenDisplay(options, &error);
+  if (!opened.display) {
+    words.Say("", error);
+    return 1;
+  }
+  words.Hold(opened.terminal && ::isatty(1), opened.terminal && ::isatty(2));
+  LivePlay(*opened.display, SteadyClock(), LiveOptionsFor(options, opened, installed_fonts_dir, words)).Run(scripts);
   opened.display.reset();
   words.Release();
   return all_read ? 0 : 1;

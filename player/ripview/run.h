@@ -36,8 +36,11 @@ class ViewWords {
 
   // A host command a click sent, as the script writes it.
   void Send(const std::string& command) { Put(out_, hold_out_, command); }
-  // "ripview: FILE: reason" on standard error.
-  void Say(const std::string& file, const std::string& reason) { Put(err_, hold_err_, "ripview: " + file + ": " + reason); }
+  // "ripview: FILE: reason" on standard error; "ripview: reason" when
+  // `file` is "".
+  void Say(const std::string& file, const std::string& reason) {
+    Put(err_, hold_err_, "ripview: " + (file.empty() ? "" : file + ": ") + reason);
+  }
   // A script read: said at once when it is not RIPscrip; a warning about
   // its SAUCE record (`sauce`, "" for none) is told with those of its
   // play, last, as ripplay tells it.
