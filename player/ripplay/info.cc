@@ -81,8 +81,9 @@ std::string Files(const std::vector<Needed>& files) {
   return all + (missing == all ? " (not found)" : " (not found: " + missing + ")");
 }
 
-// A JSON string of any bytes (a file name need not be UTF-8): escaped, and
-// each byte that is not part of a well-formed character as U+FFFD.
+// A JSON string of any bytes (a file name need not be UTF-8): escaped (DEL
+// and the C1 controls too, which a terminal showing the JSON would obey),
+// and each byte that is not part of a well-formed character as U+FFFD.
 std::string JsonString(std::string_view s) {
   std::string out = "\"";
   for (std::size_t i = 0; i < s.size();) {
@@ -95,7 +96,7 @@ std::string JsonString(std::string_view s) {
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
       out += escape;
