@@ -132,6 +132,45 @@ TEST(FrameClockTest, AFrameShowsWhatHadArrivedByItsTime) {
   EXPECT_EQ(c.frames.back(), played->screen.pixels());
 }
 
+// One line of 300 pixels continued with backslashes, as art draws long
+// lines: each pixel is drawn when the physical line that completes its
+// command has arrived, so frames follow the line as they do for pixels on
+// lines of their own, rather than one frame at its end.
+TEST(FrameClockTest, AContinuedLineIsDrawnAsItArrives) {
+  const char* const kDigits = "0123456789ABCDEFGHIJ";
+  auto x = [&](int i) { return std::string("0") + kDigits[i % 20]; };
+  auto y = [&](int i) { return std::string("0") + kDigits[i / 20]; };
+  // Pixel i at (i % 20, i / 20); `split` cuts each command between its x
+  // and its y, so that the next physical line completes it.
+  for (const bool split : {false, true}) {
+    std::string script;
+    std::vector<double> arrived;  // when the line completing each pixel has arrived
+    for (int i = 0; i < 300 + split; ++i) {
+      std::string line = split && i > 0 ? y(i - 1) : "";
+      if (i < 300) line += (i == 0 ? "!|X" : "|X") + x(i) + (split ? "" : y(i));
+      script += line + (i + 1 < 300 + split ? "\\\r\n" : "\r\n");
+      if (!split || i > 0) arrived.push_back(static_cast<double>(script.size()) * kSecondsPerByte);
+    }
+    auto played = Play(script);
+    const Collect& c = played->frames;
+    const double play = static_cast<double>(script.size()) * kSecondsPerByte;
+    ASSERT_GT(c.frames.size(), 20u) << split;
+    EXPECT_LE(c.times[0], kMaxFrameGap) << split;
+    for (std::size_t k = 0; k < c.frames.size(); ++k) {
+      // Drawing that goes on shows every kMaxFrameGap, a line or two late.
+      const double gap = c.times[k] - (k == 0 ? 0 : c.times[k - 1]);
+      EXPECT_LE(gap, kMaxFrameGap + 0.03) << split << " frame " << k;
+      for (int i = 0; i < 300; ++i) {
+        if (std::abs(arrived[i] - c.times[k]) < 1e-9) continue;  // at the very moment: either
+        const bool shown = At(c.frames[k], i % 20, i / 20) == 15;
+        ASSERT_EQ(shown, arrived[i] < c.times[k]) << split << " frame " << k << " pixel " << i;
+      }
+    }
+    EXPECT_LE(c.times.back(), play + 1.0 / kDefaultFps) << split;
+    EXPECT_EQ(c.frames.back(), played->screen.pixels()) << split;
+  }
+}
+
 TEST(FrameClockTest, WhatFollowsTheCtrlZTakesNoTime) {
   const std::string script = "!|L00000A00\r\n!|L00050A05\r\n";
   auto plain = Play(script);

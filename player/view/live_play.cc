@@ -188,9 +188,11 @@ double ScriptPlay::NextWake(double now) const {
   if (Unshown()) wake = std::max(now, last_show_ + interval_);
   if (fed_ < Due(now)) return now;  // behind the line: on at once, after a look at the user
   if (fed_ < length_ && !pace_.stopped()) {
-    // When the next line has arrived in full, or the script's end.
+    // When the next line has arrived in full, or the script's end; after a
+    // line continued with a backslash, when the next byte has.
     const std::size_t end = script_.bytes.find_first_of("\n\x1A", fed_);
-    const std::size_t bytes = end == std::string::npos || end >= length_ ? length_ : end + 1;
+    std::size_t bytes = end == std::string::npos || end >= length_ ? length_ : end + 1;
+    if (player_->waiting()) bytes = fed_ + 1;
     wake = std::min(wake, seconds_per_byte_ == 0 ? now : pace_.WallWhen(static_cast<double>(bytes) * seconds_per_byte_));
   }
   return wake;
