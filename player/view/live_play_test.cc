@@ -152,6 +152,31 @@ TEST(LivePlayTest, KeepsToTheLineAtEverySpeedThroughPausesAndJumps) {
   }
 }
 
+// The three bars on one line continued with backslashes, with commands
+// that draw nothing between them: each shows as its physical line arrives,
+// not when the whole line has.
+TEST(LivePlayTest, AContinuedLineShowsAsItArrives) {
+  auto continued = [](const std::string& line) { return line.substr(0, line.size() - 2) + "\\\r\n"; };
+  std::string filler;  // 960 bytes of unknown commands, 80 bytes a physical line
+  for (int i = 0; i < 12; ++i) filler += "|9Q" + std::string(74, '-') + "\\\r\n";
+  const std::string script = continued(kBarA) + filler + continued(kBarB.substr(1)) + filler + kBarC.substr(1);
+  // A and B once the byte after their physical line (a byte longer, for
+  // the backslash) has come, C with the line's end.
+  const double expected[3] = {kTimeA + 2 * kByte, kTimeB + 2 * kByte, kTimeC};
+  for (const double speed : {1.0, 4.0}) {
+    LiveOptions o = Options();
+    o.play.speed = speed;
+    auto run = Play({Script(script)}, {}, o, {{5, 5}, {25, 5}, {45, 5}});
+    for (std::size_t i = 0; i < 3; ++i) {
+      // Within a picture's interval, never before.
+      const double lit = run->display->FirstLit(i) * speed;
+      EXPECT_GE(lit, expected[i] - 1e-6) << "bar " << i << " at speed " << speed;
+      EXPECT_LE(lit, expected[i] + speed / 25 + 1e-6) << "bar " << i << " at speed " << speed;
+    }
+    EXPECT_TRUE(run->display->shown == Final(script));
+  }
+}
+
 TEST(LivePlayTest, HomePlaysFromTheStart) {
   auto run = Play({Script(kThreeBars)}, {ScriptedDisplay::Key(kTimeB + 0.1, kKeyHome)}, Options(), {{25, 5}, {45, 5}});
   const Shown& b = run->display->seen[0];
