@@ -70,7 +70,7 @@ std::string PlayTime(const ScriptInfo& info) {
   return time;
 }
 
-// "A, B (not found: B)", "A, B (not found)" when none is there, or "none".
+// "A, B (not found: B)", "A, B (none found)", "A (not found)", or "none".
 std::string Files(const std::vector<Needed>& files) {
   if (files.empty()) return "none";
   std::string all, missing;
@@ -79,7 +79,8 @@ std::string Files(const std::vector<Needed>& files) {
     if (!n.found) missing += (missing.empty() ? "" : ", ") + n.file;
   }
   if (missing.empty()) return all;
-  return all + (missing == all ? " (not found)" : " (not found: " + missing + ")");
+  if (missing != all) return all + " (not found: " + missing + ")";
+  return all + (files.size() == 1 ? " (not found)" : " (none found)");
 }
 
 // The next character of UTF-8 `s` at `i`, which moves past it; U+FFFD for
