@@ -71,6 +71,7 @@ TEST(LineSplitterTest, ContinuedCommandsComeInParts) {
       {"a command split in its arguments", "!|L0000\\\r\n0A00|X0101\\\r\n0202\r\n",
        {"[!|L00000A00@23", "|X01010202]@6"}},
       {"an escaped bar before the join", "!|@0000a\\|\\\r\n|X0101\r\n", {"[!|@0000a\\|@13", "|X0101]@8"}},
+      {"an escaped bar is no command's start", "!|@0000a\\|b\\\r\nc|X0101\r\n", {"[!|@0000a\\|bc|X0101]@23"}},
       {"an escaped backslash is no join", "!|@0000a\\\\\r\n!|X0101\r\n",
        {"[!|@0000a\\\\]@12", "[!|X0101]@9"}},
       {"an escaped backslash, then a join", "!|@0000a\\\\\\\r\n|X0101\r\n",

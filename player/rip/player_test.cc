@@ -298,6 +298,37 @@ TEST(MegaNumTest, Digits) {
   EXPECT_EQ(cmds[4].args, "00|!\\x");
 }
 
+// Lines in parts draw what they draw whole: random scripts of commands,
+// escapes, joins and text, fed in random pieces, end on the screen that
+// the same logical lines give to the terminal whole.
+TEST(PlayerTest, PartsDrawWhatWholeLinesDraw) {
+  const char* const kTokens[] = {"|X", "|L", "|c0", "|@0A0A", "|W01", "|S01", "|B", "0", "5", "A", "Z", "\\",
+                                 "\\|", "\\\r\n", "\\\r\n|@0505", "\r\n", "\n", "!", "!|", "|", "\x01|",
+                                 "\x1B[1!", "x"};
+  unsigned seed = 2027;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string script = "!|";
+    for (int i = 0; i < 300; ++i) script += kTokens[next(std::size(kTokens))];
+    Terminal whole;
+    LineSplitter lines([&whole](std::string_view line, std::size_t) { whole.Line(line); });
+    lines.Feed(script);
+    lines.Finish();
+    testing::Played parts;
+    Player player(parts.terminal, parts.frames);
+    for (std::size_t i = 0; i < script.size();) {
+      const std::size_t n = 1 + next(40);
+      player.Feed(std::string_view(script).substr(i, n));
+      i += n;
+    }
+    player.Finish();
+    ASSERT_EQ(parts.screen.pixels(), whole.screen().pixels()) << "round " << round;
+  }
+}
+
 TEST(PlayerTest, HostileInputNeverCrashes) {
   std::string junk;
   unsigned seed = 12345;
