@@ -35,7 +35,8 @@ constexpr double kFeedBudget = 0.02;
 constexpr double kSlowest = 1.0 / 64, kFastest = 1024;
 constexpr int kCtrlC = 3;
 // How long the end of a script shows before the next one begins, in
-// seconds of the wall clock; pausing (or a button held) holds it.
+// seconds of the wall clock from the end or the last key or press; a pause
+// (or a button held) holds it.
 constexpr double kEndShown = 3;
 
 Rect Union(const Rect& a, const Rect& b) {
@@ -232,6 +233,9 @@ bool ScriptPlay::MoveOn(double now) {
 }
 
 std::optional<Next> ScriptPlay::Handle(const ViewEvent& event, double now) {
+  // A user at the keys or the mouse is looking: the end shows its whole
+  // time again from here.
+  if (event.kind == ViewEvent::Kind::kKey || event.kind == ViewEvent::Kind::kPress) next_at_ = kForever;
   switch (event.kind) {
     case ViewEvent::Kind::kNone:
     case ViewEvent::Kind::kResize: break;

@@ -67,8 +67,9 @@ class LivePlay {
   LivePlay(Display& display, Clock& clock, LiveOptions options);
   // Plays the scripts in turn until the user quits, or, with `once`, the
   // last one is played and shown. The end of each script but the last
-  // shows for a few seconds (a pause, or a button held, stops the count),
-  // then the next one begins; with `once` it begins at once.
+  // shows for a few seconds, counted again from each key or mouse press (a
+  // pause, or a button held, stops the count), then the next one begins;
+  // with `once` it begins at once.
   void Run(const std::vector<LiveScript>& scripts);
 
  private:

@@ -376,11 +376,14 @@ TEST(LivePlayTest, ScriptsOneAfterAnother) {
   EXPECT_TRUE(run->display->forever_at.empty()) << "q quit";
   run = Play({a, b}, {D::Key(1, kKeyLeft), D::Key(2, 'q')}, Options(false));
   EXPECT_TRUE(run->display->shown == Final(kBarA)) << "no script before the first";
-  // Paused at its end, a picture stays: the three seconds go on from where
-  // they were when the play resumes.
+  // Paused at its end, a picture stays; each key or press starts the three
+  // seconds again.
   run = Play({a, b}, {D::Key(1, ' '), D::Key(10, ' ')}, Options(false));
-  EXPECT_NEAR(run->display->FirstStatus("b.rip (2 of 2)"), 10 + (3 - (1 - kTimeA)), 1.0 / 25 + 1e-6);
+  EXPECT_NEAR(run->display->FirstStatus("b.rip (2 of 2)"), 13, 1e-6);
   EXPECT_NE(run->display->FirstStatus("a.rip (1 of 2) - paused at 100%"), -1);
+  run = Play({a, b}, {D::Key(2, 'g'), D::Mouse(4, Kind::kPress, 5, 5), D::Mouse(4.5, Kind::kRelease, 5, 5)},
+             Options(false));
+  EXPECT_NEAR(run->display->FirstStatus("b.rip (2 of 2)"), 7, 1e-6);
 }
 
 // Home plays from the start, and the status forgets what was done in the
