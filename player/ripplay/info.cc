@@ -69,7 +69,7 @@ std::string PlayTime(const ScriptInfo& info) {
   return time;
 }
 
-// "A, B (not found: B)", "A, B (not found)" when none is there, or "none".
+// "A, B (not found: B)", "A, B (none found)", "A (not found)", or "none".
 std::string Files(const std::vector<Needed>& files) {
   if (files.empty()) return "none";
   std::string all, missing;
@@ -78,7 +78,8 @@ std::string Files(const std::vector<Needed>& files) {
     if (!n.found) missing += (missing.empty() ? "" : ", ") + n.file;
   }
   if (missing.empty()) return all;
-  return all + (missing == all ? " (not found)" : " (not found: " + missing + ")");
+  if (missing != all) return all + " (not found: " + missing + ")";
+  return all + (files.size() == 1 ? " (not found)" : " (none found)");
 }
 
 // A JSON string of any bytes (a file name need not be UTF-8): escaped (DEL
