@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "player/text/cp437.h"
@@ -61,6 +62,24 @@ int KeyCode(const SDL_Keysym& k) {
   }
 }
 
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The video drivers of the graphical displays the environment names, for
+// SDL to try and no other: left to itself, SDL goes on from a display that
+// does not answer to its offscreen driver, which shows nothing, and tries
+// Wayland without a runtime folder, whose library prints an error of its
+// own. Empty when no display is named.
+std::string NamedDrivers() {
+  std::string drivers;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (Named("WAYLAND_DISPLAY") && (wayland[0] == '/' || Named("XDG_RUNTIME_DIR"))) drivers = "wayland";
+  if (Named("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+  return drivers;
+}
+
 }  // namespace
 
 struct Window::Sdl {
@@ -68,10 +87,23 @@ struct Window::Sdl {
   SDL_Surface* surface = nullptr;  // the window's framebuffer, while it is valid
 };
 
-std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error, bool* no_display) {
+  if (no_display) *no_display = false;
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     *error = "a window is open already";
     return nullptr;
+  }
+  // A driver SDL_VIDEODRIVER names (the tests' offscreen one) is SDL's to
+  // open; else only the displays the environment names.
+  if (!Named("SDL_VIDEODRIVER")) {
+    const std::string drivers = NamedDrivers();
+    if (drivers.empty()) {
+      if (no_display) *no_display = true;
+      *error = Named("WAYLAND_DISPLAY") ? "no graphical display (WAYLAND_DISPLAY is set, XDG_RUNTIME_DIR is not)"
+                                        : "no graphical display (DISPLAY and WAYLAND_DISPLAY are unset)";
+      return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   // A picture held for hours should not keep the screen saver away.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -81,7 +113,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
   // software stand-in, with its threads and shader cache) is started.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+    *error = Named("SDL_VIDEODRIVER") ? SDL_GetError() : "no graphical display (the one the environment names does not answer)";
+    if (no_display) *no_display = true;
     SDL_Quit();
     return nullptr;
   }
