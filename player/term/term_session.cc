@@ -227,6 +227,27 @@ bool TermSession::TakeInput() {
   return !events_.empty();
 }
 
+void TermSession::Flush(double seconds) {
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
+  for (;;) {
+    Pump();
+    if (pending_.Empty() && !status_due_ && tty_->drained()) return;
+    int timeout = MillisUntil(deadline);
+    if (timeout == 0) return;
+    if (!pending_.Empty() && tty_->drained()) timeout = Sooner(timeout, MillisToNextFrame());
+    std::string input;
+    const Tty::Woken woken = tty_->Wait(timeout, &input);
+    if (woken.hangup) return;
+    if (woken.resized || woken.resumed) Relayout();
+    decoder_.Feed(input);
+    if (TakeInput()) {
+      for (const TermEvent& e : events_)
+        if (e.kind == TermEvent::Kind::kKey) return;
+    }
+  }
+}
+
 TermEvent TermSession::Wait(double seconds) {
   const bool limited = std::isfinite(seconds);
   const Clock::time_point deadline =
