@@ -63,6 +63,22 @@ std::string StatusLine(const std::string& text, int cols) {
   return line;
 }
 
+// Sixel: the picture no larger than the largest image the terminal says
+// it shows, less what the encoder adds to it (the rest of its last cells
+// across, the rest of its last cell and of a sixel band down); a terminal
+// that does not say is taken to show the picture at its own size.
+void LimitSixel(const TermAnswers& answers, bool aspect, TermSize* size) {
+  if (answers.graphic_width == 0) {
+    size->most_width = kSixelWidthUntold;
+    size->most_height = aspect ? PictureRows(true) : kSixelHeightUntold;
+    return;
+  }
+  const int cell_w = size->cell_width > 0 ? size->cell_width : kFallbackCellWidth;
+  const int cell_h = size->cell_height > 0 ? size->cell_height : kFallbackCellHeight;
+  size->most_width = std::max(1, answers.graphic_width - (cell_w - 1));
+  size->most_height = std::max(1, answers.graphic_height - (cell_h - 1) - 5);
+}
+
 }  // namespace
 
 std::unique_ptr<TermSession> TermSession::Open(const TermDisplayOptions& options, std::string* error,
@@ -127,11 +143,12 @@ void TermSession::Relayout() {
       size.cell_height = answers_.window_height / size.rows;
     }
   }
+  if (protocol_ == TermProtocol::kSixel) LimitSixel(answers_, options_.aspect, &size);
   layout_ = FitPicture(size, protocol_ != TermProtocol::kSymbols, options_.aspect, RowsBelowCells(protocol_));
   grid_ = std::make_unique<PixelGrid>(layout_);
   std::string out;
   if (encoder_) encoder_->Forget(&out);
-  encoder_ = Encoder::Make(protocol_, term_, layout_);
+  encoder_ = Encoder::Make(protocol_, term_, layout_, answers_.color_registers > 0 ? answers_.color_registers : 256);
   out += "\x1b[0m\x1b[2J";
   tty_->Send(out);
   if (have_picture_) pending_ = Rect{};
