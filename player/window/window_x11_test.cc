@@ -115,6 +115,9 @@ TEST(WindowOnX, TheLargestScaleThatFitsAndFullScreenWithoutAWindowManager) {
   ::setenv("DISPLAY", x.display().c_str(), 1);
   ::unsetenv("SDL_VIDEODRIVER");
   ::unsetenv("WAYLAND_DISPLAY");
+  // No session bus: without one named, libdbus would start one for the
+  // display (and keep what it read of it to the end).
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
   Screen screen;
   screen.FillRect(Rect{}, Tile::Solid(1));
   screen.FillRect(Rect{0, 0, 639, 0}, Tile::Solid(14));      // the top row
