@@ -54,7 +54,8 @@ struct TermAnswers {
 inline constexpr int kSixelWidthUntold = 640, kSixelHeightUntold = 350;
 
 // The questions to send, for a terminal of `env`; `graphics_only` when the
-// protocol is chosen already and only the cell's size and the mouse matter.
+// protocol is chosen already and only the cell's size, the mouse and the
+// sixel image's limits matter.
 std::string Questions(const TermEnv& env, bool graphics_only);
 // Takes one reply (a whole sequence, as the input decoder gives it).
 void TakeReply(std::string_view reply, TermAnswers* answers);
