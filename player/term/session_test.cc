@@ -32,7 +32,8 @@ Screen Busy() {
   Screen screen;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
-      screen.FillRect(Rect{x, y, x, y}, Tile::Solid(static_cast<std::uint8_t>(((x ^ y) & 1) ? 15 : 1 + (x / 3 + y) % 14)));
+      screen.FillRect(Rect{x, y, x, y},
+                      Tile::Solid(static_cast<std::uint8_t>(((x ^ y) & 1) ? 15 : 1 + (x / 3 + y) % 14)));
   return screen;
 }
 

@@ -48,8 +48,9 @@ class Palette {
     if (c == last_color_) return last_register_;
     int r = Find(c);
     if (r < 0) {
-      r = own_when_mixed_ + (Level(static_cast<int>(c >> 16)) * cube_ + Level(static_cast<int>(c >> 8 & 0xff))) * cube_ +
-          Level(static_cast<int>(c & 0xff));
+      const int red = Level(static_cast<int>(c >> 16)), green = Level(static_cast<int>(c >> 8 & 0xff)),
+                blue = Level(static_cast<int>(c & 0xff));
+      r = own_when_mixed_ + (red * cube_ + green) * cube_ + blue;
     }
     last_color_ = c;
     last_register_ = r;

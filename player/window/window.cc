@@ -148,7 +148,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
   // software stand-in, with its threads and shader cache) is started.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = Named("SDL_VIDEODRIVER") ? SDL_GetError() : "no graphical display (the one the environment names does not answer)";
+    *error = Named("SDL_VIDEODRIVER") ? SDL_GetError()
+                                      : "no graphical display (the one the environment names does not answer)";
     if (no_display) *no_display = true;
     SDL_Quit();
     return nullptr;

@@ -145,7 +145,8 @@ TEST(WindowOnX, TheLargestScaleThatFitsAndFullScreenWithoutAWindowManager) {
     EXPECT_EQ(w, kWidth * c.want);
     EXPECT_EQ(h, kHeight * c.want);
     std::string why;
-    EXPECT_TRUE(ScreenShowsTheWindow(*window, sdl_window, x.display(), dir, &why)) << "scale " << c.scale << ": " << why;
+    EXPECT_TRUE(ScreenShowsTheWindow(*window, sdl_window, x.display(), dir, &why))
+        << "scale " << c.scale << ": " << why;
     if (c.scale != 2) continue;
 
     // Full screen: the whole screen, the picture at 3x in its middle; and
