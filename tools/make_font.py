@@ -58,11 +58,12 @@ TABLES = {
             "Phoenix EGA BIOS's 8 x 8 code page 437 ROM font. Each character takes the best evidence\n"
             "there is of the 8 x 8 text that 1.54 terminals draw: first the terminal's own glyphs\n"
             "where its screenshots show them, measured from the screenshots by tools/measure_glyphs.py\n"
-            "(tools/font8x8_terminal.txt); then the glyphs that SyncTERM 1.10a, a RIP terminal that\n"
-            "agrees with every glyph the screenshots show, draws for the others, measured by the same\n"
-            "tool from its picture of a scene of every character (tools/font8x8_scene.rip,\n"
-            "tools/font8x8_syncterm.txt); each such line says where its glyph was seen. The rest, the\n"
-            "codes a text command cannot hold (0, 10, 13, 26, 27), are converted without change.",
+            "(tools/font8x8_terminal.txt); then, for every other code a text command can hold, the\n"
+            "glyphs of SyncTERM 1.10a, a RIP terminal that agrees with every glyph the screenshots\n"
+            "show, measured by the same tool from its picture of a scene of every character\n"
+            "(tools/font8x8_scene.rip, tools/font8x8_syncterm.txt). Each such line says where its\n"
+            "glyph was seen. The five codes a text command cannot hold (0, 10, 13, 26, 27) are the\n"
+            "font's, converted without change.",
             [("the terminal's", os.path.join(HERE, "font8x8_terminal.txt")),
              (None, os.path.join(HERE, "font8x8_syncterm.txt"))]),
     "8x14": ("/usr/share/fonts/pc/Px_IBM_EGA8.ttf", "8x14", "CC-BY-SA-4.0",

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Measures the 8 x 8 font's glyphs from screenshots of a RIPscrip 1.54 terminal.
+"""Measures the 8 x 8 font's glyphs from screenshots of a RIPscrip 1.54 terminal,
+or from another terminal's picture of a scene of every glyph.
 
 The terminal's 8 x 8 text font is not any of the packaged PC fonts, so the
 characters its screenshots show are read off them. For each screenshot
