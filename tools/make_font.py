@@ -15,13 +15,16 @@ the code page. Two kinds of source are read:
   have one, else by position.
 
 Glyphs given with --glyphs (a file that tools/measure_glyphs.py writes, of
-glyphs measured from screenshots of the terminal) take the place of the
-font's, each with a comment saying where it was seen.
+glyphs measured from screenshots of the terminal or from a terminal's
+picture of a scene) take the place of the font's, each with a comment
+saying where it was seen; of several files, the first that has a character
+gives it.
 
 Run this when a font should change; the generated tables are committed, so
 builds do not need the packages. The player's two tables are written with
 their fonts' origin and licence in their headers (TABLES below); the 8 x 8
-table takes the glyphs of tools/font8x8_terminal.txt:
+table takes the glyphs of tools/font8x8_terminal.txt, then those of
+tools/font8x8_syncterm.txt:
 
     apt-get install fonts-pc fonts-pc-extra
     tools/make_font.py 8x8 > player/text/font8x8.inc
@@ -30,11 +33,12 @@ table takes the glyphs of tools/font8x8_terminal.txt:
 Any other font is written with --size, an SPDX licence identifier for its
 data (--license) and the lines of its header (--note, once a line):
 
-    tools/make_font.py --size 8x8 --license ID --note "..." [--glyphs FILE] FONT
+    tools/make_font.py --size 8x8 --license ID --note "..." [--glyphs FILE]... FONT
 """
 import os
 import argparse
 import gzip
+import re
 import struct
 import sys
 
@@ -46,20 +50,26 @@ PACK = ("The Ultimate Oldschool PC Font Pack,\n"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The player's tables: font file, cell size, licence of the data, header,
-# and the file of glyphs that replace the font's (or None).
+# and the files of glyphs that replace the font's, [(whose, path)], the
+# first file that has a character giving it.
 TABLES = {
     "8x8": ("/usr/share/fonts/pc/Px_PhoenixEGA_8x8.ttf", "8x8", "CC-BY-SA-4.0",
             "Px PhoenixEGA 8x8 from Debian's fonts-pc-extra (" + PACK + " Its glyphs are the bitmaps of the\n"
-            "Phoenix EGA BIOS's 8 x 8 code page 437 ROM font: of the packaged PC fonts, the nearest\n"
-            "to the 8 x 8 text that 1.54 terminals draw. The characters that screenshots of the\n"
-            "terminal show are the terminal's own glyphs instead, measured from the screenshots by\n"
-            "tools/measure_glyphs.py (tools/font8x8_terminal.txt); each such line says where its\n"
-            "glyph was seen. The rest are converted without change.",
-            os.path.join(HERE, "font8x8_terminal.txt")),
+            "Phoenix EGA BIOS's 8 x 8 code page 437 ROM font. Each character takes the best evidence\n"
+            "there is of the 8 x 8 text that 1.54 terminals draw: first the terminal's own glyphs\n"
+            "where its screenshots show them, measured from the screenshots by tools/measure_glyphs.py\n"
+            "(tools/font8x8_terminal.txt); then, for every other code a text command can hold, the\n"
+            "glyphs of SyncTERM 1.10a, a RIP terminal that agrees with every glyph the screenshots\n"
+            "show, measured by the same tool from its picture of a scene of every character\n"
+            "(tools/font8x8_scene.rip, tools/font8x8_syncterm.txt). Each such line says where its\n"
+            "glyph was seen. The five codes a text command cannot hold (0, 10, 13, 26, 27) are the\n"
+            "font's, converted without change.",
+            [("the terminal's", os.path.join(HERE, "font8x8_terminal.txt")),
+             (None, os.path.join(HERE, "font8x8_syncterm.txt"))]),
     "8x14": ("/usr/share/fonts/pc/Px_IBM_EGA8.ttf", "8x14", "CC-BY-SA-4.0",
              "Px IBM EGA8 (8 x 14) from Debian's fonts-pc (" + PACK + " Its glyphs are the bitmaps of the\n"
              "IBM EGA's 8 x 14 code page 437 ROM font, the font of the text window's 25-row modes.\n"
-             "Converted without change.", None),
+             "Converted without change.", []),
 }
 
 # The characters that code page 437 shows for its control codes.
@@ -253,6 +263,11 @@ def psf_glyphs(data, width, height):
     return table
 
 
+# One sighting in a glyph file: where (a screenshot's name, or "TERMINAL, scene NAME"),
+# the cell's x,y, and its size when not 1; sightings are parted by ", ".
+SIGHTING = re.compile(r"(.+?) (\d+),(\d+)(?: x(\d+))?(?:, |$)")
+
+
 def read_glyphs(path, height):
     """Glyphs written by tools/measure_glyphs.py: code -> (rows, where they were seen)."""
     glyphs, current = {}, None
@@ -266,9 +281,11 @@ def read_glyphs(path, height):
                 if not code.isdigit() or not 0 <= int(code) < 256 or int(code) in glyphs:
                     fail(f"{path}:{number}: a glyph's code expected")
                 current = int(code)
-                seen = rest.partition(": ")[2].split(", ")
-                shots = ", ".join(sorted({s.split()[0] for s in seen}))
-                glyphs[current] = ([], f"{len(seen)} sighting{'s' if len(seen) > 1 else ''} in {shots}")
+                seen = SIGHTING.findall(rest.partition(": ")[2])
+                if not seen:
+                    fail(f"{path}:{number}: the sightings of a glyph expected")
+                where = ", ".join(sorted({s[0] for s in seen}))
+                glyphs[current] = ([], f"{len(seen)} sighting{'s' if len(seen) > 1 else ''} in {where}")
                 continue
             if len(line) != 8 or set(line) - set("#."):
                 fail(f"{path}:{number}: a row of eight '#' and '.' expected")
@@ -278,18 +295,32 @@ def read_glyphs(path, height):
     return glyphs
 
 
+def measured_glyphs(files, height):
+    """The glyphs of several glyph files, [(whose, path)], the first file that has a
+    character giving it: code -> (rows, the table line's note)."""
+    measured = {}
+    for whose, path in files:
+        for code, (rows, where) in read_glyphs(path, height).items():
+            measured.setdefault(code, (rows, f"{whose}, {where}" if whose else where))
+    return measured
+
+
 def main():
     parser = argparse.ArgumentParser(description="Writes a code page 437 bitmap font table.")
     parser.add_argument("font", help="a font file, or one of the player's tables: " + ", ".join(TABLES))
     parser.add_argument("--size", default="8x8", help="the cell, WIDTHxHEIGHT (width 8)")
     parser.add_argument("--license", help="the SPDX licence identifier of the font's data")
     parser.add_argument("--note", action="append", default=[], help="a line for the table's header")
-    parser.add_argument("--glyphs", help="glyphs to put in place of the font's (from tools/measure_glyphs.py)")
+    parser.add_argument("--glyphs", action="append", default=[],
+                        help="glyphs to put in place of the font's (from tools/measure_glyphs.py); "
+                        "given again, a later file's only where the earlier ones have none")
     args = parser.parse_args()
     if args.font in TABLES:
         args.font, args.size, args.license, note, glyphs = TABLES[args.font]
         args.note = [note] + args.note
-        args.glyphs = args.glyphs or glyphs
+        args.glyphs = [(None, path) for path in args.glyphs] or glyphs
+    else:
+        args.glyphs = [(None, path) for path in args.glyphs]
     width, height = (int(v) for v in args.size.split("x"))
     if width != 8:
         fail("only cells eight pixels wide are written")
@@ -300,7 +331,7 @@ def main():
         table = TrueType(data).glyphs(width, height)
     else:
         table = psf_glyphs(data, width, height)
-    measured = read_glyphs(args.glyphs, height) if args.glyphs else {}
+    measured = measured_glyphs(args.glyphs, height)
     if args.license:
         print(f"// SPDX-License-Identifier: {args.license}")
     print(f"// Generated by tools/make_font.py from {args.font.rsplit('/', 1)[-1]}; do not edit.")
@@ -312,7 +343,7 @@ def main():
         note = ""
         if code in measured:
             rows, where = measured[code]
-            note = f" the terminal's, {where}"
+            note = " " + where
         cells = ", ".join(f"0x{b:02X}" for b in rows)
         print(f"    {{{cells}}},  // {code:3d}{note}")
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Measures the 8 x 8 font's glyphs from screenshots of a RIPscrip 1.54 terminal.
+"""Measures the 8 x 8 font's glyphs from screenshots of a RIPscrip 1.54 terminal,
+or from another terminal's picture of a scene of every glyph.
 
 The terminal's 8 x 8 text font is not any of the packaged PC fonts, so the
 characters its screenshots show are read off them. For each screenshot
@@ -23,6 +24,18 @@ tools/make_font.py to put in place of the packaged font's:
 
 A character whose sightings disagree somewhere is reported on standard
 error with the count of sightings on each side.
+
+The screenshots show few characters. For the rest, another terminal's
+drawing is the evidence: --scene writes a script that draws every code a
+text command can hold (all but 0, 10, 13, 26 and 27, which end or break the
+command) in font 0, once at size 1 and once at size 2, and --render reads a
+picture of it back the same way, each glyph then seen twice and the two
+agreeing where the terminal scales its font as the player does:
+
+    tools/measure_glyphs.py --scene > tools/font8x8_scene.rip
+    ../shared/peers/render tools/font8x8_scene.rip syncterm.png
+    tools/measure_glyphs.py --render tools/font8x8_scene.rip syncterm.png \
+        --by "SyncTERM 1.10a" > tools/font8x8_syncterm.txt
 """
 import argparse
 import glob
@@ -199,20 +212,9 @@ def sightings(texts, pixels):
     return found
 
 
-def measure(corpus):
-    """code -> (rows, [(screenshot, x, y, size)], [(row, col, set, clear)] of disagreements)."""
-    by_code = {}
-    for shot in sorted(glob.glob(os.path.join(corpus, "terminal", "*.png"))):
-        name = os.path.splitext(os.path.basename(shot))[0]
-        scripts = glob.glob(os.path.join(corpus, "rips", "*", name + ".RIP"))
-        if not scripts:
-            continue
-        texts = font0_texts(scripts[0])
-        if not texts:
-            continue
-        pixels = read_png(shot)
-        for code, x, y, size, bits in sightings(texts, pixels):
-            by_code.setdefault(code, []).append((name, x, y, size, bits))
+def vote(by_code):
+    """Each character's glyph from its sightings (code -> [(where, x, y, size, bits)]), pixel by pixel:
+    code -> (rows, [(where, x, y, size)], [(row, col, set, clear)] of disagreements)."""
     glyphs = {}
     for code, seen in sorted(by_code.items()):
         rows, disagreements, complete = [], [], True
@@ -235,11 +237,71 @@ def measure(corpus):
     return glyphs
 
 
-def write(glyphs, out):
-    out.write("# The 8 x 8 font's glyphs as screenshots of the RIPscrip 1.54 terminal show them.\n"
+def measure(corpus):
+    """The glyphs that the corpus's screenshots show, as vote() gives them."""
+    by_code = {}
+    for shot in sorted(glob.glob(os.path.join(corpus, "terminal", "*.png"))):
+        name = os.path.splitext(os.path.basename(shot))[0]
+        scripts = glob.glob(os.path.join(corpus, "rips", "*", name + ".RIP"))
+        if not scripts:
+            continue
+        texts = font0_texts(scripts[0])
+        if not texts:
+            continue
+        pixels = read_png(shot)
+        for code, x, y, size, bits in sightings(texts, pixels):
+            by_code.setdefault(code, []).append((name, x, y, size, bits))
+    return vote(by_code)
+
+
+# The codes a text command cannot hold: NUL, the line's end (LF, CR), and
+# Ctrl-Z and ESC, which end the script or start an ANSI sequence.
+UNSENDABLE = (0, 10, 13, 26, 27)
+
+# The scene's two grids: size, columns, the step across and down, the first cell's corner.
+SCENE_GRIDS = ((1, 32, 16, 16, 8, 8), (2, 32, 20, 24, 2, 144))
+
+
+def mega(value):
+    """`value` (0 to 1295) as two base-36 digits."""
+    digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    return digits[value // 36] + digits[value % 36]
+
+
+def scene():
+    """A script drawing each code a text command can hold in white font-0 text, once in each grid
+    of SCENE_GRIDS: a line a grid row, each character its own text command."""
+    codes = [c for c in range(256) if c not in UNSENDABLE]
+    lines = []
+    for size, columns, across, down, left, top in SCENE_GRIDS:
+        for first in range(0, len(codes), columns):
+            line = "!|c0F|Y0000" + mega(size) + "00"
+            for i, code in enumerate(codes[first:first + columns]):
+                ch = bytes([code]).decode("cp437")
+                x, y = left + across * i, top + down * (first // columns)
+                line += "|@" + mega(x) + mega(y) + ("\\" + ch if ch in "|\\!" else ch)
+            lines.append(line + "\r\n")
+    return "".join(lines).encode("cp437")
+
+
+def measure_render(scene_path, picture, by):
+    """The glyphs that a terminal's picture of the scene shows, each sighting named "BY, scene NAME"."""
+    where = f"{by}, scene {os.path.basename(scene_path)}"
+    by_code = {}
+    for code, x, y, size, bits in sightings(font0_texts(scene_path), read_png(picture)):
+        by_code.setdefault(code, []).append((where, x, y, size, bits))
+    return vote(by_code)
+
+
+SHOTS = "screenshots of the RIPscrip 1.54 terminal show them"
+
+
+def write(glyphs, out, source=SHOTS):
+    """Writes the glyphs for tools/make_font.py, the header saying they are as `source`."""
+    out.write(f"# The 8 x 8 font's glyphs as {source}.\n"
               "# Written by tools/measure_glyphs.py; do not edit. tools/make_font.py 8x8 puts them\n"
               "# in place of the packaged font's. Each glyph: its code, the character, and the\n"
-              "# sightings it was taken from (screenshot, x,y of the cell, size when not 1),\n"
+              "# sightings it was taken from (where, x,y of the cell, size when not 1),\n"
               "# then eight rows, '#' set.\n")
     for code, (rows, seen, disagreements) in sorted(glyphs.items()):
         ch = bytes([code]).decode("cp437")
@@ -253,17 +315,30 @@ def write(glyphs, out):
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Measures 8 x 8 glyphs from terminal screenshots.")
-    parser.add_argument("corpus", help="a folder with terminal/NAME.png and rips/SET/NAME.RIP")
+    parser = argparse.ArgumentParser(description="Measures 8 x 8 glyphs from terminal screenshots, "
+                                     "or from a terminal's picture of a scene of every glyph.")
+    parser.add_argument("corpus", nargs="?", help="a folder with terminal/NAME.png and rips/SET/NAME.RIP")
+    parser.add_argument("--scene", action="store_true", help="write the scene of every glyph")
+    parser.add_argument("--render", nargs=2, metavar=("SCENE", "PNG"), help="read a terminal's picture of the scene")
+    parser.add_argument("--by", default="a terminal", help="the terminal that drew the picture (with --render)")
     args = parser.parse_args()
-    if not os.path.isdir(os.path.join(args.corpus, "terminal")):
-        fail(f"{args.corpus}: no terminal/ folder")
-    glyphs = measure(args.corpus)
+    if args.scene:
+        sys.stdout.buffer.write(scene())
+        return
+    if args.render:
+        glyphs = measure_render(args.render[0], args.render[1], args.by)
+        source = f"{args.by} draws them, read from its picture of a scene of every glyph"
+    elif args.corpus:
+        if not os.path.isdir(os.path.join(args.corpus, "terminal")):
+            fail(f"{args.corpus}: no terminal/ folder")
+        glyphs, source = measure(args.corpus), SHOTS
+    else:
+        parser.error("a corpus, --scene or --render expected")
     for code, (_, seen, disagreements) in sorted(glyphs.items()):
         if disagreements:
             print(f"measure_glyphs.py: character {code} ({len(seen)} sightings): "
                   f"{len(disagreements)} pixels disagree", file=sys.stderr)
-    write(glyphs, sys.stdout)
+    write(glyphs, sys.stdout, source)
 
 
 if __name__ == "__main__":

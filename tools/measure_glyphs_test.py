@@ -4,7 +4,8 @@
 
 Each case builds a small corpus: a script that draws font-0 text and a
 screenshot of what it drew, made here from known glyphs, with the
-background's and the later drawing's traps in it.
+background's and the later drawing's traps in it; or a terminal's picture
+of the scene of every glyph, drawn here from made-up glyphs.
 """
 import io
 import os
@@ -46,8 +47,8 @@ def write_png(path, pixels):
 
 
 class Screen:
-    def __init__(self):
-        self.pixels = [[BACKGROUND] * WIDTH for _ in range(HEIGHT)]
+    def __init__(self, width=WIDTH, height=HEIGHT, background=BACKGROUND):
+        self.pixels = [[background] * width for _ in range(height)]
 
     def text(self, x, y, text, rgb, size=1):
         for i, ch in enumerate(text):
@@ -55,6 +56,13 @@ class Screen:
                 for c, bit in enumerate(row):
                     if bit == "#":
                         self.block(x + 8 * size * i + c * size, y + r * size, size, rgb)
+
+    def glyph(self, x, y, rows, rgb, size=1):
+        """A glyph given as eight row values, most significant bit leftmost."""
+        for r, value in enumerate(rows):
+            for c in range(8):
+                if value & (0x80 >> c):
+                    self.block(x + c * size, y + r * size, size, rgb)
 
     def block(self, x, y, size, rgb):
         for dy in range(size):
@@ -152,6 +160,97 @@ class MeasureGlyphsTest(unittest.TestCase):
         self.assertEqual(sorted(read), [ord("A"), ord("B")])
         self.assertEqual(read[ord("A")], (glyphs[ord("A")][0], "2 sightings in SHOT"))
         self.assertEqual(read[ord("B")], (glyphs[ord("B")][0], "1 sighting in SHOT"))
+
+
+def made_up_glyph(code):
+    """Eight rows that differ from every other code's."""
+    return [(code * 37 + r * 73 + (code >> r)) & 0xFF for r in range(8)]
+
+
+class SceneTest(unittest.TestCase):
+    BY = "SyncTERM 1.10a"
+    WHITE = (255, 255, 255)
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.scene = os.path.join(self.dir.name, "scene.rip")
+        with open(self.scene, "wb") as f:
+            f.write(measure_glyphs.scene())
+        self.texts = measure_glyphs.font0_texts(self.scene)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def drawn(self, change=None):
+        """The scene as a terminal with the made-up glyphs draws it; `change(code, size, screen, x, y)`
+        may spoil a cell."""
+        screen = Screen(640, 350, (0, 0, 0))
+        for x, y, size, text, rgb in self.texts:
+            code = ord(text.encode("cp437"))
+            screen.glyph(x, y, made_up_glyph(code), rgb, size)
+            if change:
+                change(code, size, screen, x, y)
+        path = os.path.join(self.dir.name, "drawn.png")
+        write_png(path, screen.pixels)
+        return path
+
+    def test_every_code_a_text_command_holds_once_at_each_size_on_screen_and_apart(self):
+        # On an empty screen a cell is a sighting only when it lies wholly on
+        # it and no other cell overlaps it.
+        self.assertTrue(all(rgb == self.WHITE and len(text) == 1 for *_, text, rgb in self.texts))
+        blank = [[(0, 0, 0)] * 640 for _ in range(350)]
+        cells = sorted((code, size) for code, _, _, size, _ in measure_glyphs.sightings(self.texts, blank))
+        sendable = [c for c in range(256) if c not in (0, 10, 13, 26, 27)]
+        self.assertEqual(cells, sorted((c, s) for c in sendable for s in (1, 2)))
+
+    def test_a_picture_of_the_scene_is_read_back_with_where_each_glyph_was_seen(self):
+        glyphs = measure_glyphs.measure_render(self.scene, self.drawn(), self.BY)
+        self.assertEqual(len(glyphs), 251)
+        for code, (rows, seen, disagreements) in glyphs.items():
+            self.assertEqual(rows, made_up_glyph(code), code)
+            where = self.BY + ", scene scene.rip"
+            self.assertEqual([(w, s) for w, _, _, s in seen], [(where, 1), (where, 2)], code)
+            self.assertEqual(disagreements, [], code)
+        out = io.StringIO()
+        measure_glyphs.write(glyphs, out, self.BY + " draws them")
+        path = os.path.join(self.dir.name, "glyphs.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(out.getvalue())
+        read = make_font.read_glyphs(path, 8)
+        self.assertEqual(sorted(read), sorted(glyphs))
+        self.assertEqual(read[ord("|")], (made_up_glyph(ord("|")), "2 sightings in SyncTERM 1.10a, scene scene.rip"))
+
+    def test_size_2_drawn_otherwise_than_size_1_scaled_is_a_disagreement(self):
+        # One block of A's size-2 glyph flipped: the two sightings tie there,
+        # and a tie is clear.
+        def spoil(code, size, screen, x, y):
+            if code == ord("A") and size == 2:
+                on = made_up_glyph(code)[3] & (0x80 >> 5)
+                screen.block(x + 10, y + 6, 2, (0, 0, 0) if on else self.WHITE)
+
+        glyphs = measure_glyphs.measure_render(self.scene, self.drawn(spoil), self.BY)
+        rows, _, disagreements = glyphs[ord("A")]
+        self.assertEqual(disagreements, [(3, 5, 1, 1)])
+        self.assertEqual(rows[3], made_up_glyph(ord("A"))[3] & ~(0x80 >> 5))
+        self.assertEqual(glyphs[ord("B")][2], [])
+
+
+class MakeFontGlyphFilesTest(unittest.TestCase):
+    def test_the_first_file_that_has_a_character_gives_it(self):
+        with tempfile.TemporaryDirectory() as d:
+            def glyph_file(name, glyphs, where):
+                out = io.StringIO()
+                measure_glyphs.write({ord(ch): (rows, [(where, 8, 16, 1)], []) for ch, rows in glyphs.items()}, out)
+                path = os.path.join(d, name)
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(out.getvalue())
+                return path
+
+            first = glyph_file("first.txt", {"A": [1] * 8}, "SHOT")
+            second = glyph_file("second.txt", {"A": [2] * 8, "B": [3] * 8}, "T 1.0, scene s.rip")
+            merged = make_font.measured_glyphs([("the terminal's", first), (None, second)], 8)
+            self.assertEqual(merged, {ord("A"): ([1] * 8, "the terminal's, 1 sighting in SHOT"),
+                                      ord("B"): ([3] * 8, "1 sighting in T 1.0, scene s.rip")})
 
 
 if __name__ == "__main__":

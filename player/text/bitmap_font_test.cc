@@ -91,10 +91,10 @@ TEST(BitmapFontTest, BoxDrawingJoinsAtTheEdges) {
   }
 }
 
-// The glyphs measured from the terminal's screenshots, as
-// tools/measure_glyphs.py wrote them: code -> eight rows of '#' and '.'.
-std::map<int, std::vector<std::string>> MeasuredGlyphs() {
-  std::ifstream in(std::string(GLIDEBAR_SOURCE_DIR) + "/tools/font8x8_terminal.txt");
+// Glyphs as tools/measure_glyphs.py wrote them into tools/NAME: code -> eight
+// rows of '#' and '.'.
+std::map<int, std::vector<std::string>> MeasuredGlyphs(const std::string& name) {
+  std::ifstream in(std::string(GLIDEBAR_SOURCE_DIR) + "/tools/" + name);
   std::map<int, std::vector<std::string>> glyphs;
   std::string line;
   int code = -1;
@@ -109,21 +109,41 @@ std::map<int, std::vector<std::string>> MeasuredGlyphs() {
   return glyphs;
 }
 
-// The 8 x 8 table is made from the packaged font with the terminal's own
-// glyphs in place wherever its screenshots show one: a table made again
-// without them, or with glyphs that are not the file's, fails here.
-TEST(BitmapFontTest, TheTerminalsMeasuredGlyphsAreInTheTable) {
-  const auto glyphs = MeasuredGlyphs();
-  ASSERT_GE(glyphs.size(), 40u) << "tools/font8x8_terminal.txt is missing or short";
+void ExpectInTable(const std::map<int, std::vector<std::string>>& glyphs, const char* source) {
   for (const auto& [code, rows] : glyphs) {
-    ASSERT_EQ(rows.size(), 8u) << code;
+    ASSERT_EQ(rows.size(), 8u) << source << " " << code;
     const std::uint8_t* g = Glyph8x8(static_cast<unsigned char>(code));
     for (int r = 0; r < 8; ++r) {
       std::string drawn;
       for (int c = 0; c < 8; ++c) drawn += (g[r] >> (7 - c)) & 1 ? '#' : '.';
-      EXPECT_EQ(drawn, rows[r]) << "character " << code << " row " << r;
+      EXPECT_EQ(drawn, rows[r]) << source << " character " << code << " row " << r;
     }
   }
+}
+
+// The 8 x 8 table is made from the packaged font with the terminal's own
+// glyphs in place wherever its screenshots show one, and SyncTERM's for
+// every other code a text command can hold: a table made again without
+// them, or with glyphs that are not the files', fails here.
+TEST(BitmapFontTest, TheTerminalsMeasuredGlyphsAreInTheTable) {
+  const auto terminal = MeasuredGlyphs("font8x8_terminal.txt");
+  ASSERT_GE(terminal.size(), 40u) << "tools/font8x8_terminal.txt is missing or short";
+  ExpectInTable(terminal, "the terminal's");
+}
+
+TEST(BitmapFontTest, SyncTermsGlyphsFillTheRestOfTheTable) {
+  const auto terminal = MeasuredGlyphs("font8x8_terminal.txt");
+  auto syncterm = MeasuredGlyphs("font8x8_syncterm.txt");
+  // All 256 codes but NUL, LF, CR, Ctrl-Z and ESC.
+  ASSERT_EQ(syncterm.size(), 251u) << "tools/font8x8_syncterm.txt is missing or short";
+  for (int code : {0, 10, 13, 26, 27}) EXPECT_EQ(syncterm.count(code), 0u) << code;
+  // It is taken for the terminal's font because it agrees with every glyph
+  // the screenshots show.
+  for (const auto& [code, rows] : terminal) {
+    EXPECT_EQ(syncterm[code], rows) << "SyncTERM's character " << code << " is not the terminal's";
+    syncterm.erase(code);
+  }
+  ExpectInTable(syncterm, "SyncTERM's");
 }
 
 // Graphics text in font 0 and the text window draw from these glyphs.
