@@ -107,19 +107,24 @@ TEST(RipviewWordsTest, NoNameReachesStandardErrorRaw) {
 // controls: _NET_WM_NAME (which SDL sets only from well-formed UTF-8) and
 // WM_NAME both hold the name in its escaped form.
 TEST(RipviewWordsTest, TheWindowTitleOfAHostileName) {
-  for (const char* tool : {"/usr/bin/xvfb-run", "/usr/bin/xdotool", "/usr/bin/xprop"})
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xprop"})
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
   TempDir dir;
   WriteFile(dir / "caf\xe9\x1b]0;X\a.rip", "!|c0F|L00000Z9Q\r\n");
+  // An X server of its own, numbered by the server itself, so that tests
+  // running at once never race for a display.
   WriteFile(dir / "title",
+            "Xvfb -displayfd 3 -nolisten tcp 3>display 2>/dev/null & x=$!\n"
+            "for i in $(seq 100); do [ -s display ] && break; sleep 0.1; done\n"
+            "export DISPLAY=:$(cat display)\n" +
             std::string(RIPVIEW_BINARY) + " --window ./caf*.rip & pid=$!\n"
             "for i in $(seq 100); do id=$(xdotool search --class ripview | head -1); [ -n \"$id\" ] && break; sleep 0.1; done\n"
             "for i in $(seq 100); do xprop -id \"$id\" -notype WM_NAME | grep -q played && break; sleep 0.1; done\n"
-            "xprop -id \"$id\" -notype _NET_WM_NAME WM_NAME; kill $pid\n");
+            "xprop -id \"$id\" -notype _NET_WM_NAME WM_NAME; kill $pid; kill $x\n");
   ToolOptions o;
   o.cwd = dir.path();
   o.env = {glidebar::testing::PathEntry(), "HOME=" + dir.path(), "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
-  const ToolResult r = glidebar::testing::RunProgram("/usr/bin/xvfb-run", {"-a", "sh", "./title"}, o);
+  const ToolResult r = glidebar::testing::RunProgram("/bin/sh", {"./title"}, o);
   // xprop doubles a backslash in UTF-8 text, not in the legacy kind; it
   // would show a raw control byte as an octal escape.
   EXPECT_EQ(r.out, R"(_NET_WM_NAME = "ripview: ./caf\\xe9\\x1b]0;X\\x07.rip - played")" "\n"
