@@ -14,6 +14,9 @@ namespace {
 // rest of an escape sequence to follow its ESC.
 constexpr auto kAnswerTime = std::chrono::milliseconds(1000);
 constexpr auto kRestOfSequence = std::chrono::milliseconds(100);
+// The keys and clicks kept of those that come while the terminal is asked;
+// the rest are dropped, however many are typed.
+constexpr std::size_t kEarlyInputs = 256;
 
 std::vector<std::string> Environment() {
   std::vector<std::string> env;
@@ -109,7 +112,7 @@ void TermSession::Probe() {
     while (decoder_.Next(&in)) {
       if (in.kind == TermInput::Kind::kReply) {
         TakeReply(in.reply, &answers_);
-      } else {
+      } else if (early_.size() < kEarlyInputs) {
         early_.push_back(std::move(in));
       }
     }
@@ -117,16 +120,7 @@ void TermSession::Probe() {
 }
 
 void TermSession::Relayout() {
-  TermSize size = tty_->Size();
-  if (size.cell_width == 0) {
-    if (answers_.cell_width > 0) {
-      size.cell_width = answers_.cell_width;
-      size.cell_height = answers_.cell_height;
-    } else if (answers_.window_width > 0) {
-      size.cell_width = answers_.window_width / size.cols;
-      size.cell_height = answers_.window_height / size.rows;
-    }
-  }
+  const TermSize size = SizeWithAnswers(tty_->Size(), answers_);
   layout_ = FitPicture(size, protocol_ != TermProtocol::kSymbols, options_.aspect, RowsBelowCells(protocol_));
   grid_ = std::make_unique<PixelGrid>(layout_);
   std::string out;
