@@ -159,7 +159,7 @@ void TermSession::SetStatus(const std::string& status) {
 }
 
 void TermSession::Pump() {
-  if (!tty_->drained()) return;
+  if (!tty_->taken() || !tty_->drained()) return;
   if (!pending_.Empty() && Clock::now() >= next_frame_) Render();
   if (status_due_) {
     std::string out;
@@ -238,13 +238,19 @@ TermEvent TermSession::Wait(double seconds) {
     int timeout = limited ? MillisUntil(deadline) : -1;
     if (!pending_.Empty() && tty_->drained()) timeout = Sooner(timeout, MillisToNextFrame());
     if (decoder_.pending()) timeout = Sooner(timeout, MillisUntil(pending_since_ + kRestOfSequence));
+    // In the background the play waits for the terminal to come back: it
+    // does not go on unseen.
+    if (!tty_->taken()) timeout = -1;
     std::string input;
     const Tty::Woken woken = tty_->Wait(timeout, &input);
     if (woken.hangup) return TermEvent{TermEvent::Kind::kQuit, 0, -1, -1};
     if (woken.resized || woken.resumed) {
       Relayout();
-      return TermEvent{TermEvent::Kind::kResize, 0, -1, -1};
+      TermEvent e{TermEvent::Kind::kResize, 0, -1, -1};
+      e.stopped = woken.stopped;
+      return e;
     }
+    if (!tty_->taken()) continue;
     if (woken.input) {
       decoder_.Feed(input);
       if (decoder_.pending()) pending_since_ = Clock::now();

@@ -38,6 +38,7 @@ class TtyDisplay : public Display {
     v.key = e.key;
     v.x = e.x;
     v.y = e.y;
+    v.stopped = e.stopped;
     return v;
   }
 

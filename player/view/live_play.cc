@@ -212,8 +212,11 @@ Next ScriptPlay::Run() {
 
 std::optional<Next> ScriptPlay::Handle(const ViewEvent& event, double now) {
   switch (event.kind) {
-    case ViewEvent::Kind::kNone:
-    case ViewEvent::Kind::kResize: break;
+    case ViewEvent::Kind::kNone: break;
+    case ViewEvent::Kind::kResize:
+      // Back after a stop: the play goes on from where it stood then.
+      if (event.stopped > 0) pace_.JumpTo(now, pace_.At(now - event.stopped));
+      break;
     case ViewEvent::Kind::kQuit: return Next::kQuit;
     case ViewEvent::Kind::kKey: {
       std::optional<Next> next;
