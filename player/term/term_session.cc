@@ -11,9 +11,11 @@ namespace glidebar::player {
 namespace {
 
 // How long the terminal has to answer the questions it is asked, and the
-// rest of an escape sequence to follow its ESC.
+// rest of an escape sequence to follow its ESC: over SSH or a slow link
+// an arrow's "[C" may come a good tenth of a second after its ESC, and
+// must not turn into the Esc key, which quits.
 constexpr auto kAnswerTime = std::chrono::milliseconds(1000);
-constexpr auto kRestOfSequence = std::chrono::milliseconds(100);
+constexpr auto kRestOfSequence = std::chrono::milliseconds(400);
 // The keys and clicks kept of those that come while the terminal is asked;
 // the rest are dropped, however many are typed.
 constexpr std::size_t kEarlyInputs = 256;
@@ -70,10 +72,16 @@ std::string StatusLine(const std::string& text, int cols) {
 
 std::unique_ptr<TermSession> TermSession::Open(const TermDisplayOptions& options, std::string* error,
                                                const char* tty, const std::vector<std::string>* environment) {
+  const std::vector<std::string> env = environment ? *environment : Environment();
+  // A dumb terminal moves no cursor and shows no colour: it would print
+  // every sequence the display sends.
+  if (std::find(env.begin(), env.end(), "TERM=dumb") != env.end()) {
+    *error = "the terminal is a dumb one (TERM=dumb), which cannot show pictures";
+    return nullptr;
+  }
   std::unique_ptr<Tty> taken = Tty::Open(error, tty);
   if (!taken) return nullptr;
-  return std::unique_ptr<TermSession>(
-      new TermSession(std::move(taken), environment ? *environment : Environment(), options));
+  return std::unique_ptr<TermSession>(new TermSession(std::move(taken), env, options));
 }
 
 TermSession::TermSession(std::unique_ptr<Tty> tty, const std::vector<std::string>& environment,

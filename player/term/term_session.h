@@ -48,7 +48,7 @@ struct TermEvent {
 class TermSession {
  public:
   // Takes the controlling terminal; nullptr, with the reason, when there is
-  // none. `tty` and `environment` (NAME=value entries) are for tests;
+  // none or it is a dumb one (TERM=dumb: nothing is sent to it). `tty` and `environment` (NAME=value entries) are for tests;
   // by default /dev/tty and the process's own.
   static std::unique_ptr<TermSession> Open(const TermDisplayOptions& options, std::string* error,
                                            const char* tty = "/dev/tty",

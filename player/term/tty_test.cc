@@ -211,6 +211,21 @@ TEST(TermSession, NoTerminal) {
   EXPECT_EQ(pty.Reports().find("no terminal (/dev/tty: "), 0u);
 }
 
+// A dumb terminal is refused with the reason, before anything is sent to it.
+TEST(TermSession, ADumbTerminalIsRefused) {
+  Pty pty(80, 24, 0, 0, [] {
+    const std::vector<std::string> dumb = {"TERM=dumb"};
+    std::string error;
+    auto session = TermSession::Open(TermDisplayOptions{}, &error, "/dev/tty", &dumb);
+    Report(session ? "opened" : error);
+    return 0;
+  });
+  EXPECT_EQ(pty.Wait(), 0);
+  EXPECT_EQ(pty.Reports(), "the terminal is a dumb one (TERM=dumb), which cannot show pictures\n");
+  EXPECT_EQ(pty.output(), "") << "sent to a dumb terminal";
+  EXPECT_TRUE(testing::SameSettings(pty.Settings(), pty.settings_before()));
+}
+
 TEST(TermSession, TheProtocolFromWhatTheTerminalAnswers) {
   struct Case {
     const char* name;
@@ -251,7 +266,7 @@ TEST(TermSession, KeysMouseAndResizeAsEvents) {
   pty.Type(" +-sf\x1b[H\x1b[F\x1bOA\xc3\xa9");
   pty.Type("\x1b[<0;1;2M\x1b[<32;50;15M\x1b[<0;100;29m\x1b[<0;5;30M");  // under the picture, the status line
   pty.Type("\x1b");  // Esc alone, held back until no sequence follows
-  pty.Drain(300);
+  pty.Drain(700);
   pty.Resize(60, 20);
   ASSERT_TRUE(pty.ReadUntil("\x1b[2J"));
   ASSERT_TRUE(pty.ReadUntil("ready"));
@@ -263,6 +278,33 @@ TEST(TermSession, KeysMouseAndResizeAsEvents) {
                            "press 3,6\nmotion 316,175\nrelease -1,-1\npress -1,-1\n"
                            "key 27\nresize\nkey 113\n";
   EXPECT_EQ(pty.Reports(), want);
+}
+
+// An arrow whose bytes come apart, as over SSH, is the arrow, not Esc
+// (which quits) and two characters; Esc alone is Esc once nothing follows.
+TEST(TermSession, AnArrowWhoseBytesComeApart) {
+  struct Case {
+    std::vector<std::string> pieces;  // 110 ms, then 350 ms between them
+    const char* want;
+  };
+  const Case kCases[] = {
+      {{"\x1b", "[C"}, "key 65541\n"},
+      {{"\x1b[", "D"}, "key 65540\n"},
+      {{"\x1b", "[", "A"}, "key 65538\n"},
+      {{"\x1b"}, "key 27\n"},
+  };
+  for (const Case& c : kCases) {
+    Pty pty(80, 24, 0, 0, [] { return ShowAndWait(Symbols(), kXterm); });
+    ASSERT_TRUE(pty.ReadUntil("ready"));
+    const int gaps[] = {110, 350};
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      pty.Type(c.pieces[i]);
+      pty.Drain(i + 1 < c.pieces.size() ? gaps[i] : 600);
+    }
+    pty.Type("q");
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_EQ(pty.Reports(), std::string("protocol symbols\n") + c.want + "key 113\n") << c.pieces[0];
+  }
 }
 
 TEST(TermSession, MouseInPixelsWhereTheTerminalReportsThem) {
