@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
   }
   if (scripts.empty()) return 1;
 
+  // Ctrl-C and SIGTERM end ripview by the signal in the window as they do
+  // in the terminal, so the shell sees 130 and 143 from both: SDL is not to
+  // turn them into a quit of its own.
+  ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
   std::string error;
   OpenedDisplay opened = OpenDisplay(options, &error);
   if (!opened.display) {
