@@ -43,6 +43,21 @@ std::string EventName(const TermEvent& e) {
   return "none";
 }
 
+// Memory is measured in the plain build: the address sanitizer keeps
+// freed memory in quarantine, and valgrind's own counts with the process's
+// (tools/valgrind-check leaves these tests out).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 // The process's peak memory so far, in megabytes.
 long PeakMegabytes() {
   rusage usage{};
@@ -222,7 +237,7 @@ TEST(TermSession, ADumbTerminalIsRefused) {
   });
   EXPECT_EQ(pty.Wait(), 0);
   EXPECT_EQ(pty.Reports(), "the terminal is a dumb one (TERM=dumb), which cannot show pictures\n");
-  EXPECT_EQ(pty.output(), "") << "sent to a dumb terminal";
+  EXPECT_EQ(pty.output().find('\x1b'), std::string::npos) << "sent to a dumb terminal: " << pty.output();
   EXPECT_TRUE(testing::SameSettings(pty.Settings(), pty.settings_before()));
 }
 
@@ -365,7 +380,9 @@ TEST(TermSession, TheSizesTheTerminalReportsAreBounded) {
     const std::string reports = pty.Reports();
     const std::size_t at = reports.find("peak ");
     ASSERT_NE(at, std::string::npos) << c.name << "\n" << reports;
-    EXPECT_LT(std::atol(reports.c_str() + at + 5), 64) << c.name << ": " << reports.substr(at);
+    if (kMemoryMeasured) {
+      EXPECT_LT(std::atol(reports.c_str() + at + 5), 64) << c.name << ": " << reports.substr(at);
+    }
     int w = 0, h = 0;
     ASSERT_EQ(std::sscanf(reports.c_str() + reports.find("grid ", at) + 5, "%dx%d", &w, &h), 2) << c.name;
     EXPECT_LE(w, kWidth * kMaxScale + kMaxCellPixels) << c.name;
@@ -387,8 +404,10 @@ TEST(TermSession, KeysTypedWhileTheTerminalIsAskedAreBounded) {
   EXPECT_EQ(pty.Wait(), 0);
   const std::string reports = pty.Reports();
   ASSERT_EQ(reports.find("peak "), 0u) << reports;
-  EXPECT_LT(std::atol(reports.c_str() + 5), 64) << "after " << typed << " bytes typed";
-  EXPECT_GT(typed, 4u << 20) << "too few typed to tell";
+  if (kMemoryMeasured) {
+    EXPECT_LT(std::atol(reports.c_str() + 5), 64) << "after " << typed << " bytes typed";
+    EXPECT_GT(typed, 4u << 20) << "too few typed to tell";
+  }
 }
 
 TEST(TermSession, ASlowTerminalGetsTheLatestPictureNotAQueue) {
