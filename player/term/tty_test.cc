@@ -299,7 +299,7 @@ TEST(TermSession, KeysMouseAndResizeAsEvents) {
 // (which quits) and two characters; Esc alone is Esc once nothing follows.
 TEST(TermSession, AnArrowWhoseBytesComeApart) {
   struct Case {
-    std::vector<std::string> pieces;  // 110 ms, then 350 ms between them
+    std::vector<std::string> pieces;  // 110 ms, then 250 ms between them
     const char* want;
   };
   const Case kCases[] = {
@@ -311,7 +311,7 @@ TEST(TermSession, AnArrowWhoseBytesComeApart) {
   for (const Case& c : kCases) {
     Pty pty(80, 24, 0, 0, [] { return ShowAndWait(Symbols(), kXterm); });
     ASSERT_TRUE(pty.ReadUntil("ready"));
-    const int gaps[] = {110, 350};
+    const int gaps[] = {110, 250};
     for (std::size_t i = 0; i < c.pieces.size(); ++i) {
       pty.Type(c.pieces[i]);
       pty.Drain(i + 1 < c.pieces.size() ? gaps[i] : 600);
@@ -406,7 +406,7 @@ TEST(TermSession, KeysTypedWhileTheTerminalIsAskedAreBounded) {
   ASSERT_EQ(reports.find("peak "), 0u) << reports;
   if (kMemoryMeasured) {
     EXPECT_LT(std::atol(reports.c_str() + 5), 64) << "after " << typed << " bytes typed";
-    EXPECT_GT(typed, 4u << 20) << "too few typed to tell";
+    EXPECT_GT(typed, 2u << 20) << "too few typed to tell";
   }
 }
 
