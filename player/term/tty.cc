@@ -2,11 +2,11 @@
 #include "player/term/tty.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -123,7 +123,7 @@ extern "C" void OnWinch(int) {
 // process is still here afterwards (it was stopped and goes on, or an
 // earlier handler let it live), the terminal is taken again and the
 // display told to draw everything; if it goes on in the background (`bg`),
-// the display is told it has no terminal until SIGCONT brings it back.
+// the display is told it has no terminal until it is in the foreground.
 extern "C" void OnSignal(int sig) {
   const int saved = errno;
   const bool left = g_taken.load() != 0 && Foreground();
@@ -362,6 +362,26 @@ void HungUp(Tty::Woken* woken) {
 
 }  // namespace
 
+void Tty::TakeWakeUps(Woken* woken) {
+  char why[64];
+  ssize_t n;
+  while ((n = ::read(g_wake[0], why, sizeof why)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (why[i] == 'W') woken->resized = true;
+      if (why[i] == 'C') woken->resumed = true;
+      if (why[i] == 'B') woken->away = true;
+    }
+  }
+  if (woken->resumed) {
+    // What was queued when the terminal was given back is cut off.
+    queued_.clear();
+    sent_ = 0;
+    woken->away = false;
+    const long long left_at = g_left_at.exchange(0);
+    if (left_at > 0) woken->stopped = static_cast<double>(MonotonicNanos() - left_at) * 1e-9;
+  }
+}
+
 Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
   Woken woken;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -386,25 +406,7 @@ Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
     signalled = ready < 0;
     if (signalled) continue;
     if (ready == 0 && ours) return woken;  // the time ran out
-    if (fds[1].revents & POLLIN) {
-      char why[64];
-      ssize_t n;
-      while ((n = ::read(g_wake[0], why, sizeof why)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-          if (why[i] == 'W') woken.resized = true;
-          if (why[i] == 'C') woken.resumed = true;
-          if (why[i] == 'B') woken.away = true;
-        }
-      }
-      if (woken.resumed) {
-        // What was queued when the terminal was given back is cut off.
-        queued_.clear();
-        sent_ = 0;
-        woken.away = false;
-        const long long left_at = g_left_at.exchange(0);
-        if (left_at > 0) woken.stopped = static_cast<double>(MonotonicNanos() - left_at) * 1e-9;
-      }
-    }
+    if (fds[1].revents & POLLIN) TakeWakeUps(&woken);
     if (fds[0].revents & POLLOUT) WriteSome();
     if (fds[0].revents & POLLIN) {
       char buf[4096];

@@ -74,6 +74,8 @@ class Tty {
  private:
   explicit Tty(int fd) : fd_(fd) {}
   void WriteSome();
+  // Reads what the signal handlers left in the wake-up pipe into `woken`.
+  void TakeWakeUps(Woken* woken);
 
   int fd_;
   std::string queued_;
