@@ -36,7 +36,8 @@ constexpr char kUsage[] =
     "and Page Down) go to the previous and the next script, q or Esc quits.\n"
     "Other keys are the buttons' hot keys.\n"
     "Exit status: 0 if every script was played, 1 if one could not be read or\n"
-    "there was nowhere to show it, 2 if the command line was wrong.\n";
+    "there was nowhere to show it, 2 if the command line was wrong; ended by a\n"
+    "signal, 128 and its number (130 for Ctrl-C, 143 for SIGTERM).\n";
 
 enum Id : int { kWindow, kTerminal, kProtocol, kOnce, kHelp, kVersion };
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -157,11 +158,26 @@ class Background {
     }
     return -1;
   }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
   bool done_ = false;
 };
+
+// Ctrl-C and SIGTERM end the window's play as they end the terminal's: by
+// the signal, which the shell shows as 128 and its number.
+TEST(RipviewTest, ASignalEndsTheWindowAsItEndsTheTerminal) {
+  TempDir dir;
+  WriteFile(dir / "art.rip", kArt);
+  for (int sig : {SIGINT, SIGTERM}) {
+    Background run({RIPVIEW_BINARY, "--window", "art.rip"}, {"SDL_VIDEODRIVER=offscreen", "HOME=" + dir.path()},
+                   dir.path());
+    EXPECT_EQ(run.Wait(1.5), -1) << "the last picture stays until the user quits";
+    ::kill(run.pid(), sig);
+    EXPECT_EQ(run.Wait(10), 128 + sig) << strsignal(sig);
+  }
+}
 
 // An X server of its own, on the display number it picks.
 class Xvfb {

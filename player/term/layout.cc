@@ -24,7 +24,7 @@ bool GridToScreen(const Layout& l, int gx, int gy, int* x, int* y) {
 // `aw` × `ah` pixels, or the largest smaller size of the same shape.
 void FitPixels(int aw, int ah, int picture_rows, Layout* l) {
   if (aw >= kWidth && ah >= picture_rows) {
-    const int scale = std::min(aw / kWidth, ah / picture_rows);
+    const int scale = std::min({aw / kWidth, ah / picture_rows, kMaxScale});
     l->pic_w = kWidth * scale;
     l->pic_h = picture_rows * scale;
     return;
@@ -35,6 +35,19 @@ void FitPixels(int aw, int ah, int picture_rows, Layout* l) {
 }
 
 }  // namespace
+
+TermSize Bounded(const TermSize& size) {
+  TermSize b;
+  b.cols = std::clamp(size.cols, 1, kMaxTermCells);
+  b.rows = std::clamp(size.rows, 1, kMaxTermCells);
+  if (size.cell_width > 0 && size.cell_height > 0) {
+    b.cell_width = std::min(size.cell_width, kMaxCellPixels);
+    b.cell_height = std::min(size.cell_height, kMaxCellPixels);
+  }
+  b.most_width = std::max(size.most_width, 0);
+  b.most_height = std::max(size.most_height, 0);
+  return b;
+}
 
 int PictureRows(bool aspect) { return aspect ? kAspectRows : kHeight; }
 
@@ -50,13 +63,14 @@ bool Layout::PixelToScreen(int px, int py, int* x, int* y) const {
   return GridToScreen(*this, px - 1 - col0 * cell_w, py - 1 - row0 * cell_h, x, y);
 }
 
-Layout FitPicture(const TermSize& size, bool graphics, bool aspect, int spare_rows) {
+Layout FitPicture(const TermSize& reported, bool graphics, bool aspect, int spare_rows) {
+  const TermSize size = Bounded(reported);
   Layout l;
   l.aspect = aspect;
-  l.term_cols = std::max(1, size.cols);
-  l.term_rows = std::max(1, size.rows);
+  l.term_cols = size.cols;
+  l.term_rows = size.rows;
   const int above_status = l.term_rows >= 2 ? l.term_rows - 1 : l.term_rows;
-  const int rows = std::max(1, above_status - spare_rows);
+  const int rows = std::max(1, above_status - std::clamp(spare_rows, 0, kMaxTermCells));
   l.status_row = l.term_rows >= 2 ? l.term_rows - 1 : -1;
   const int picture_rows = PictureRows(aspect);
   const bool told = size.cell_width > 0 && size.cell_height > 0;
@@ -72,16 +86,19 @@ Layout FitPicture(const TermSize& size, bool graphics, bool aspect, int spare_ro
   } else {
     // A cell's height in cell widths: what keeps the picture's shape.
     const double shape = told ? static_cast<double>(size.cell_height) / size.cell_width : 2.0;
-    const double want_cols = rows * shape * kWidth / picture_rows;
-    if (want_cols <= l.term_cols) {
-      l.rows = rows;
+    // No cell for less than 2 × 2 screen pixels: finer shows nothing more.
+    const int max_cols = std::min(l.term_cols, kWidth / 2);
+    const int max_rows = std::min(rows, picture_rows / 2);
+    const double want_cols = max_rows * shape * kWidth / picture_rows;
+    if (want_cols <= max_cols) {
+      l.rows = max_rows;
       l.cols = static_cast<int>(std::lround(want_cols));
     } else {
-      l.cols = l.term_cols;
-      l.rows = static_cast<int>(std::lround(l.term_cols * picture_rows / (kWidth * shape)));
+      l.cols = max_cols;
+      l.rows = static_cast<int>(std::lround(max_cols * picture_rows / (kWidth * shape)));
     }
-    l.cols = std::clamp(l.cols, 1, l.term_cols);
-    l.rows = std::clamp(l.rows, 1, rows);
+    l.cols = std::clamp(l.cols, 1, max_cols);
+    l.rows = std::clamp(l.rows, 1, max_rows);
     l.cell_w = l.cell_h = kSymbolCellPixels;
     l.pic_w = l.cols * l.cell_w;
     l.pic_h = l.rows * l.cell_h;

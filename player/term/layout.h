@@ -11,6 +11,12 @@
 // cell, as the symbols are matched, and the picture fills as many cells as
 // keep its shape on cells as tall as the terminal's (twice their width
 // when the terminal does not say).
+//
+// Whatever the terminal says of its size is bounded first (Bounded): no
+// real terminal is larger, and the picture could use no more. The scale
+// of an image stops at kMaxScale and the symbols at one cell for every
+// 2 × 2 screen pixels, so the grid's memory and the work of a frame stay
+// bounded however large the terminal is.
 #ifndef GLIDEBAR_PLAYER_TERM_LAYOUT_H_
 #define GLIDEBAR_PLAYER_TERM_LAYOUT_H_
 
@@ -37,6 +43,17 @@ inline constexpr int kFallbackCellWidth = 10, kFallbackCellHeight = 20;
 // Pixels of a cell in the grid of the symbols.
 inline constexpr int kSymbolCellPixels = 8;
 
+// The most a terminal is taken to have: cells across and down, and pixels
+// of a cell each way; and the largest whole scale of an image.
+inline constexpr int kMaxTermCells = 4096;
+inline constexpr int kMaxCellPixels = 256;
+inline constexpr int kMaxScale = 4;
+
+// `size` within those bounds: cells from 1 to kMaxTermCells, a cell's
+// pixels from 1 to kMaxCellPixels (or 0 for both, unknown, when either
+// is not above 0).
+TermSize Bounded(const TermSize& size);
+
 struct Layout {
   int col0 = 0, row0 = 0;        // the picture's top-left cell, from 0
   int cols = 0, rows = 0;        // the cells it covers
@@ -60,7 +77,7 @@ struct Layout {
 // The layout of the picture in a terminal of `size`; `graphics` for an
 // image protocol; `spare_rows` rows left free between the picture and the
 // status line (while the terminal has rows for them). Never empty: a tiny
-// terminal gets one cell.
+// terminal gets one cell. Any `size` is taken, bounded as Bounded does.
 Layout FitPicture(const TermSize& size, bool graphics, bool aspect, int spare_rows = 0);
 
 }  // namespace glidebar::player

@@ -38,6 +38,12 @@ TEST(FitPicture, TerminalsOfEveryShape) {
       {"4:3 images", {160, 50, 10, 20}, true, true, 0, 16, 0, 128, 48, 1280, 960},
       {"no cell size said: the fallback", {100, 30, 0, 0}, true, false, 0, 18, 5, 64, 18, 640, 350},
       {"one cell", {1, 1, 0, 0}, false, false, 0, 0, 0, 1, 1, 8, 8},
+      // Sizes past any terminal's: bounded, the picture no larger than it can use.
+      {"10000 x 10000 cells: scale 4 at most", {10000, 10000, 10, 20}, true, false, 0, 1920, 2012, 256, 70, 2560, 1400},
+      {"10000 x 10000 cells of symbols: 2 x 2 pixels a cell", {10000, 10000, 0, 0}, false, false, 0, 1888, 2003, 320,
+       88, 2560, 704},
+      {"cells of 999999 pixels", {80, 24, 999999, 999999}, true, false, 0, 35, 8, 10, 6, 2560, 1400},
+      {"cells 999999 pixels wide, 1 tall", {80, 24, 999999, 1}, false, false, 0, 39, 0, 1, 23, 8, 184},
   };
   for (const FitCase& c : kCases) {
     const Layout l = FitPicture(c.size, c.graphics, c.aspect, c.spare);

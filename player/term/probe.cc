@@ -106,4 +106,18 @@ TermProtocol ChooseProtocol(TermProtocol forced, const TermEnv& env, const TermA
   return TermProtocol::kSymbols;
 }
 
+TermSize SizeWithAnswers(const TermSize& cells, const TermAnswers& answers) {
+  TermSize size = Bounded(cells);
+  if (size.cell_width == 0) {
+    if (answers.cell_width > 0 && answers.cell_height > 0) {
+      size.cell_width = answers.cell_width;
+      size.cell_height = answers.cell_height;
+    } else if (answers.window_width > 0 && answers.window_height > 0) {
+      size.cell_width = answers.window_width / size.cols;
+      size.cell_height = answers.window_height / size.rows;
+    }
+  }
+  return Bounded(size);
+}
+
 }  // namespace glidebar::player

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "player/term/layout.h"
+
 namespace glidebar::player {
 
 enum class TermProtocol { kAuto, kKitty, kIterm, kSixel, kSymbols };
@@ -64,6 +66,12 @@ void TakeReply(std::string_view reply, TermAnswers* answers);
 // terminal has, by its answers where it gave them, else by its
 // environment.
 TermProtocol ChooseProtocol(TermProtocol forced, const TermEnv& env, const TermAnswers& answers);
+
+// The terminal's size from its cells (`cells`, as the kernel gives them)
+// and, where the kernel gives no pixels, the pixels of a cell its answers
+// give: a cell's size, or its window's shared among its cells. Bounded as
+// the layout takes sizes, whatever the numbers.
+TermSize SizeWithAnswers(const TermSize& cells, const TermAnswers& answers);
 
 }  // namespace glidebar::player
 

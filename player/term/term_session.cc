@@ -13,9 +13,14 @@ namespace glidebar::player {
 namespace {
 
 // How long the terminal has to answer the questions it is asked, and the
-// rest of an escape sequence to follow its ESC.
+// rest of an escape sequence to follow its ESC: over SSH or a slow link
+// an arrow's "[C" may come a good tenth of a second after its ESC, and
+// must not turn into the Esc key, which quits.
 constexpr auto kAnswerTime = std::chrono::milliseconds(1000);
-constexpr auto kRestOfSequence = std::chrono::milliseconds(100);
+constexpr auto kRestOfSequence = std::chrono::milliseconds(400);
+// The keys and clicks kept of those that come while the terminal is asked;
+// the rest are dropped, however many are typed.
+constexpr std::size_t kEarlyInputs = 256;
 
 std::vector<std::string> Environment() {
   std::vector<std::string> env;
@@ -75,10 +80,16 @@ void LimitSixel(const TermAnswers& answers, bool aspect, TermSize* size) {
 
 std::unique_ptr<TermSession> TermSession::Open(const TermDisplayOptions& options, std::string* error,
                                                const char* tty, const std::vector<std::string>* environment) {
+  const std::vector<std::string> env = environment ? *environment : Environment();
+  // A dumb terminal moves no cursor and shows no colour: it would print
+  // every sequence the display sends.
+  if (std::find(env.begin(), env.end(), "TERM=dumb") != env.end()) {
+    *error = "the terminal is a dumb one (TERM=dumb), which cannot show pictures";
+    return nullptr;
+  }
   std::unique_ptr<Tty> taken = Tty::Open(error, tty);
   if (!taken) return nullptr;
-  return std::unique_ptr<TermSession>(
-      new TermSession(std::move(taken), environment ? *environment : Environment(), options));
+  return std::unique_ptr<TermSession>(new TermSession(std::move(taken), env, options));
 }
 
 TermSession::TermSession(std::unique_ptr<Tty> tty, const std::vector<std::string>& environment,
@@ -117,7 +128,7 @@ void TermSession::Probe() {
     while (decoder_.Next(&in)) {
       if (in.kind == TermInput::Kind::kReply) {
         TakeReply(in.reply, &answers_);
-      } else {
+      } else if (early_.size() < kEarlyInputs) {
         early_.push_back(std::move(in));
       }
     }
@@ -125,16 +136,7 @@ void TermSession::Probe() {
 }
 
 void TermSession::Relayout() {
-  TermSize size = tty_->Size();
-  if (size.cell_width == 0) {
-    if (answers_.cell_width > 0) {
-      size.cell_width = answers_.cell_width;
-      size.cell_height = answers_.cell_height;
-    } else if (answers_.window_width > 0) {
-      size.cell_width = answers_.window_width / size.cols;
-      size.cell_height = answers_.window_height / size.rows;
-    }
-  }
+  TermSize size = SizeWithAnswers(tty_->Size(), answers_);
   if (protocol_ == TermProtocol::kSixel) LimitSixel(answers_, options_.aspect, &size);
   layout_ = FitPicture(size, protocol_ != TermProtocol::kSymbols, options_.aspect, RowsBelowCells(protocol_));
   grid_ = std::make_unique<PixelGrid>(layout_);
@@ -174,7 +176,7 @@ void TermSession::SetStatus(const std::string& status) {
 }
 
 void TermSession::Pump() {
-  if (!tty_->drained()) return;
+  if (!tty_->taken() || !tty_->drained()) return;
   if (!pending_.Empty() && Clock::now() >= next_frame_) Render();
   if (status_due_) {
     std::string out;
@@ -274,13 +276,19 @@ TermEvent TermSession::Wait(double seconds) {
     int timeout = limited ? MillisUntil(deadline) : -1;
     if (!pending_.Empty() && tty_->drained()) timeout = Sooner(timeout, MillisToNextFrame());
     if (decoder_.pending()) timeout = Sooner(timeout, MillisUntil(pending_since_ + kRestOfSequence));
+    // In the background the play waits for the terminal to come back: it
+    // does not go on unseen.
+    if (!tty_->taken()) timeout = -1;
     std::string input;
     const Tty::Woken woken = tty_->Wait(timeout, &input);
     if (woken.hangup) return TermEvent{TermEvent::Kind::kQuit, 0, -1, -1};
     if (woken.resized || woken.resumed) {
       Relayout();
-      return TermEvent{TermEvent::Kind::kResize, 0, -1, -1};
+      TermEvent e{TermEvent::Kind::kResize, 0, -1, -1};
+      e.stopped = woken.stopped;
+      return e;
     }
+    if (!tty_->taken()) continue;
     if (woken.input) {
       decoder_.Feed(input);
       if (decoder_.pending()) pending_since_ = Clock::now();

@@ -35,18 +35,20 @@ struct TermDisplayOptions {
 
 // What the user did: a key (a CP437 character or a kTermKey* code), the
 // left button pressed, released or dragged at a screen pixel (-1, -1 off
-// the picture), the terminal resized (and redrawn), or the terminal gone.
+// the picture), the terminal resized or taken back after a stop (and
+// redrawn), or the terminal gone.
 struct TermEvent {
   enum class Kind { kNone, kKey, kPress, kRelease, kMotion, kResize, kQuit };
   Kind kind = Kind::kNone;
   int key = 0;
   int x = -1, y = -1;
+  double stopped = 0;  // kResize after a stop: the seconds the terminal was given back
 };
 
 class TermSession {
  public:
   // Takes the controlling terminal; nullptr, with the reason, when there is
-  // none. `tty` and `environment` (NAME=value entries) are for tests;
+  // none or it is a dumb one (TERM=dumb: nothing is sent to it). `tty` and `environment` (NAME=value entries) are for tests;
   // by default /dev/tty and the process's own.
   static std::unique_ptr<TermSession> Open(const TermDisplayOptions& options, std::string* error,
                                            const char* tty = "/dev/tty",
@@ -55,7 +57,9 @@ class TermSession {
 
   void Show(const Screen& screen, const Rect& changed);
   void SetStatus(const std::string& status);
-  // Waits at most `seconds` (infinity: no limit; 0: only what is there).
+  // Waits at most `seconds` (infinity: no limit; 0: only what is there);
+  // but while the process runs in the background, until the terminal is
+  // taken back, so the play does not go on unseen.
   TermEvent Wait(double seconds);
   // Sends the changes and the status not sent yet and waits until the
   // terminal has taken all, for at most `seconds`: the play's last

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -91,6 +92,27 @@ void Pty::Drain(int ms) {
 void Pty::Type(const std::string& bytes) {
   const ssize_t n = ::write(master_, bytes.data(), bytes.size());
   (void)n;
+}
+
+std::size_t Pty::Flood(const std::string& bytes, int ms) {
+  const int flags = ::fcntl(master_, F_GETFL);
+  ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  std::size_t typed = 0, at = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master_, POLLOUT, 0};
+    if (::poll(&p, 1, 10) > 0 && (p.revents & POLLOUT)) {
+      const ssize_t n = ::write(master_, bytes.data() + at, bytes.size() - at);
+      if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // the other side is gone
+      if (n > 0) {
+        typed += static_cast<std::size_t>(n);
+        at = (at + static_cast<std::size_t>(n)) % bytes.size();
+      }
+    }
+    ReadSome(0);
+  }
+  ::fcntl(master_, F_SETFL, flags);
+  return typed;
 }
 
 void Pty::Resize(int cols, int rows, int xpixel, int ypixel) {

@@ -35,6 +35,9 @@ class Pty {
   // Reads what comes for `ms`.
   void Drain(int ms);
   void Type(const std::string& bytes);
+  // Types `bytes` over and over for `ms`, as fast as the terminal takes
+  // them (reading on meanwhile); the number of bytes typed.
+  std::size_t Flood(const std::string& bytes, int ms);
   void Resize(int cols, int rows, int xpixel = 0, int ypixel = 0);
   void Signal(int sig);
   // Closes the terminal's side, as a terminal window closed or a link

@@ -2,7 +2,8 @@
 // The terminal display inside a real terminal, tmux, as a user runs it,
 // through ripview itself: capture-pane shows the picture in block symbols,
 // the shell's terminal settings and the pane's modes are the same after
-// every way out, Ctrl-Z gives the terminal back until the job goes on,
+// every way out, Ctrl-Z gives the terminal back until the job goes on in
+// the foreground, and the play stands still meanwhile,
 // glidebar's viewer shows the crawl; and, through the stage's own small
 // player, which logs what it gets, keys typed arrive and a resize refits
 // the picture. Skipped where tmux is missing (tools/setup.sh installs it).
@@ -250,6 +251,50 @@ TEST(InTmux, CtrlZGivesTheTerminalBackUntilTheJobGoesOn) {
   type("stty -g > " + Quote(dir / "after"));
   ASSERT_TRUE(WaitForFile(dir / "after", "\n"));
   EXPECT_EQ(ReadFile(dir / "after"), ReadFile(dir / "before"));
+}
+
+// The percent the status line shows as played, -1 when it shows none.
+int PercentShown(const std::string& capture) {
+  const std::size_t at = capture.find(" - playing ");
+  return at == std::string::npos ? -1 : std::atoi(capture.c_str() + at + 11);
+}
+
+// Ctrl-Z, then `bg`: nothing is drawn over the shell while the job is
+// behind it; `fg` takes the terminal back at once, keys one by one, and
+// the play goes on from where it stopped, the time away not counted.
+TEST(InTmux, CtrlZThenBgDrawsNothingAndFgGoesOnWhereItStopped) {
+  if (!HaveTmux() || std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux or bash is missing";
+  TempDir dir;
+  // 20 seconds of the line at 1200 baud: 5 % a second.
+  std::string script = kBars;
+  for (int i = 0; i < 24; ++i) script += "!|9Q" + std::string(94, '-') + "\r\n";
+  WriteFile(dir / "a.rip", script);
+  Tmux tmux(90, 28, "env HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile -i");
+  auto type = [&](const std::string& line) { tmux.Keys(Quote(line) + " Enter"); };
+  type(Ripview("--terminal --baud 1200 " + Quote(dir / "a.rip")));
+  ASSERT_TRUE(tmux.WaitForText(" - playing "));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const int at_stop = PercentShown(tmux.Capture(false));
+  tmux.Keys("C-z");
+  ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Capture(false);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  type("bg");
+  ASSERT_TRUE(tmux.WaitForText("&"));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const std::string behind = tmux.Capture(false);
+  EXPECT_EQ(behind.find(" - playing"), std::string::npos) << "drawn over the shell from the background:\n" << behind;
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0\n");
+  type("fg");
+  ASSERT_TRUE(tmux.WaitForText(" - playing")) << tmux.Capture(false);
+  const int after_fg = PercentShown(tmux.Capture(false));
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_sgr_flag}"), "1 0 1\n") << "the terminal taken back";
+  // Four seconds away would be 20 % more.
+  EXPECT_GE(after_fg, at_stop);
+  EXPECT_LE(after_fg, at_stop + 8) << "the time stopped and behind counted as play";
+  tmux.Keys("q");  // one key, no Enter: the keys are read one by one again
+  type("echo $? > " + Quote(dir / "status"));
+  ASSERT_TRUE(WaitForFile(dir / "status", "\n"));
+  EXPECT_EQ(ReadFile(dir / "status"), "0\n");
 }
 
 TEST(InTmux, GlidebarsViewerShowsTheCrawl) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,11 +51,19 @@ int g_fd = -1;
 termios g_saved, g_raw;
 Seq g_enter, g_leave;
 std::atomic<int> g_taken{0};
+std::atomic<int> g_open{0};  // a Tty is open and its display wants the terminal
+std::atomic<long long> g_left_at{0};  // when the terminal was given back for a stop, ns
 int g_wake[2] = {-1, -1};
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG];
 bool g_atexit = false;
-static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free);
+
+long long MonotonicNanos() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
 
 void SetSeq(Seq* seq, std::string_view a, std::string_view b, std::string_view c) {
   seq->size = 0;
@@ -113,11 +122,15 @@ extern "C" void OnWinch(int) {
 // display came: deliver it again, with that disposition, at once. If the
 // process is still here afterwards (it was stopped and goes on, or an
 // earlier handler let it live), the terminal is taken again and the
-// display told to draw everything.
+// display told to draw everything; if it goes on in the background (`bg`),
+// the display is told it has no terminal until it is in the foreground.
 extern "C" void OnSignal(int sig) {
   const int saved = errno;
   const bool left = g_taken.load() != 0 && Foreground();
-  if (left) Leave();
+  if (left) {
+    Leave();
+    g_left_at.store(MonotonicNanos());
+  }
   struct sigaction ours;
   ::sigaction(sig, &g_previous[sig], &ours);
   sigset_t just;
@@ -129,11 +142,25 @@ extern "C" void OnSignal(int sig) {
   if (left && Foreground()) {
     Enter();
     Wake('C');
+  } else if (left) {
+    Wake('B');
+  }
+  errno = saved;
+}
+
+// The job goes on (`fg`, or `bg` and later `fg`): the terminal is taken
+// back once the process is in the foreground, never while it is behind.
+extern "C" void OnContinue(int) {
+  const int saved = errno;
+  if (g_open.load() != 0 && g_taken.load() == 0 && Foreground()) {
+    Enter();
+    Wake('C');
   }
   errno = saved;
 }
 
 extern "C" void LeaveAtExit() {
+  g_open.store(0);
   if (g_fd >= 0) Leave();
 }
 
@@ -145,6 +172,7 @@ class HoldSignals {
     sigemptyset(&set);
     for (int sig : kHandled) sigaddset(&set, sig);
     sigaddset(&set, SIGWINCH);
+    sigaddset(&set, SIGCONT);
     ::sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~HoldSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -159,6 +187,7 @@ void Install() {
   sigemptyset(&act.sa_mask);
   for (int sig : kHandled) sigaddset(&act.sa_mask, sig);
   sigaddset(&act.sa_mask, SIGWINCH);
+  sigaddset(&act.sa_mask, SIGCONT);
   act.sa_flags = SA_RESTART;
   for (int sig : kHandled) {
     ::sigaction(sig, nullptr, &g_previous[sig]);
@@ -170,6 +199,12 @@ void Install() {
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = SA_RESTART;
   ::sigaction(SIGWINCH, &winch, &g_previous[SIGWINCH]);
+  struct sigaction cont {};
+  cont.sa_handler = OnContinue;
+  sigemptyset(&cont.sa_mask);
+  for (int sig : kHandled) sigaddset(&cont.sa_mask, sig);
+  cont.sa_flags = SA_RESTART;
+  ::sigaction(SIGCONT, &cont, &g_previous[SIGCONT]);
 }
 
 void Uninstall() {
@@ -178,6 +213,7 @@ void Uninstall() {
     g_installed[sig] = false;
   }
   ::sigaction(SIGWINCH, &g_previous[SIGWINCH], nullptr);
+  ::sigaction(SIGCONT, &g_previous[SIGCONT], nullptr);
 }
 
 termios Raw(termios t) {
@@ -225,6 +261,7 @@ std::unique_ptr<Tty> Tty::Open(std::string* error, const char* path) {
     SetSeq(&g_leave, kLeaveFirst, {}, kLeave);
     Install();
     if (!g_atexit) g_atexit = std::atexit(LeaveAtExit) == 0;
+    g_open.store(1);
   }
   Enter();
   return std::unique_ptr<Tty>(new Tty(fd));
@@ -232,6 +269,7 @@ std::unique_ptr<Tty> Tty::Open(std::string* error, const char* path) {
 
 Tty::~Tty() {
   HoldSignals hold;
+  g_open.store(0);
   Leave();
   Uninstall();
   ::close(g_wake[0]);
@@ -266,7 +304,10 @@ TermSize Tty::Size() const {
   return size;
 }
 
+bool Tty::taken() const { return g_taken.load() != 0; }
+
 void Tty::Send(std::string_view bytes) {
+  if (!taken()) return;  // stopped or in the background: all is drawn anew when it is taken back
   if (sent_ > 0 && sent_ == queued_.size()) {
     queued_.clear();
     sent_ = 0;
@@ -276,7 +317,7 @@ void Tty::Send(std::string_view bytes) {
 }
 
 void Tty::WriteSome() {
-  while (sent_ < queued_.size()) {
+  while (taken() && sent_ < queued_.size()) {
     const ssize_t n = ::write(fd_, queued_.data() + sent_, queued_.size() - sent_);
     if (n > 0) {
       sent_ += static_cast<std::size_t>(n);
@@ -297,6 +338,18 @@ void Tty::WriteSome() {
 
 namespace {
 
+constexpr int kBehindLookMs = 200;
+
+// Takes the terminal again if the process is in the foreground while the
+// display wants it and does not have it; true if it did.
+bool TakeBack() {
+  HoldSignals hold;
+  if (g_open.load() == 0 || g_taken.load() != 0 || !Foreground()) return false;
+  Enter();
+  Wake('C');
+  return true;
+}
+
 // The terminal is gone. The kernel ends the process with SIGHUP for it,
 // but the hangup may be seen here before the signal arrives (a slow
 // scheduler, valgrind's); raising it ends the process as the signal would,
@@ -309,35 +362,51 @@ void HungUp(Tty::Woken* woken) {
 
 }  // namespace
 
+void Tty::TakeWakeUps(Woken* woken) {
+  char why[64];
+  ssize_t n;
+  while ((n = ::read(g_wake[0], why, sizeof why)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (why[i] == 'W') woken->resized = true;
+      if (why[i] == 'C') woken->resumed = true;
+      if (why[i] == 'B') woken->away = true;
+    }
+  }
+  if (woken->resumed) {
+    // What was queued when the terminal was given back is cut off.
+    queued_.clear();
+    sent_ = 0;
+    woken->away = false;
+    const long long left_at = g_left_at.exchange(0);
+    if (left_at > 0) woken->stopped = static_cast<double>(MonotonicNanos() - left_at) * 1e-9;
+  }
+}
+
 Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
   Woken woken;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  bool signalled = false;
   for (int wait_ms = timeout_ms;;) {
-    const bool had_output = !drained();
-    pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (had_output ? POLLOUT : 0)), 0},
+    // Behind another job the terminal is neither read nor written: that
+    // would stop the process (SIGTTIN) or draw over the shell. A shell's
+    // `fg` of a job running behind it sends no signal: a look now and then
+    // tells when the terminal is the job's again.
+    const bool ours = taken() || TakeBack();
+    const bool had_output = ours && !drained();
+    pollfd fds[2] = {{fd_, static_cast<short>(ours ? POLLIN | (had_output ? POLLOUT : 0) : 0), 0},
                      {g_wake[0], POLLIN, 0}};
-    const int ready = ::poll(fds, 2, wait_ms);
+    const int poll_ms = ours ? wait_ms : wait_ms < 0 ? kBehindLookMs : std::min(wait_ms, kBehindLookMs);
+    // After a signal the wake-up it left is read at once, before the time
+    // can run out: a stop may have lasted longer than the wait.
+    const int ready = ::poll(fds, 2, signalled ? 0 : poll_ms);
     if (ready < 0 && errno != EINTR) {
       woken.hangup = true;
       return woken;
     }
-    if (ready == 0) return woken;  // the time ran out
-    if (ready < 0) fds[0].revents = fds[1].revents = 0;  // a signal: its wake-up is read next time
-    if (fds[1].revents & POLLIN) {
-      char why[64];
-      ssize_t n;
-      while ((n = ::read(g_wake[0], why, sizeof why)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-          if (why[i] == 'W') woken.resized = true;
-          if (why[i] == 'C') woken.resumed = true;
-        }
-      }
-      if (woken.resumed) {
-        // What was queued when the terminal was given back is cut off.
-        queued_.clear();
-        sent_ = 0;
-      }
-    }
+    signalled = ready < 0;
+    if (signalled) continue;
+    if (ready == 0 && ours) return woken;  // the time ran out
+    if (fds[1].revents & POLLIN) TakeWakeUps(&woken);
     if (fds[0].revents & POLLOUT) WriteSome();
     if (fds[0].revents & POLLIN) {
       char buf[4096];
@@ -352,7 +421,7 @@ Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
       HungUp(&woken);
     }
     if (had_output && drained()) woken.drained = true;
-    if (woken.input || woken.resized || woken.resumed || woken.drained || woken.hangup) return woken;
+    if (woken.input || woken.resized || woken.resumed || woken.away || woken.drained || woken.hangup) return woken;
     // Only output went out: wait on, for no longer than was asked.
     if (timeout_ms >= 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

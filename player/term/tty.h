@@ -9,8 +9,10 @@
 // which restores in async-signal-safe calls only and then lets the signal
 // go on to what was there before: an earlier handler, or the default
 // action. Signals the process was started to ignore stay ignored. Ctrl-Z
-// gives the terminal back while the process is stopped and takes it again
-// when it goes on. Ctrl-C stays the terminal's interrupt, so it ends the
+// gives the terminal back while the process is stopped; it is taken again
+// when the process goes on in the foreground (`fg`, SIGCONT), and not
+// while it runs in the background (`bg`): then nothing is read from it or
+// written to it. Ctrl-C stays the terminal's interrupt, so it ends the
 // process as everywhere else.
 //
 // Output is queued and written as the terminal takes it, never blocking,
@@ -45,7 +47,11 @@ class Tty {
   // a few hundred bytes each (the signal handlers keep them).
   void SetModes(std::string_view enter, std::string_view leave);
 
-  // Queues bytes for the terminal and writes what it takes now.
+  // True while the terminal is the display's: not while the process is
+  // stopped or in the background.
+  bool taken() const;
+  // Queues bytes for the terminal and writes what it takes now; while the
+  // terminal is not taken they are dropped (all is redrawn on its return).
   void Send(std::string_view bytes);
   // True when everything queued has been written.
   bool drained() const { return queued_.size() == sent_; }
@@ -55,7 +61,9 @@ class Tty {
   struct Woken {
     bool input = false;    // bytes were read (appended to the string)
     bool resized = false;  // the terminal's size changed
-    bool resumed = false;  // the process went on after a stop: redraw all
+    bool resumed = false;  // the terminal is taken back after a stop: redraw all
+    double stopped = 0;    // with resumed: the seconds since Ctrl-Z gave it back
+    bool away = false;     // the process goes on in the background, without it
     bool drained = false;  // the queue emptied
     bool hangup = false;   // the terminal is gone
   };
@@ -66,6 +74,8 @@ class Tty {
  private:
   explicit Tty(int fd) : fd_(fd) {}
   void WriteSome();
+  // Reads what the signal handlers left in the wake-up pipe into `woken`.
+  void TakeWakeUps(Woken* woken);
 
   int fd_;
   std::string queued_;

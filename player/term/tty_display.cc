@@ -50,6 +50,7 @@ class TtyDisplay : public Display {
     v.x = e.x;
     v.y = e.y;
     user_ended_ = v.kind == ViewEvent::Kind::kKey || v.kind == ViewEvent::Kind::kQuit;
+    v.stopped = e.stopped;
     return v;
   }
 

@@ -4,12 +4,14 @@
 // what it answers, keys, the mouse and resizes as events, and a terminal
 // that reads slowly getting the latest picture rather than a queue.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -41,9 +43,32 @@ std::string EventName(const TermEvent& e) {
   return "none";
 }
 
+// Memory is measured in the plain build: the address sanitizer keeps
+// freed memory in quarantine, and valgrind's own counts with the process's
+// (tools/valgrind-check leaves these tests out).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
+// The process's peak memory so far, in megabytes.
+long PeakMegabytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
 // The child: shows a red box on blue with the status "ready", then reports
 // every event; 'q' returns, 'a' aborts (as an uncaught exception ends a
-// program), 'e' calls exit(), 'c' crashes.
+// program), 'e' calls exit(), 'c' crashes, 'm' reports the peak memory
+// and the grid.
 int ShowAndWait(TermDisplayOptions options, const std::vector<std::string>& env) {
   std::string error;
   auto session = TermSession::Open(options, &error, "/dev/tty", &env);
@@ -65,6 +90,11 @@ int ShowAndWait(TermDisplayOptions options, const std::vector<std::string>& env)
       if (e.key == 'a') std::abort();
       if (e.key == 'e') std::exit(3);
       if (e.key == 'c') ::raise(SIGSEGV);
+      if (e.key == 'm') {
+        const Layout& l = session->layout();
+        Report("peak " + std::to_string(PeakMegabytes()) + " MB, grid " + std::to_string(l.grid_w()) + "x" +
+               std::to_string(l.grid_h()));
+      }
     }
     if (e.kind == TermEvent::Kind::kQuit) return 4;
   }
@@ -196,6 +226,21 @@ TEST(TermSession, NoTerminal) {
   EXPECT_EQ(pty.Reports().find("no terminal (/dev/tty: "), 0u);
 }
 
+// A dumb terminal is refused with the reason, before anything is sent to it.
+TEST(TermSession, ADumbTerminalIsRefused) {
+  Pty pty(80, 24, 0, 0, [] {
+    const std::vector<std::string> dumb = {"TERM=dumb"};
+    std::string error;
+    auto session = TermSession::Open(TermDisplayOptions{}, &error, "/dev/tty", &dumb);
+    Report(session ? "opened" : error);
+    return 0;
+  });
+  EXPECT_EQ(pty.Wait(), 0);
+  EXPECT_EQ(pty.Reports(), "the terminal is a dumb one (TERM=dumb), which cannot show pictures\n");
+  EXPECT_EQ(pty.output().find('\x1b'), std::string::npos) << "sent to a dumb terminal: " << pty.output();
+  EXPECT_TRUE(testing::SameSettings(pty.Settings(), pty.settings_before()));
+}
+
 TEST(TermSession, TheProtocolFromWhatTheTerminalAnswers) {
   struct Case {
     const char* name;
@@ -236,7 +281,7 @@ TEST(TermSession, KeysMouseAndResizeAsEvents) {
   pty.Type(" +-sf\x1b[H\x1b[F\x1bOA\xc3\xa9");
   pty.Type("\x1b[<0;1;2M\x1b[<32;50;15M\x1b[<0;100;29m\x1b[<0;5;30M");  // under the picture, the status line
   pty.Type("\x1b");  // Esc alone, held back until no sequence follows
-  pty.Drain(300);
+  pty.Drain(700);
   pty.Resize(60, 20);
   ASSERT_TRUE(pty.ReadUntil("\x1b[2J"));
   ASSERT_TRUE(pty.ReadUntil("ready"));
@@ -248,6 +293,33 @@ TEST(TermSession, KeysMouseAndResizeAsEvents) {
                            "press 3,6\nmotion 316,175\nrelease -1,-1\npress -1,-1\n"
                            "key 27\nresize\nkey 113\n";
   EXPECT_EQ(pty.Reports(), want);
+}
+
+// An arrow whose bytes come apart, as over SSH, is the arrow, not Esc
+// (which quits) and two characters; Esc alone is Esc once nothing follows.
+TEST(TermSession, AnArrowWhoseBytesComeApart) {
+  struct Case {
+    std::vector<std::string> pieces;  // 110 ms, then 250 ms between them
+    const char* want;
+  };
+  const Case kCases[] = {
+      {{"\x1b", "[C"}, "key 65541\n"},
+      {{"\x1b[", "D"}, "key 65540\n"},
+      {{"\x1b", "[", "A"}, "key 65538\n"},
+      {{"\x1b"}, "key 27\n"},
+  };
+  for (const Case& c : kCases) {
+    Pty pty(80, 24, 0, 0, [] { return ShowAndWait(Symbols(), kXterm); });
+    ASSERT_TRUE(pty.ReadUntil("ready"));
+    const int gaps[] = {110, 250};
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      pty.Type(c.pieces[i]);
+      pty.Drain(i + 1 < c.pieces.size() ? gaps[i] : 600);
+    }
+    pty.Type("q");
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_EQ(pty.Reports(), std::string("protocol symbols\n") + c.want + "key 113\n") << c.pieces[0];
+  }
 }
 
 TEST(TermSession, MouseInPixelsWhereTheTerminalReportsThem) {
@@ -268,6 +340,76 @@ TEST(TermSession, MouseInPixelsWhereTheTerminalReportsThem) {
   EXPECT_EQ(pty.Wait(), 0);
   EXPECT_EQ(pty.Reports(), "protocol sixel\npress 0,0\nrelease 639,349\nkey 113\n");
   ExpectGivenBack(pty, "sixel");
+}
+
+// Whatever sizes the terminal reports, in its answers, in the kernel's
+// window size or by a resize, the picture is laid out within bounds: the
+// process stays small and quick.
+TEST(TermSession, TheSizesTheTerminalReportsAreBounded) {
+  struct Case {
+    const char* name;
+    int cols, rows, xpixel, ypixel;  // the pty at the start
+    std::vector<std::pair<std::string, std::string>> answers;
+    int resize_cols, resize_rows, resize_x, resize_y;  // then, where cols are given
+  };
+  const std::string sixel = "\x1b[?62;4c";
+  const Case kCases[] = {
+      {"cells of 999999 pixels", 80, 24, 0, 0, {{"\x1b[16t", "\x1b[6;999999;999999t"}, {"\x1b[c", sixel}}, 0, 0, 0, 0},
+      {"a window of 999999 pixels", 80, 24, 0, 0, {{"\x1b[14t", "\x1b[4;999999;999999t"}, {"\x1b[c", sixel}}, 0, 0, 0, 0},
+      {"kitty, cells of 999999 pixels", 80, 24, 0, 0,
+       {{"\x1b[16t", "\x1b[6;999999;999999t"}, {"a=q", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[c", "\x1b[?62c"}}, 0, 0, 0, 0},
+      {"a pty of 65535 x 65535 pixels", 80, 24, 65535, 65535, {{"\x1b[c", sixel}}, 0, 0, 0, 0},
+      {"resized to 10000 x 10000 cells, symbols", 80, 24, 0, 0, {{"\x1b[c", "\x1b[?62c"}}, 10000, 10000, 0, 0},
+      {"resized to 10000 x 10000 cells of 65535 pixels, sixel", 80, 24, 0, 0, {{"\x1b[c", sixel}}, 10000, 10000,
+       65535, 65535},
+  };
+  for (const Case& c : kCases) {
+    Pty pty(c.cols, c.rows, c.xpixel, c.ypixel, [] { return ShowAndWait(TermDisplayOptions{}, kXterm); });
+    for (const auto& [question, answer] : c.answers) pty.Answer(question, answer);
+    if (!pty.ReadUntil("ready")) {
+      ADD_FAILURE() << c.name << ": not shown in 10 s";
+      continue;
+    }
+    if (c.resize_cols > 0) {
+      pty.Resize(c.resize_cols, c.resize_rows, c.resize_x, c.resize_y);
+      if (!pty.ReadUntil("\x1b[2J") || !pty.ReadUntil("ready")) {
+        ADD_FAILURE() << c.name << ": not redrawn in 10 s";
+        continue;
+      }
+    }
+    pty.Type("mq");
+    EXPECT_EQ(pty.Wait(), 0) << c.name;
+    const std::string reports = pty.Reports();
+    const std::size_t at = reports.find("peak ");
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << reports;
+    if (kMemoryMeasured) {
+      EXPECT_LT(std::atol(reports.c_str() + at + 5), 64) << c.name << ": " << reports.substr(at);
+    }
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(reports.c_str() + reports.find("grid ", at) + 5, "%dx%d", &w, &h), 2) << c.name;
+    EXPECT_LE(w, kWidth * kMaxScale + kMaxCellPixels) << c.name;
+    EXPECT_LE(h, kHeight * kMaxScale + kMaxCellPixels) << c.name;
+  }
+}
+
+// Keys typed while the terminal is asked what it shows (for a second,
+// when it does not answer) are kept up to a bound, however many come.
+TEST(TermSession, KeysTypedWhileTheTerminalIsAskedAreBounded) {
+  Pty pty(80, 24, 0, 0, [] {
+    std::string error;
+    auto session = TermSession::Open(TermDisplayOptions{}, &error, "/dev/tty", &kXterm);
+    if (!session) return 1;
+    Report("peak " + std::to_string(PeakMegabytes()));
+    return 0;
+  });
+  const std::size_t typed = pty.Flood(std::string(1 << 16, 'x'), 1500);
+  EXPECT_EQ(pty.Wait(), 0);
+  const std::string reports = pty.Reports();
+  ASSERT_EQ(reports.find("peak "), 0u) << reports;
+  if (kMemoryMeasured) {
+    EXPECT_LT(std::atol(reports.c_str() + 5), 64) << "after " << typed << " bytes typed";
+    EXPECT_GT(typed, 2u << 20) << "too few typed to tell";
+  }
 }
 
 TEST(TermSession, ASlowTerminalGetsTheLatestPictureNotAQueue) {

@@ -23,6 +23,10 @@ struct ViewEvent {
   // kPress, kRelease, kMotion: the screen pixel (0..639, 0..349) under the
   // pointer; -1, -1 when it is off the picture.
   int x = -1, y = -1;
+  // kResize when the display comes back after the process was stopped
+  // (Ctrl-Z) or sent to the background: the seconds it was away, which
+  // are not play.
+  double stopped = 0;
 };
 
 inline constexpr int kKeyEscape = 27;

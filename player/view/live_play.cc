@@ -223,8 +223,11 @@ std::optional<Next> ScriptPlay::Handle(const ViewEvent& event, double now) {
   // time again from here.
   if (event.kind == ViewEvent::Kind::kKey || event.kind == ViewEvent::Kind::kPress) next_at_ = kForever;
   switch (event.kind) {
-    case ViewEvent::Kind::kNone:
-    case ViewEvent::Kind::kResize: break;
+    case ViewEvent::Kind::kNone: break;
+    case ViewEvent::Kind::kResize:
+      // Back after a stop: the play goes on from where it stood then.
+      if (event.stopped > 0) pace_.JumpTo(now, pace_.At(now - event.stopped));
+      break;
     case ViewEvent::Kind::kQuit: return Next::kQuit;
     case ViewEvent::Kind::kKey: {
       std::optional<Next> next;

@@ -43,11 +43,14 @@ class ScriptedDisplay : public Display {
   }
   void SetStatus(const std::string& status) override { statuses.push_back(status); }
   // The next event when it comes within `seconds`, else the time runs out;
-  // with no event left, a wait for ever ends the play as a quit.
+  // with no event left, a wait for ever ends the play as a quit. An event
+  // that ends a stop (`stopped` above 0) comes in the first wait after the
+  // stop began, and the clock jumps over the stop, as a stopped process
+  // sees it.
   ViewEvent Wait(double seconds) override {
     timeouts.push_back(seconds);
     if (timeouts.size() > kMostWaits) return ViewEvent{ViewEvent::Kind::kQuit};  // a play that never waits for long
-    if (next_ < events_.size() && events_[next_].time <= clock_.now + seconds) {
+    if (next_ < events_.size() && events_[next_].time - events_[next_].event.stopped <= clock_.now + seconds) {
       clock_.now = std::max(clock_.now, events_[next_].time);
       return events_[next_++].event;
     }
@@ -63,6 +66,8 @@ class ScriptedDisplay : public Display {
   // Each event kind at a time.
   static At Key(double time, int key) { return {time, ViewEvent{ViewEvent::Kind::kKey, key}}; }
   static At Mouse(double time, ViewEvent::Kind kind, int x, int y) { return {time, ViewEvent{kind, 0, x, y}}; }
+  // Back at `time` from a stop of `stopped` seconds (Ctrl-Z, then fg).
+  static At Resumed(double time, double stopped) { return {time, ViewEvent{ViewEvent::Kind::kResize, 0, -1, -1, stopped}}; }
 
   std::vector<std::uint8_t> shown;  // RGBA, 640 x 350
   std::vector<double> show_times;
