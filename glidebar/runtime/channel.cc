@@ -28,19 +28,21 @@ using Act = HostAct;
 
 bool IsOutput(const FILECHANNEL& ch) { return ch.mode == ChannelMode::kOutput; }
 
-// An output channel whose bytes wait in its buffer until it is full: a disk
-// file that is not a character device.
+bool IsConsoleDevice(std::int8_t code) {
+  return code == device::kScrn || code == device::kCons;
+}
+
+// An output channel whose bytes wait in its buffer until it is full, to be
+// flushed at its close: one whose host file is not a character device, be
+// it a disk file or the plain file or FIFO that stands in for a printer or
+// a serial port. The console is written at once.
 bool BuffersOutput(const FILECHANNEL& ch) {
-  return IsOutput(ch) && ch.device == device::kDisk && !ch.char_device;
+  return IsOutput(ch) && !ch.char_device && !IsConsoleDevice(ch.device);
 }
 
 // A channel on a device, named or opened by name, whose failures are
 // device I/O errors.
 bool OnDevice(const FILECHANNEL& ch) { return ch.char_device || ch.device != device::kDisk; }
-
-bool IsConsoleDevice(std::int8_t code) {
-  return code == device::kScrn || code == device::kCons;
-}
 
 // Opened devices whose handle belongs to the process, not to the channel.
 bool OwnsHandle(const FILECHANNEL& ch) {
@@ -206,25 +208,6 @@ void SettleHandle(RunState& run, FILECHANNEL& ch, const Where& where) {
   }
 }
 
-void OpenDevice(RunState& run, std::unique_ptr<FILECHANNEL> ch, const Where& where) {
-  const std::uint8_t number = ch->number;
-  if (ch->device == device::kKybd) {
-    // Standard input as it is: Ctrl-Z ends it, as on any channel without the
-    // character-device flag. A byte at a time, so that nothing past the
-    // text's end is taken from what the viewer inherits.
-    ch->handle = kStdIn;
-    ch->buffer.resize(1);
-  } else if (!IsConsoleDevice(ch->device)) {
-    const char* path = HostDevice(ch->device);
-    SysResult opened = IsOutput(*ch) ? run.os.OpenWrite(path) : run.os.OpenRead(path);
-    if (!opened.ok())
-      FATALERROR(run, ToolError(Act::kOpenDevice, opened.error, true), where);
-    ch->handle = static_cast<int>(opened.value);
-  }
-  FILECHANNEL& placed = *(run.channels[number] = std::move(ch));
-  if (OwnsHandle(placed)) SettleHandle(run, placed, where);
-}
-
 // Opens a disk file for input under its host path; returns the handle.
 int OpenInputFile(RunState& run, const std::string& path, const Where& where) {
   SysResult opened = run.os.OpenRead(path);
@@ -251,7 +234,13 @@ int OpenOutputFile(RunState& run, const std::string& path, const Where& where) {
   return handle;
 }
 
-// The output disk channel that has the file `id` open, if any.
+// Notes which file the channel's handle is, for the check of the inputs
+// opened after it.
+void Identify(RunState& run, FILECHANNEL& ch) {
+  if (run.os.Identify(ch.handle, ch.file_id).ok()) ch.identified = true;
+}
+
+// The buffered output channel that has the file `id` open, if any.
 FILECHANNEL* OutputHolding(RunState& run, const FileId& id) {
   for (auto& ch : run.channels) {
     if (ch && BuffersOutput(*ch) && ch->identified && ch->file_id == id) return ch.get();
@@ -260,16 +249,39 @@ FILECHANNEL* OutputHolding(RunState& run, const FileId& id) {
 }
 
 // A file that is read while an output channel holds it would be cut by
-// that channel and then read back as it is written, without end. The input
-// is refused with 55; an output that has not written yet is dropped
+// that channel and then read back as it is written, without end, whether
+// it is named as a disk file or stands behind a device. The input is
+// refused with 55; an output that has not written yet is dropped
 // untouched, so the file stays exactly as it was.
 void RefuseInputOfAnOutput(RunState& run, FILECHANNEL& ch, const Where& where) {
-  if (run.os.Identify(ch.handle, ch.file_id).ok()) ch.identified = true;
+  Identify(run, ch);
   FILECHANNEL* holder = ch.identified ? OutputHolding(run, ch.file_id) : nullptr;
   if (holder == nullptr) return;
-  run.os.Close(ch.handle);
+  if (OwnsHandle(ch)) run.os.Close(ch.handle);
   if (holder->truncate_pending) Release(run, holder->number);
   FATALERROR(run, err::kFileAlreadyOpen, where);
+}
+
+void OpenDevice(RunState& run, std::unique_ptr<FILECHANNEL> ch, const Where& where) {
+  const std::uint8_t number = ch->number;
+  if (ch->device == device::kKybd) {
+    // Standard input as it is: Ctrl-Z ends it, as on any channel without the
+    // character-device flag. A byte at a time, so that nothing past the
+    // text's end is taken from what the viewer inherits.
+    ch->handle = kStdIn;
+    ch->buffer.resize(1);
+    RefuseInputOfAnOutput(run, *ch, where);
+  } else if (!IsConsoleDevice(ch->device)) {
+    const char* path = HostDevice(ch->device);
+    SysResult opened = IsOutput(*ch) ? run.os.OpenWrite(path) : run.os.OpenRead(path);
+    if (!opened.ok())
+      FATALERROR(run, ToolError(Act::kOpenDevice, opened.error, true), where);
+    ch->handle = static_cast<int>(opened.value);
+    if (IsOutput(*ch)) Identify(run, *ch);
+    else RefuseInputOfAnOutput(run, *ch, where);
+  }
+  FILECHANNEL& placed = *(run.channels[number] = std::move(ch));
+  if (OwnsHandle(placed)) SettleHandle(run, placed, where);
 }
 
 // Opens a disk file into the record: the host path, the open itself and,
@@ -286,7 +298,7 @@ void OpenDiskFile(RunState& run, FILECHANNEL& ch, const Where& where) {
     return;
   }
   ch.handle = OpenOutputFile(run, host.path, where);
-  if (run.os.Identify(ch.handle, ch.file_id).ok()) ch.identified = true;
+  Identify(run, ch);
 }
 
 // The drive's directory as the tool shows it, or nothing when the host
@@ -419,7 +431,7 @@ std::string_view LineBlock::Line(std::size_t i) const {
 
 void WRITELINES(RunState& run, long number, const LineBlock& block, const Where& where) {
   FILECHANNEL& ch = OpenChannel(run, number, where);
-  if (BuffersOutput(ch)) {
+  if (BuffersOutput(ch) && LineEnd(ch) == "\r\n") {
     PutBytes(run, ch, block.bytes(), where);
     return;
   }

@@ -4,7 +4,8 @@
 //
 // Output lines end with CR LF and pass every byte through; bytes reach the
 // host in writes of exactly 512 bytes while lines keep coming, and the rest
-// at closing. An existing file keeps its old content until the first flush,
+// at closing, on a disk file as on a named device whose host file is not a
+// character device (a plain file or FIFO standing in for it). An existing file keeps its old content until the first flush,
 // which cuts it away. Input is read 512 bytes at a time; CR LF or a lone CR
 // ends a line, a lone LF stays in it, NUL vanishes and Ctrl-Z ends the file.
 // Every failure ends the run through FATALERROR with its error number.
@@ -33,8 +34,10 @@ inline constexpr std::uint16_t kDefaultBufferSize = 512;
 // Opens channel `number` on a file or named device. The mode's first letter
 // counts, in either case: I input, O output (R, A and B pass the mode check;
 // on a disk they raise 73). Errors: 54 bad mode, 52 empty name or number
-// outside 1..255, 64/68 refused name, 55 number or output file already open,
-// 5 bad record length, and the host's refusals (53, 67, 70, 75, 76, 57).
+// outside 1..255, 64/68 refused name, 55 number or output file already open
+// (also an input of the file an output channel holds, by any name or
+// device), 5 bad record length, and the host's refusals (53, 67, 70, 75,
+// 76, 57).
 void OPENCHANNEL(RunState& run, std::string_view mode, long number,
                  std::string_view name, long record_length,
                  const CallSite& where = CallSite::current());

@@ -419,6 +419,82 @@ TEST_F(ChannelTest, CharacterDevicesGetEachLineAtOnceWithoutCtrlZ) {
   EXPECT_EQ(host.OpenHandles(), 0);
 }
 
+// What may stand behind a printer or serial port's host path.
+enum class StandIn { kPlainFile, kFifo, kCharDevice };
+
+void AddStandIn(FakeOs& host, const std::string& path, StandIn kind, const std::string& content = "") {
+  if (kind == StandIn::kPlainFile) host.AddFile(path, content);
+  if (kind == StandIn::kFifo) host.AddFifo(path);
+  if (kind == StandIn::kCharDevice) host.AddCharDevice(path, false);
+}
+
+// A plain file or a FIFO behind a printer or serial port (a test rig, a
+// spooler) is buffered like a disk file and flushed at its close and by
+// the end steps after a report: it gets every byte a disk file gets, with
+// the device's own line end.
+TEST(ChannelToolTest, AFileOrFifoBehindADeviceGetsEveryLine) {
+  struct Device {
+    const char* name;
+    const char* host;
+    bool cr_alone;
+  };
+  const Device kDevices[] = {{"lpt1:", "/dev/lp0", false}, {"LPT3:", "/dev/lp2", false}, {"com2:", "/dev/ttyS1", true}};
+  for (const char* text : {"in.txt", "missing.txt"}) {
+    FakeTool disk;
+    disk.os.AddFile("/work/IN.TXT", "HI\r\n");
+    const int status = disk.Run({text, "out.rip", "20", "1", "view"});
+    const std::string script = disk.os.FileContent("/work/OUT.RIP");
+    // The whole script, or the form feed and the opening line before the
+    // report.
+    ASSERT_EQ(script.size(), std::string(text) == "in.txt" ? 3030u : 57u) << text;
+    for (const Device& d : kDevices) {
+      std::string expected = script;
+      for (std::size_t at = 0; d.cr_alone && (at = expected.find("\r\n", at)) != std::string::npos; ++at)
+        expected.erase(at + 1, 1);
+      for (const StandIn kind : {StandIn::kPlainFile, StandIn::kFifo}) {
+        FakeTool tool;
+        tool.os.AddFile("/work/IN.TXT", "HI\r\n");
+        AddStandIn(tool.os, d.host, kind, "old bytes");
+        const std::string what = std::string(text) + " to " + d.name + (kind == StandIn::kFifo ? " (FIFO)" : "");
+        EXPECT_EQ(tool.Run({text, d.name, "20", "1", "view"}), status) << what;
+        EXPECT_EQ(tool.os.FileContent(d.host), expected) << what;
+        EXPECT_EQ(tool.os.spawns.size(), disk.os.spawns.size()) << what;
+        EXPECT_EQ(tool.os.OpenHandles(), 0) << what;
+      }
+    }
+  }
+}
+
+// The file behind a serial port that is also read, through the port or
+// by its disk name, would be read back as it is written, without end: 55,
+// with the file as it was and no viewer. A real port is read and written.
+TEST(ChannelToolTest, TextAndScriptTheSameFileBehindADevice) {
+  struct Case {
+    const char* text;
+    const char* script;
+    StandIn kind;
+    int status;
+  };
+  const Case kCases[] = {
+      {"com1:", "com1:", StandIn::kPlainFile, 55},     {"com1:", "com1:", StandIn::kFifo, 55},
+      {"\\dev\\ttyS0", "COM1:", StandIn::kPlainFile, 55}, {"com1:", "/DEV/TTYS0", StandIn::kPlainFile, 55},
+      {"com1:", "/dev/ttys0", StandIn::kFifo, 55},      {"com1:", "com1:", StandIn::kCharDevice, 0},
+  };
+  for (const Case& c : kCases) {
+    FakeTool tool;
+    tool.os.disk_room = 1 << 20;  // should the text be read back, the run ends at 1 MB
+    const std::string old = c.kind == StandIn::kPlainFile ? "OLD\r\n" : "";
+    AddStandIn(tool.os, "/dev/ttyS0", c.kind, old);
+    const std::string what = std::string(c.text) + " and " + c.script;
+    EXPECT_EQ(tool.Run({c.text, c.script, "20", "1", "view"}), c.status) << what;
+    EXPECT_EQ(tool.os.spawns.size(), c.status == 0 ? 1u : 0u) << what;
+    if (c.kind != StandIn::kCharDevice) {
+      EXPECT_EQ(tool.os.FileContent("/dev/ttyS0"), old) << what;
+    }
+    EXPECT_EQ(tool.os.OpenHandles(), 0) << what;
+  }
+}
+
 TEST(ChannelToolTest, DiskFullThroughTheToolKeepsTheFlushedBytes) {
   FakeTool full, whole;
   full.os.AddFile("/work/IN.TXT", "HELLO\r\n");
@@ -545,6 +621,16 @@ TEST(ChannelToolTest, TextAndScriptTheSameFile) {
     EXPECT_EQ(ReadFile(dir / "story.txt"), text) << script;
     EXPECT_FALSE(testing::FileExists(dir / "VIEWED")) << script;
   }
+  // The text read from the keyboard device, whose standard input is the
+  // script itself.
+  testing::ToolOptions options{dir.path()};
+  options.limits = {{RLIMIT_FSIZE, 1 << 20}};
+  testing::ToolResult r = testing::RunProgram(
+      "/bin/sh", {"-c", "exec \"$0\" kybd: story.txt 20 1 ./viewer < story.txt", GLIDEBAR_BINARY}, options);
+  EXPECT_EQ(r.status, 55) << r.out;
+  EXPECT_NE(r.out.find("File already open"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(dir / "story.txt"), text);
+  EXPECT_FALSE(testing::FileExists(dir / "VIEWED"));
 }
 
 // A script open for output is locked: a second run writing it at the same

@@ -22,6 +22,11 @@ void FakeOs::AddCharDevice(const std::string& path, bool terminal) {
   devices_[path] = Device{terminal};
 }
 
+void FakeOs::AddFifo(const std::string& path) {
+  files_[path] = "";
+  fifos_[path] = 0;
+}
+
 void FakeOs::AddExecutable(const std::string& path) {
   executables_.insert(path);
   files_[path] = "#!";
@@ -81,11 +86,13 @@ SysResult FakeOs::Read(int handle, std::uint8_t* buf, std::size_t n) {
   if (++file_reads_ == fail_read_at) return {0, fail_read_error};
   if (devices_.count(it->second.path)) return {0, 0};
   const std::string& data = files_[it->second.path];
+  if (auto fifo = fifos_.find(it->second.path); fifo != fifos_.end()) it->second.pos = fifo->second;
   std::size_t got = it->second.pos < data.size()
                         ? std::min(n, data.size() - it->second.pos)
                         : 0;
   std::memcpy(buf, data.data() + it->second.pos, got);
   it->second.pos += got;
+  if (auto fifo = fifos_.find(it->second.path); fifo != fifos_.end()) fifo->second = it->second.pos;
   return {static_cast<long>(got), 0};
 }
 
@@ -105,6 +112,7 @@ SysResult FakeOs::Write(int handle, const std::uint8_t* buf, std::size_t n) {
   if (put == 0 && n > 0) return {0, ENOSPC};
   written_ += static_cast<long>(put);
   std::string& data = files_[it->second.path];
+  if (fifos_.count(it->second.path)) it->second.pos = data.size();
   if (data.size() < it->second.pos + put) data.resize(it->second.pos + put);
   std::memcpy(data.data() + it->second.pos, buf, put);
   it->second.pos += put;
@@ -115,7 +123,8 @@ SysResult FakeOs::TruncateHere(int handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return {0, EBADF};
   ++truncates;
-  if (files_.count(it->second.path)) files_[it->second.path].resize(it->second.pos);
+  if (files_.count(it->second.path) && !fifos_.count(it->second.path))
+    files_[it->second.path].resize(it->second.pos);
   return {};
 }
 
@@ -131,7 +140,7 @@ SysResult FakeOs::Lock(int handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return {0, EBADF};
   const std::string& path = it->second.path;
-  if (devices_.count(path)) return {};
+  if (devices_.count(path) || fifos_.count(path)) return {};
   if (locked_elsewhere.count(path)) return {0, EWOULDBLOCK};
   for (const auto& [h, other] : handles_) {
     if (h != handle && other.locked && other.path == path) return {0, EWOULDBLOCK};

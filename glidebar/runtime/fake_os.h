@@ -22,6 +22,10 @@ class FakeOs : public Os {
   void AddFile(const std::string& path, std::string content);
   void AddDirectory(const std::string& path);
   void AddCharDevice(const std::string& path, bool terminal);
+  // A FIFO: neither a regular file nor a character device. What is written
+  // goes on at its end and is read back once, by whichever handle reads
+  // first; FileContent gives every byte that went into it.
+  void AddFifo(const std::string& path);
   void AddExecutable(const std::string& path);
   std::string FileContent(const std::string& path) const;
   bool HasFile(const std::string& path) const { return files_.count(path) > 0; }
@@ -106,6 +110,7 @@ class FakeOs : public Os {
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
   std::map<std::string, Device> devices_;
+  std::map<std::string, std::size_t> fifos_;  // path -> bytes read out of it
   std::set<std::string> executables_;
   std::map<int, Handle> handles_;
   std::map<std::string, std::uint64_t> inodes_;

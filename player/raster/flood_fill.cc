@@ -29,6 +29,10 @@ constexpr int kSearchPasses = 4, kSearchRows = 64;
 // A row of the screen as bits, bit x % 64 of word x / 64 for column x.
 using Bits = std::array<std::uint64_t, kWords>;
 
+// Word w of a row of bits.
+inline std::uint64_t& Word(Bits& bits, int w) { return bits[static_cast<std::size_t>(w)]; }
+inline std::uint64_t Word(const Bits& bits, int w) { return bits[static_cast<std::size_t>(w)]; }
+
 struct FloodScratch {
   // What the search keeps for each row, together so that a row's work
   // touches one block of memory.
@@ -86,6 +90,13 @@ struct FloodScratch {
     Rect viewport;
     int top = 0, bottom = -1;
   } last;
+
+  // Screen row y's state and runs, band i, and the band that holds viewport
+  // row y.
+  Row& RowAt(int y) { return row[static_cast<std::size_t>(y)]; }
+  Screen::Run* RunsAt(int y) { return runs[static_cast<std::size_t>(y)].data(); }
+  Band& BandAt(int i) { return bands[static_cast<std::size_t>(i)]; }
+  Band& BandOfRow(int y) { return BandAt(band_of[static_cast<std::size_t>(y)]); }
 };
 
 void FloodScratchDelete::operator()(FloodScratch* scratch) const { delete scratch; }
@@ -96,7 +107,7 @@ void SetColumns(Bits& bits, int x0, int x1) {
   for (int x = x0; x <= x1;) {
     const int w = x / 64, lo = x % 64, hi = std::min(63, x1 - w * 64);
     const std::uint64_t ones = hi - lo == 63 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (hi - lo + 1)) - 1) << lo;
-    bits[static_cast<std::size_t>(w)] |= ones;
+    Word(bits, w) |= ones;
     x = (w + 1) * 64;
   }
 }
@@ -124,9 +135,16 @@ std::uint64_t EqualBits(const std::uint8_t* p, std::uint8_t c) {
 #endif
 }
 
+// Bits of `open` from each set bit of `seeds` (all within `open`) up to the
+// end of its run of set bits: the carry of an addition runs through a run
+// of set bits.
+constexpr std::uint64_t SpreadUp(std::uint64_t seeds, std::uint64_t open) {
+  return (((open + seeds) ^ open) & open) | seeds;
+}
+
 // Bits of `open` that join a set bit of `g` (all within `open`) by a run
 // of set bits downwards: doubling shifts, each pass twice as far.
-std::uint64_t SpreadDown(std::uint64_t g, std::uint64_t open) {
+std::uint64_t SpreadDownByShifts(std::uint64_t g, std::uint64_t open) {
   std::uint64_t p = open;
   g |= p & (g >> 1), p &= p >> 1;
   g |= p & (g >> 2), p &= p >> 2;
@@ -134,6 +152,11 @@ std::uint64_t SpreadDown(std::uint64_t g, std::uint64_t open) {
   g |= p & (g >> 8), p &= p >> 8;
   g |= p & (g >> 16), p &= p >> 16;
   return g | (p & (g >> 32));
+}
+
+// The same, at the cost of a test where no run goes on below a bit of `g`.
+inline std::uint64_t SpreadDown(std::uint64_t g, std::uint64_t open) {
+  return (open & ~g & (g >> 1)) == 0 ? g : SpreadDownByShifts(g, open);
 }
 
 // Whether any colour of the tile is `c`.
@@ -148,19 +171,19 @@ bool TileHas(const Tile& tile, std::uint8_t c) {
 int FindRuns(const Bits& bits, Screen::Run* runs, int limit) {
   int n = 0;
   for (int w = 0; w < kWords; ++w) {
-    std::uint64_t b = bits[static_cast<std::size_t>(w)];
+    std::uint64_t b = Word(bits, w);
     while (b != 0) {
       const int start = w * 64 + std::countr_zero(b);
       // The run's end: the first clear bit after its start, words on.
       int end_word = w;
       std::uint64_t clear = ~b & (~std::uint64_t{0} << (start % 64));
-      while (clear == 0 && ++end_word < kWords) clear = ~bits[static_cast<std::size_t>(end_word)];
+      while (clear == 0 && ++end_word < kWords) clear = ~Word(bits, end_word);
       const int end = end_word < kWords ? end_word * 64 + std::countr_zero(clear) : kWidth;
       if (n == limit) return -1;
       runs[n++] = Screen::Run{static_cast<std::int16_t>(start), static_cast<std::int16_t>(end - 1)};
       if (end >= kWidth) return n;
       w = end / 64;
-      b = bits[static_cast<std::size_t>(w)] & (~std::uint64_t{0} << (end % 64));
+      b = Word(bits, w) & (~std::uint64_t{0} << (end % 64));
     }
   }
   return n;
@@ -178,13 +201,13 @@ int SummariseRow(const Bits& region, int w0, int w1, Screen::Run* runs, bool* wa
   if (count >= 0) return count;
   int first_word = kWords, last_word = -1;
   for (int w = w0; w <= w1; ++w)
-    if (region[static_cast<std::size_t>(w)] != 0) first_word = std::min(first_word, w), last_word = w;
+    if (Word(region, w) != 0) first_word = std::min(first_word, w), last_word = w;
   bool walls = true;
   for (int w = first_word; w <= last_word && walls; ++w) {
-    const std::uint64_t bits = region[static_cast<std::size_t>(w)];
+    const std::uint64_t bits = Word(region, w);
     std::uint64_t span = ~std::uint64_t{0};
-    if (w == first_word) span &= ~std::uint64_t{0} << std::countr_zero(region[static_cast<std::size_t>(first_word)]);
-    if (w == last_word) span &= ~std::uint64_t{0} >> std::countl_zero(region[static_cast<std::size_t>(last_word)]);
+    if (w == first_word) span &= ~std::uint64_t{0} << std::countr_zero(bits);
+    if (w == last_word) span &= ~std::uint64_t{0} >> std::countl_zero(bits);
     walls = (open(w) & span) == bits;
   }
   *walls_between = walls;
@@ -195,24 +218,20 @@ int SummariseRow(const Bits& region, int w0, int w1, Screen::Run* runs, bool* wa
 // `open`), words w0 to w1: upwards by addition, whose carry runs through a
 // run of set bits, then downwards by doubling shifts.
 Bits SpreadRuns(const Bits& open, const Bits& seeds, int w0, int w1) {
-  Bits up{};
+  Bits runs{};
   std::uint64_t carry = 0;
   for (int w = w0; w <= w1; ++w) {
-    const auto k = static_cast<std::size_t>(w);
-    const std::uint64_t o = open[k], x = seeds[k] | (carry & o);
-    up[k] = (((o + x) ^ o) & o) | x;
-    carry = up[k] >> 63;
+    const std::uint64_t o = Word(open, w);
+    Word(runs, w) = SpreadUp(Word(seeds, w) | (carry & o), o);
+    carry = Word(runs, w) >> 63;
   }
   carry = 0;
   for (int w = w1; w >= w0; --w) {
-    const auto k = static_cast<std::size_t>(w);
-    const std::uint64_t o = open[k];
-    std::uint64_t g = up[k] | ((carry << 63) & o);
-    if ((o & ~g & (g >> 1)) != 0) g = SpreadDown(g, o);
-    up[k] = g;
-    carry = g & 1;
+    const std::uint64_t o = Word(open, w);
+    Word(runs, w) = SpreadDown(Word(runs, w) | ((carry << 63) & o), o);
+    carry = Word(runs, w) & 1;
   }
-  return up;
+  return runs;
 }
 
 // Bands are worth their search when they are few against the rows.
@@ -226,12 +245,8 @@ bool BuildBands(const Screen& screen, const Rect& v, std::uint8_t wall, const Bi
   f.bands.clear();
   for (int y = v.y0; y <= v.y1; ++y) {
     Bits open{};
-    for (int w = w0; w <= w1; ++w) {
-      const auto k = static_cast<std::size_t>(w);
-      open[k] = ~EqualBits(screen.Row(y) + 64 * w, wall) & columns[k];
-    }
-    if (f.bands.empty() || std::memcmp(&open[static_cast<std::size_t>(w0)],
-                                       &f.bands.back().open[static_cast<std::size_t>(w0)], words) != 0) {
+    for (int w = w0; w <= w1; ++w) Word(open, w) = ~EqualBits(screen.Row(y) + 64 * w, wall) & Word(columns, w);
+    if (f.bands.empty() || std::memcmp(&Word(open, w0), &Word(f.bands.back().open, w0), words) != 0) {
       if (static_cast<int>(f.bands.size()) == BandLimit(v.y1 - v.y0 + 1)) {
         f.bands.clear();
         return false;
@@ -249,8 +264,7 @@ bool BuildBands(const Screen& screen, const Rect& v, std::uint8_t wall, const Bi
 // The region of `seed` (in band seed_band) over the bands, as each band's
 // region bits; returns the first and last band it reaches. Passes from band
 // to band only through the columns of `inner`.
-std::pair<int, int> SearchBands(FloodScratch& f, std::size_t seed_band, const Bits& seed, const Bits& inner, int w0,
-                                int w1) {
+std::pair<int, int> SearchBands(FloodScratch& f, int seed_band, const Bits& seed, const Bits& inner, int w0, int w1) {
   if (++f.band_fill == 0) {
     for (FloodScratch::Band& b : f.bands) b.fill = 0;
     f.band_fill = 1;
@@ -262,14 +276,14 @@ std::pair<int, int> SearchBands(FloodScratch& f, std::size_t seed_band, const Bi
     b.pending = Bits{};
     b.queued = false;
   };
-  set_up(f.bands[seed_band]);
-  f.bands[seed_band].pending = seed;
-  f.bands[seed_band].queued = true;
-  f.band_stack.assign(1, static_cast<int>(seed_band));
-  int top = static_cast<int>(seed_band), bottom = top;
+  set_up(f.BandAt(seed_band));
+  f.BandAt(seed_band).pending = seed;
+  f.BandAt(seed_band).queued = true;
+  f.band_stack.assign(1, seed_band);
+  int top = seed_band, bottom = top;
   while (!f.band_stack.empty()) {
-    FloodScratch::Band& b = f.bands[static_cast<std::size_t>(f.band_stack.back())];
     const int index = f.band_stack.back();
+    FloodScratch::Band& b = f.BandAt(index);
     f.band_stack.pop_back();
     b.queued = false;
     const Bits found = SpreadRuns(b.open, b.pending, w0, w1);
@@ -277,23 +291,21 @@ std::pair<int, int> SearchBands(FloodScratch& f, std::size_t seed_band, const Bi
     Bits added{};
     bool any = false;
     for (int w = w0; w <= w1; ++w) {
-      const auto k = static_cast<std::size_t>(w);
-      added[k] = found[k] & ~b.region[k];
-      b.region[k] |= added[k];
-      any = any || added[k] != 0;
+      Word(added, w) = Word(found, w) & ~Word(b.region, w);
+      Word(b.region, w) |= Word(added, w);
+      any = any || Word(added, w) != 0;
     }
     if (!any) continue;
     top = std::min(top, index);
     bottom = std::max(bottom, index);
     for (const int n : {index - 1, index + 1}) {
       if (n < 0 || n >= static_cast<int>(f.bands.size())) continue;
-      FloodScratch::Band& next = f.bands[static_cast<std::size_t>(n)];
+      FloodScratch::Band& next = f.BandAt(n);
       set_up(next);
       bool reached = false;
       for (int w = w0; w <= w1; ++w) {
-        const auto k = static_cast<std::size_t>(w);
-        const std::uint64_t t = added[k] & inner[k] & next.open[k] & ~next.region[k];
-        next.pending[k] |= t;
+        const std::uint64_t t = Word(added, w) & Word(inner, w) & Word(next.open, w) & ~Word(next.region, w);
+        Word(next.pending, w) |= t;
         reached = reached || t != 0;
       }
       if (reached && !next.queued) {
@@ -328,12 +340,8 @@ void Raster::FloodFill(int x, int y, int border) {
   if (!walls_kept) ++f.generation;
   // The same fill again, its seed in the last region: the region is the one
   // found then.
-  auto region_of = [&](int row) -> const Bits& {
-    return f.banded ? f.bands[static_cast<std::size_t>(f.band_of[static_cast<std::size_t>(row)])].region
-                    : f.row[static_cast<std::size_t>(row)].region;
-  };
   const bool again = walls_kept && sy >= last.top && sy <= last.bottom &&
-                     (region_of(sy)[static_cast<std::size_t>(sx / 64)] & seed_bit) != 0;
+                     (Word(f.banded ? f.BandOfRow(sy).region : f.RowAt(sy).region, sx / 64) & seed_bit) != 0;
   if (!again) {
     f.banded = walls_kept && FindRegionByBands(sx, sy, wall);
     // A region that winds back through the same rows again and again (a
@@ -352,12 +360,12 @@ void Raster::FloodFill(int x, int y, int border) {
     else screen_.SetMasked(row, region, fill_.Row(row), walls_between ? wall : -1);
   };
   for (int row = last.top; row <= last.bottom; ++row) {
-    const auto r = static_cast<std::size_t>(row);
     if (f.banded) {
-      const FloodScratch::Band& b = f.bands[static_cast<std::size_t>(f.band_of[r])];
+      const FloodScratch::Band& b = f.BandOfRow(row);
       paint(row, b.region, b.run_count, b.runs.data(), b.walls_between);
     } else {
-      paint(row, f.row[r].region, f.row[r].run_count, f.runs[r].data(), f.row[r].walls_between);
+      const FloodScratch::Row& r = f.RowAt(row);
+      paint(row, r.region, r.run_count, f.RunsAt(row), r.walls_between);
     }
   }
   last.valid = !TileHas(fill_, wall);
@@ -376,218 +384,293 @@ bool Raster::FindRegionByBands(int sx, int sy, std::uint8_t wall) {
   }
   if (!f.bands_useful) return false;
   const int w0 = v.x0 / 64, w1 = v.x1 / 64;
-  const auto seed_band = static_cast<std::size_t>(f.band_of[static_cast<std::size_t>(sy)]);
+  const int seed_band = f.band_of[static_cast<std::size_t>(sy)];
   // A seed whose run lies in the viewport's first or last column alone does
   // not pass up or down: its region is that pixel, left to the row search.
   Bits seed{};
-  seed[static_cast<std::size_t>(sx / 64)] = std::uint64_t{1} << (sx % 64);
-  const Bits seed_run = SpreadRuns(f.bands[seed_band].open, seed, w0, w1);
+  Word(seed, sx / 64) = std::uint64_t{1} << (sx % 64);
+  const Bits seed_run = SpreadRuns(f.BandAt(seed_band).open, seed, w0, w1);
   bool passes = false;
-  for (int w = w0; w <= w1; ++w) passes = passes || (seed_run[static_cast<std::size_t>(w)] & inner[static_cast<std::size_t>(w)]) != 0;
+  for (int w = w0; w <= w1; ++w) passes = passes || (Word(seed_run, w) & Word(inner, w)) != 0;
   if (!passes) return false;
   const auto [top, bottom] = SearchBands(f, seed_band, seed, inner, w0, w1);
   for (int i = top; i <= bottom; ++i) {
-    FloodScratch::Band& b = f.bands[static_cast<std::size_t>(i)];
-    b.run_count = SummariseRow(b.region, w0, w1, b.runs.data(), &b.walls_between,
-                               [&](int w) { return b.open[static_cast<std::size_t>(w)]; });
+    FloodScratch::Band& b = f.BandAt(i);
+    b.run_count =
+        SummariseRow(b.region, w0, w1, b.runs.data(), &b.walls_between, [&](int w) { return Word(b.open, w); });
   }
   f.last.wall = wall;
   f.last.viewport = v;
-  f.last.top = f.bands[static_cast<std::size_t>(top)].first;
-  f.last.bottom = f.bands[static_cast<std::size_t>(bottom)].last;
+  f.last.top = f.BandAt(top).first;
+  f.last.bottom = f.BandAt(bottom).last;
   return true;
 }
 
-bool Raster::FindRegion(int sx, int sy, std::uint8_t wall, long budget) {
-  FloodScratch& f = *flood_;
-  const Rect& v = viewport_;
-  if (++f.current == 0) {
-    for (FloodScratch::Row& row : f.row) row.fill = 0;
-    f.current = 1;
+namespace {
+
+// The row search of a flood fill. The region is found whole before any of
+// it is painted, so a pattern that uses the border colour cannot leak or
+// loop. A pixel is in it when it is open (in the viewport, not the border
+// colour) and joins one that is, beside it in its row, or above or below it
+// but for the viewport's first and last columns, which the terminal does
+// not pass up or down through. Rows are taken as bits, 64 pixels to a word:
+// a row's new seeds spread to the whole open runs that hold them, which
+// seed the rows above and below.
+class RowSearch {
+ public:
+  // A search of `screen` in viewport `v` for the region bounded by colour
+  // `wall`, that may take `budget` rows (-1 for no bound).
+  RowSearch(FloodScratch& f, const Screen& screen, const Rect& v, std::uint8_t wall, long budget)
+      : f_(f), screen_(screen), v_(v), wall_(wall), budget_(budget), w0_(v.x0 / 64), w1_(v.x1 / 64) {
+    SetColumns(columns_, v.x0, v.x1);
+    SetColumns(inner_, v.x0 + 1, v.x1 - 1);
   }
-  // The region is found whole before any of it is painted, so a pattern that
-  // uses the border colour cannot leak or loop. A pixel is in it when it is
-  // open (in the viewport, not the border colour) and joins one that is,
-  // beside it in its row, or above or below it but for the viewport's first
-  // and last columns, which the terminal does not pass up or down through.
-  // Rows are taken as bits, 64 pixels to a word: a row's new seeds spread to
-  // the whole open runs that hold them, which seed the rows above and below.
-  Bits columns{}, inner{};
-  SetColumns(columns, v.x0, v.x1);
-  SetColumns(inner, v.x0 + 1, v.x1 - 1);
-  const int w0 = v.x0 / 64, w1 = v.x1 / 64;
-  auto set_up = [&](int row) {
-    const auto r = static_cast<std::size_t>(row);
-    if (f.row[r].fill == f.current) return;
-    f.row[r].fill = f.current;
-    f.row[r].region = Bits{};
-    f.row[r].pending = Bits{};
-    f.row[r].pending_lo = kWords;
-    f.row[r].pending_hi = -1;
-    f.row[r].queued = false;
-    // A row with no pixel of the border colour (a blank one) is open
-    // throughout, found at the speed of memchr.
-    f.row[r].computed = 0;
-    if (std::memchr(screen_.Row(row) + v.x0, wall, static_cast<std::size_t>(v.x1 - v.x0 + 1)) == nullptr) {
-      f.row[r].open = columns;
-      f.row[r].computed = 0xFFFF;
-    }
+
+  // Finds the region of screen pixel (sx, sy), which is open, into the
+  // scratch, with its runs and the rows it spans; false, with nothing
+  // found, when the budget runs out first.
+  bool Find(int sx, int sy);
+
+ private:
+  // How a walk along a corridor ended: done; the first row's runs reach
+  // another word, left to TakeRow; or the budget ran out.
+  enum class Walk { kDone, kWide, kOutOfBudget };
+  // A row beside the one taken, and the words in which it gained seeds.
+  struct Beside {
+    int y;  // -1 when outside the viewport
+    int lo = kWords, hi = -1;
   };
-  // Else a row's open bits are worked out a word at a time as the search
-  // needs them, so a small region reads little more than its own pixels.
-  auto open = [&](std::size_t r, int w) {
-    const auto k = static_cast<std::size_t>(w);
-    if (!((f.row[r].computed >> w) & 1)) {
-      f.row[r].computed = static_cast<std::uint16_t>(f.row[r].computed | (1u << w));
-      f.row[r].open[k] = ~EqualBits(screen_.Row(static_cast<int>(r)) + 64 * w, wall) & columns[k];
-    }
-    return f.row[r].open[k];
-  };
-  auto reach = [&](std::size_t r, int w, std::uint64_t bits) {
-    f.row[r].pending[static_cast<std::size_t>(w)] |= bits;
-    if (w < f.row[r].pending_lo) f.row[r].pending_lo = static_cast<std::int8_t>(w);
-    if (w > f.row[r].pending_hi) f.row[r].pending_hi = static_cast<std::int8_t>(w);
-    if (f.row[r].queued) return;
-    f.row[r].queued = true;
-    f.rows.push_back(static_cast<int>(r));
-  };
-  set_up(sy);
-  reach(static_cast<std::size_t>(sy), sx / 64, std::uint64_t{1} << (sx % 64));
-  int top = sy, bottom = sy;
-  // A row whose new seeds lie in one word, with runs through them that stay
-  // in it (a narrow corridor), is taken in a few steps; and when just one
-  // row beside it gains seeds, that row is taken next at once, and so on,
-  // so that a region winding through narrow corridors is walked along each
-  // rather than pushed and popped a row at a time. 1 when done, 0 when the
-  // first row's runs reach another word (it is left to the search below),
-  // -1 when the budget ran out.
-  auto walk = [&](int row, int w) {
-    const auto k = static_cast<std::size_t>(w);
-    for (bool first = true;; first = false) {
-      const auto r = static_cast<std::size_t>(row);
-      FloodScratch::Row& here = f.row[r];
-      const std::uint64_t o = open(r, w), x = here.pending[k] & o & ~here.region[k];
-      std::uint64_t g = (((o + x) ^ o) & o) | x;
-      if ((o & ~g & (g >> 1)) != 0) g = SpreadDown(g, o);
-      if (((g >> 63) != 0 && w < w1 && (open(r, w + 1) & 1) != 0) ||
-          ((g & 1) != 0 && w > w0 && (open(r, w - 1) >> 63) != 0)) {
-        if (first) return 0;
-        reach(r, w, 0);  // its seeds are pending already
-        return 1;
-      }
-      here.pending[k] = 0;
-      if (g == 0) return 1;
-      here.region[k] |= g;
-      top = std::min(top, row);
-      bottom = std::max(bottom, row);
-      const std::uint64_t passes = g & inner[k];
-      int next = -1;
-      for (const int n : {row - 1, row + 1}) {
-        if (n < v.y0 || n > v.y1) continue;
-        set_up(n);
-        const auto m = static_cast<std::size_t>(n);
-        std::uint64_t t = passes & ~f.row[m].region[k];
-        if (t == 0 || (t &= open(m, w)) == 0) continue;
-        if (f.row[m].queued || next >= 0) {
-          reach(m, w, t);
-        } else {
-          f.row[m].pending[k] |= t;
-          next = n;
-        }
-      }
-      if (next < 0) return 1;
-      if (budget >= 0 && budget-- == 0) return -1;
-      row = next;
-    }
-  };
-  Bits up{};
-  while (!f.rows.empty()) {
-    if (budget >= 0 && budget-- == 0) {
-      f.rows.clear();  // the rows' state is set up anew by the next search
-      return false;
-    }
-    const int row = f.rows.back();
-    const auto r = static_cast<std::size_t>(row);
-    f.rows.pop_back();
-    f.row[r].queued = false;
-    const int lo = f.row[r].pending_lo, hi = f.row[r].pending_hi;
-    f.row[r].pending_lo = kWords;
-    f.row[r].pending_hi = -1;
-    if (lo == hi) {
-      const int walked = walk(row, lo);
-      if (walked < 0) {
-        f.rows.clear();
-        return false;
-      }
-      if (walked > 0) continue;
-    }
-    // Upwards: each new seed's run from the seed to its end, by addition,
-    // whose carry runs through a run of set bits (and on into the next
-    // word when the run reaches the top of this one).
-    std::uint64_t carry = 0;
-    int end = -1;
-    for (int w = lo; w <= w1 && (w <= hi || carry != 0); ++w) {
-      const auto k = static_cast<std::size_t>(w);
-      const std::uint64_t o = open(r, w);
-      const std::uint64_t x = (f.row[r].pending[k] & o & ~f.row[r].region[k]) | (carry & o);
-      f.row[r].pending[k] = 0;
-      up[k] = (((o + x) ^ o) & o) | x;
-      carry = up[k] >> 63;
-      if (up[k] != 0) end = w;
-    }
-    if (end < 0) continue;
-    top = std::min(top, row);
-    bottom = std::max(bottom, row);
-    const int above = row - 1 >= v.y0 ? row - 1 : -1, below = row + 1 <= v.y1 ? row + 1 : -1;
-    if (above >= 0) set_up(above);
-    if (below >= 0) set_up(below);
-    // Downwards: the runs' parts below their lowest seeds, then the whole
-    // runs into the region and on to the rows above and below.
-    const int beside[2] = {above, below};
-    int reach_lo[2] = {kWords, kWords}, reach_hi[2] = {-1, -1};
-    carry = 0;
-    for (int w = end; w >= w0; --w) {
-      const auto k = static_cast<std::size_t>(w);
-      if (w < lo && carry == 0) break;
-      const std::uint64_t o = open(r, w);
-      std::uint64_t g = (w >= lo ? up[k] : 0) | ((carry << 63) & o);
-      up[k] = 0;
-      if ((o & ~g & (g >> 1)) != 0) g = SpreadDown(g, o);
-      carry = g & 1;
-      if (g == 0) continue;
-      f.row[r].region[k] |= g;
-      const std::uint64_t passes = g & inner[k];
-      for (int side = 0; side < 2; ++side) {
-        if (beside[side] < 0) continue;
-        const auto n = static_cast<std::size_t>(beside[side]);
-        std::uint64_t t = passes & ~f.row[n].region[k];
-        if (t == 0 || (t &= open(n, w)) == 0) continue;
-        f.row[n].pending[k] |= t;
-        reach_lo[side] = w;
-        if (reach_hi[side] < 0) reach_hi[side] = w;
-      }
-    }
-    for (int side = 0; side < 2; ++side) {
-      if (reach_hi[side] < 0) continue;
-      const auto n = static_cast<std::size_t>(beside[side]);
-      f.row[n].pending_lo = static_cast<std::int8_t>(std::min<int>(f.row[n].pending_lo, reach_lo[side]));
-      f.row[n].pending_hi = static_cast<std::int8_t>(std::max<int>(f.row[n].pending_hi, reach_hi[side]));
-      if (!f.row[n].queued) {
-        f.row[n].queued = true;
-        f.rows.push_back(beside[side]);
-      }
-    }
+
+  FloodScratch::Row& Row(int y) { return f_.RowAt(y); }
+  void StartFill();
+  void SetUp(int y);
+  std::uint64_t Open(int y, int w);
+  void Queue(int y, int lo, int hi);
+  // Counts one row taken against the budget; true when there was none left.
+  bool Spent() { return budget_ >= 0 && budget_-- == 0; }
+  // Ends a search whose budget ran out.
+  bool GiveUp() {
+    f_.rows.clear();  // the rows' state is set up anew by the next search
+    return false;
   }
-  for (int row = top; row <= bottom; ++row) {
-    const auto r = static_cast<std::size_t>(row);
-    f.row[r].run_count = SummariseRow(f.row[r].region, w0, w1, f.runs[r].data(), &f.row[r].walls_between,
-                                      [&](int w) { return open(r, w); });
+  void Include(int y) {
+    top_ = std::min(top_, y);
+    bottom_ = std::max(bottom_, y);
   }
-  f.last.wall = wall;
-  f.last.viewport = v;
-  f.last.top = top;
-  f.last.bottom = bottom;
+  Walk WalkCorridor(int y, int w);
+  bool LeavesWord(int y, int w, std::uint64_t runs);
+  int PassAlong(int y, int w, std::uint64_t passes);
+  void TakeRow(int y, int lo, int hi);
+  int SpreadRowUp(int y, int lo, int hi);
+  void SpreadRowDown(int y, int lo, int end, std::array<Beside, 2>& beside);
+  void Finish();
+
+  FloodScratch& f_;
+  const Screen& screen_;
+  const Rect& v_;
+  const std::uint8_t wall_;
+  long budget_;
+  const int w0_, w1_;  // the viewport's words
+  Bits columns_{}, inner_{};  // the viewport's columns, and those but its first and last
+  Bits up_{};  // a row's runs upwards from its seeds, zero between rows
+  int top_ = 0, bottom_ = 0;  // the rows the region spans
+};
+
+bool RowSearch::Find(int sx, int sy) {
+  StartFill();
+  SetUp(sy);
+  Word(Row(sy).pending, sx / 64) |= std::uint64_t{1} << (sx % 64);
+  Queue(sy, sx / 64, sx / 64);
+  top_ = bottom_ = sy;
+  while (!f_.rows.empty()) {
+    if (Spent()) return GiveUp();
+    const int y = f_.rows.back();
+    f_.rows.pop_back();
+    FloodScratch::Row& row = Row(y);
+    row.queued = false;
+    const int lo = row.pending_lo, hi = row.pending_hi;
+    row.pending_lo = kWords;
+    row.pending_hi = -1;
+    const Walk walked = lo == hi ? WalkCorridor(y, lo) : Walk::kWide;
+    if (walked == Walk::kOutOfBudget) return GiveUp();
+    if (walked == Walk::kWide) TakeRow(y, lo, hi);
+  }
+  Finish();
   return true;
+}
+
+// A new fill number, so that each row is set up anew when first reached.
+void RowSearch::StartFill() {
+  if (++f_.current != 0) return;
+  for (FloodScratch::Row& row : f_.row) row.fill = 0;
+  f_.current = 1;
+}
+
+// Row y as the search first reaches it: nothing found or pending, and its
+// open bits still to be worked out, but for a row with no pixel of the
+// border colour (a blank one), open throughout, found at the speed of
+// memchr.
+inline void RowSearch::SetUp(int y) {
+  FloodScratch::Row& row = Row(y);
+  if (row.fill == f_.current) return;
+  row.fill = f_.current;
+  row.region = Bits{};
+  row.pending = Bits{};
+  row.pending_lo = kWords;
+  row.pending_hi = -1;
+  row.queued = false;
+  row.computed = 0;
+  if (std::memchr(screen_.Row(y) + v_.x0, wall_, static_cast<std::size_t>(v_.x1 - v_.x0 + 1)) == nullptr) {
+    row.open = columns_;
+    row.computed = 0xFFFF;
+  }
+}
+
+// Word w of row y's open bits, worked out a word at a time as the search
+// needs them, so that a small region reads little more than its own pixels.
+inline std::uint64_t RowSearch::Open(int y, int w) {
+  FloodScratch::Row& row = Row(y);
+  if (!((row.computed >> w) & 1)) {
+    row.computed = static_cast<std::uint16_t>(row.computed | (1u << w));
+    Word(row.open, w) = ~EqualBits(screen_.Row(y) + 64 * w, wall_) & Word(columns_, w);
+  }
+  return Word(row.open, w);
+}
+
+// Row y, whose pending bits lie in words lo to hi besides those it had,
+// onto the rows to take.
+inline void RowSearch::Queue(int y, int lo, int hi) {
+  FloodScratch::Row& row = Row(y);
+  row.pending_lo = static_cast<std::int8_t>(std::min<int>(row.pending_lo, lo));
+  row.pending_hi = static_cast<std::int8_t>(std::max<int>(row.pending_hi, hi));
+  if (row.queued) return;
+  row.queued = true;
+  f_.rows.push_back(y);
+}
+
+// A row whose new seeds lie in word w, with runs through them that stay in
+// it (a narrow corridor), is taken in a few steps; and when just one row
+// beside it gains seeds, that row is taken next at once, and so on, so that
+// a region winding through narrow corridors is walked along each rather
+// than pushed and popped a row at a time.
+RowSearch::Walk RowSearch::WalkCorridor(int y, int w) {
+  for (bool first = true;; first = false) {
+    FloodScratch::Row& row = Row(y);
+    const std::uint64_t o = Open(y, w);
+    const std::uint64_t runs = SpreadDown(SpreadUp(Word(row.pending, w) & o & ~Word(row.region, w), o), o);
+    if (LeavesWord(y, w, runs)) {
+      if (first) return Walk::kWide;
+      Queue(y, w, w);  // its seeds are pending already
+      return Walk::kDone;
+    }
+    Word(row.pending, w) = 0;
+    if (runs == 0) return Walk::kDone;
+    Word(row.region, w) |= runs;
+    Include(y);
+    y = PassAlong(y, w, runs & Word(inner_, w));
+    if (y < 0) return Walk::kDone;
+    if (Spent()) return Walk::kOutOfBudget;
+  }
+}
+
+// Whether `runs`, in word w of row y, go on into the word to either side.
+bool RowSearch::LeavesWord(int y, int w, std::uint64_t runs) {
+  return ((runs >> 63) != 0 && w < w1_ && (Open(y, w + 1) & 1) != 0) ||
+         ((runs & 1) != 0 && w > w0_ && (Open(y, w - 1) >> 63) != 0);
+}
+
+// Seeds `passes`, of word w of row y, in the rows above and below; returns
+// the row to walk to next: the first of them that gained seeds and was not
+// queued (any other is queued), or -1 for none.
+int RowSearch::PassAlong(int y, int w, std::uint64_t passes) {
+  int next = -1;
+  for (const int n : {y - 1, y + 1}) {
+    if (n < v_.y0 || n > v_.y1) continue;
+    SetUp(n);
+    FloodScratch::Row& row = Row(n);
+    std::uint64_t seeds = passes & ~Word(row.region, w);
+    if (seeds == 0 || (seeds &= Open(n, w)) == 0) continue;
+    Word(row.pending, w) |= seeds;
+    if (row.queued || next >= 0) Queue(n, w, w);
+    else next = n;
+  }
+  return next;
+}
+
+// Row y's new seeds, pending in words lo to hi: their whole open runs into
+// the region, and on to the rows above and below.
+void RowSearch::TakeRow(int y, int lo, int hi) {
+  const int end = SpreadRowUp(y, lo, hi);
+  if (end < 0) return;
+  Include(y);
+  std::array<Beside, 2> beside{Beside{y - 1 >= v_.y0 ? y - 1 : -1}, Beside{y + 1 <= v_.y1 ? y + 1 : -1}};
+  for (const Beside& b : beside)
+    if (b.y >= 0) SetUp(b.y);
+  SpreadRowDown(y, lo, end, beside);
+  for (const Beside& b : beside)
+    if (b.hi >= 0) Queue(b.y, b.lo, b.hi);
+}
+
+// Upwards: each new seed's run from the seed to its end, into up_ (on into
+// the next word when the run reaches the top of this one). Returns the last
+// word with bits, -1 for none.
+int RowSearch::SpreadRowUp(int y, int lo, int hi) {
+  FloodScratch::Row& row = Row(y);
+  std::uint64_t carry = 0;
+  int end = -1;
+  for (int w = lo; w <= w1_ && (w <= hi || carry != 0); ++w) {
+    const std::uint64_t o = Open(y, w);
+    const std::uint64_t seeds = (Word(row.pending, w) & o & ~Word(row.region, w)) | (carry & o);
+    Word(row.pending, w) = 0;
+    Word(up_, w) = SpreadUp(seeds, o);
+    carry = Word(up_, w) >> 63;
+    if (Word(up_, w) != 0) end = w;
+  }
+  return end;
+}
+
+// Downwards from word `end`: the runs' parts below their lowest seeds, then
+// the whole runs into the region and, as seeds, into the rows beside.
+void RowSearch::SpreadRowDown(int y, int lo, int end, std::array<Beside, 2>& beside) {
+  FloodScratch::Row& row = Row(y);
+  std::uint64_t carry = 0;
+  for (int w = end; w >= w0_ && (w >= lo || carry != 0); --w) {
+    const std::uint64_t o = Open(y, w);
+    const std::uint64_t runs = SpreadDown((w >= lo ? Word(up_, w) : 0) | ((carry << 63) & o), o);
+    Word(up_, w) = 0;
+    carry = runs & 1;
+    if (runs == 0) continue;
+    Word(row.region, w) |= runs;
+    const std::uint64_t passes = runs & Word(inner_, w);
+    for (Beside& b : beside) {
+      if (b.y < 0) continue;
+      FloodScratch::Row& next = Row(b.y);
+      std::uint64_t seeds = passes & ~Word(next.region, w);
+      if (seeds == 0 || (seeds &= Open(b.y, w)) == 0) continue;
+      Word(next.pending, w) |= seeds;
+      b.lo = w;
+      if (b.hi < 0) b.hi = w;
+    }
+  }
+}
+
+// Each row's runs, and the rows and walls the region was found for.
+void RowSearch::Finish() {
+  for (int y = top_; y <= bottom_; ++y) {
+    FloodScratch::Row& row = Row(y);
+    row.run_count = SummariseRow(row.region, w0_, w1_, f_.RunsAt(y), &row.walls_between,
+                                 [&](int w) { return Open(y, w); });
+  }
+  f_.last.wall = wall_;
+  f_.last.viewport = v_;
+  f_.last.top = top_;
+  f_.last.bottom = bottom_;
+}
+
+}  // namespace
+
+bool Raster::FindRegion(int sx, int sy, std::uint8_t wall, long budget) {
+  return RowSearch(*flood_, screen_, viewport_, wall, budget).Find(sx, sy);
 }
 
 }  // namespace glidebar::player

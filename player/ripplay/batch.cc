@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/ripplay/batch.h"
 
+#include <dirent.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,42 @@ namespace {
 
 // How often the printer looks at the bar while it waits for messages.
 constexpr std::chrono::milliseconds kLook{100};
+
+// The descriptors a worker holds at most: the script, its GIF and PNG and
+// a font, icon or folder being read while it plays, and the GIF and PNG of
+// the job before while they are put in place; with some to spare.
+constexpr long kDescriptorsPerWorker = 8;
+// Those the process needs besides, as the C library's own reads.
+constexpr long kDescriptorsSpare = 16;
+
+// The descriptors this process has open; 3 when that cannot be read.
+long DescriptorsOpen() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return 3;
+  long open = -3;  // ".", ".." and the folder's own descriptor
+  while (::readdir(dir)) ++open;
+  ::closedir(dir);
+  return std::max(open, 3L);
+}
+
+// How many of `wanted` workers fit in the limit on open descriptors, so
+// that no job fails for want of one: the limit is raised first as far as
+// they need, where the hard limit allows. At least 1.
+int WorkersForDescriptors(int wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+  const long open = DescriptorsOpen() + kDescriptorsSpare;
+  const rlim_t need = static_cast<rlim_t>(open + kDescriptorsPerWorker * wanted);
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < need) {
+    const rlim_t raised = limit.rlim_max == RLIM_INFINITY ? need : std::min(need, limit.rlim_max);
+    rlimit more = limit;
+    more.rlim_cur = raised;
+    if (::setrlimit(RLIMIT_NOFILE, &more) == 0) limit = more;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= need) return wanted;
+  const long room = static_cast<long>(limit.rlim_cur) - open;
+  return static_cast<int>(std::clamp(room / kDescriptorsPerWorker, 1L, static_cast<long>(wanted)));
+}
 
 // A job's messages and how it ended, between its thread and the printer.
 struct Slot {
@@ -99,6 +137,7 @@ int Batch::Run() {
   int workers = options_.jobs > 0 ? options_.jobs : CoresAvailable();
   order_ = Order(workers);
   workers = std::min<int>(workers, static_cast<int>(order_.size()));
+  if (workers > 1) workers = WorkersForDescriptors(workers);
   const bool shown = options_.progress == ProgressMode::kOn     ? report_.ErrorFree()
                      : options_.progress == ProgressMode::kAuto ? report_.ErrorIsTerminal()
                                                                 : false;

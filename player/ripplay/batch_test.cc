@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ripplay on folders of scripts, through its real binary: the same
-// outputs and messages at any number of jobs, a read-only collection
-// rendered elsewhere with -O, and the progress bar making way for words.
+// outputs and messages at any number of jobs, the jobs fitted to the limit
+// on open files, a read-only collection rendered elsewhere with -O, and
+// the progress bar making way for words.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +111,32 @@ TEST(BatchTest, EveryOutputAndMessageIsTheSameAtAnyNumberOfJobs) {
     EXPECT_EQ(files.size(), first_files.size()) << "-j " << jobs;
     EXPECT_TRUE(files == first_files) << "-j " << jobs << ": an output differs";
   }
+}
+
+// More jobs than the limit on open files leaves room for: those in flight
+// are fitted to it, and every script is played and written. Half the
+// scripts look for an icon, which lists a folder while they play.
+TEST(BatchTest, JobsInFlightFitTheLimitOnOpenFiles) {
+  TempDir dir;
+  std::vector<std::string> args = {"-q", "-j", "64"};
+  for (int k = 0; k < 200; ++k) {
+    const std::string name = "s" + std::to_string(k) + ".rip";
+    WriteFile(dir / name, Lines(5, static_cast<unsigned>(k)) + (k % 2 ? "!|1I000000010GONE\r\n" : ""));
+    args.push_back(name);
+  }
+  ToolOptions o;
+  o.cwd = dir.path();
+  o.limits = {{RLIMIT_NOFILE, 64}};
+  const ToolResult r = RunRipplay(args, o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.substr(0, 300), "");
+  int gifs = 0, pngs = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    gifs += e.path().extension() == ".gif";
+    pngs += e.path().extension() == ".png";
+  }
+  EXPECT_EQ(gifs, 200);
+  EXPECT_EQ(pngs, 200);
 }
 
 // A folder that cannot be written to: a tmpfs made read-only once the
