@@ -324,6 +324,7 @@ void Raster::FloodFill(int x, int y, int border) {
   const int sx = Tame(x) + v.x0, sy = Tame(y) + v.y0;
   const auto wall = static_cast<std::uint8_t>(border & 15);
   if (!viewport_on_ || !v.Contains(sx, sy) || screen_.At(sx, sy) == wall) return;
+  if (LaysOnlyBlack()) return FillWithoutTurning(sx, sy, wall);
   if (!flood_) {
     flood_.reset(new FloodScratch);
     flood_->rows.reserve(kHeight);

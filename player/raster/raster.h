@@ -173,6 +173,11 @@ class Raster {
   // found, where bands do not pay (many of them) or cannot hold the region
   // (a seed in an edge column).
   bool FindRegionByBands(int sx, int sy, std::uint8_t wall);
+  // True when the fill pattern lays colour 0 on every pixel.
+  bool LaysOnlyBlack() const;
+  // The flood fill of such a pattern: the region as far as it is reached
+  // from the seed's row going only up or only down (black_fill.cc).
+  void FillWithoutTurning(int sx, int sy, std::uint8_t wall);
   // The inside of an ellipse's sector in the fill pattern, row by row.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end);
 
