@@ -261,37 +261,17 @@ bool DrawButton(ButtonCanvas& canvas, const ButtonStyle& s, const Button& b, boo
                 const std::function<void(const Rect&)>& stamp, Rect* image) {
   Painter p(canvas.raster);
   if (!p.on()) return false;
-  bool shown_down = false;
   const bool fixed_size = s.width > 0 && s.height > 0;
 
   // The base image.
-  Rect face;
-  if (s.flags & kButtonIcon) {
-    const Image* icon = nullptr;
-    PasteMode mode = PasteMode::kCopy;
-    if (down && (s.flags & kButtonHotIcons)) {
-      // The hot icon shows a pressed button; without one the icon's inverse does.
-      icon = canvas.icons.Get(HotIconName(b.icon), false);
-      if (icon == nullptr) mode = PasteMode::kNot;
-      shown_down = true;
-    }
-    if (icon == nullptr) icon = canvas.icons.Get(IconFileName(b.icon));
-    if (icon == nullptr) return false;
-    face = Rect{b.x0, b.y0, b.x0 + icon->width - 1, b.y0 + icon->height - 1};
-    const Rect at = p.ToScreen(face);
-    Paste(canvas.raster.screen(), *icon, at.x0, at.y0, mode, p.clip());
-  } else if (s.flags & kButtonClipboard) {
-    if (clip.empty()) return false;
-    face = Rect{b.x0, b.y0, b.x0 + clip.width - 1, b.y0 + clip.height - 1};
-    const Rect at = p.ToScreen(face);
-    Paste(canvas.raster.screen(), clip, at.x0, at.y0, PasteMode::kCopy, p.clip());
-  } else if (s.flags & kButtonPlain) {
-    face = fixed_size ? Rect{b.x0, b.y0, b.x0 + s.width - 1, b.y0 + s.height - 1}
-                      : Rect{b.x0, b.y0, b.x1 - 1, b.y1 - 1};
-    if (face.Empty()) return false;
+  const ButtonBase base = BaseOf(canvas.icons, s, b, down, clip);
+  const Rect& face = base.face;
+  if (base.kind == ButtonBase::kNone) return false;
+  if (base.kind == ButtonBase::kPlain) {
     p.Fill(face, s.surface);
   } else {
-    return false;
+    const Rect at = p.ToScreen(face);
+    Paste(canvas.raster.screen(), *base.image, at.x0, at.y0, base.mode, p.clip());
   }
 
   // The effects on the image and around it.
@@ -310,7 +290,7 @@ bool DrawButton(ButtonCanvas& canvas, const ButtonStyle& s, const Button& b, boo
   // plain button of the style's size, two for an icon or the clipboard.
   const int extra_rows = (s.flags & (kButtonIcon | kButtonClipboard)) ? 2 : fixed_size ? 1 : 0;
   DrawLabel(canvas, p, s, b, face, *image, extra_rows);
-  if (down && !shown_down && (s.flags & kButtonInvertable)) p.Invert(*image);
+  if (down && !base.shown_down && (s.flags & kButtonInvertable)) p.Invert(*image);
   return true;
 }
 
@@ -331,6 +311,45 @@ void SplitButtonText(std::string_view text, std::string* icon, std::string* labe
   if (second != std::string_view::npos) *command = std::string(rest.substr(second + 2));
 }
 
+bool ShownSelected(const ButtonStyle& s, const Button& button) {
+  return button.selected && ((s.flags & kButtonRadio) || (s.flags2 & kButtonCheckBox));
+}
+
+ButtonBase BaseOf(IconLibrary& icons, const ButtonStyle& s, const Button& b, bool down, const Image& clip) {
+  ButtonBase base;
+  if (s.flags & kButtonIcon) {
+    if (down && (s.flags & kButtonHotIcons)) {
+      // The hot icon shows a pressed button; without one the icon's inverse does.
+      base.image = icons.Get(HotIconName(b.icon), false);
+      if (base.image == nullptr) base.mode = PasteMode::kNot;
+      base.shown_down = true;
+    }
+    if (base.image == nullptr) {
+      base.image = icons.Get(IconFileName(b.icon));
+      base.icon_asked = true;
+    }
+    if (base.image != nullptr) base.kind = ButtonBase::kIcon;
+  } else if (s.flags & kButtonClipboard) {
+    if (!clip.empty()) base = {ButtonBase::kClipboard, {}, &clip};
+  } else if (s.flags & kButtonPlain) {
+    const bool fixed_size = s.width > 0 && s.height > 0;
+    base.face = fixed_size ? Rect{b.x0, b.y0, b.x0 + s.width - 1, b.y0 + s.height - 1}
+                           : Rect{b.x0, b.y0, b.x1 - 1, b.y1 - 1};
+    if (!base.face.Empty()) base.kind = ButtonBase::kPlain;
+  }
+  if (base.kind == ButtonBase::kIcon || base.kind == ButtonBase::kClipboard)
+    base.face = Rect{b.x0, b.y0, b.x0 + base.image->width - 1, b.y0 + base.image->height - 1};
+  return base;
+}
+
+ButtonStyle NextButtonStyle(const ButtonStyle& s, bool drawn) {
+  if (!drawn || !(s.flags & kButtonAutoStamp)) return s;
+  ButtonStyle next = s;
+  next.flags &= ~(kButtonIcon | kButtonPlain | kButtonChisel | kButtonBevel | kButtonAutoStamp | kButtonSunken);
+  next.flags |= kButtonClipboard;
+  return next;
+}
+
 bool Buttons::AddMouseRegion(const MouseRegion& region) {
   if (regions_.size() >= kMaxMouseRegions) return false;
   regions_.push_back(region);
@@ -338,8 +357,8 @@ bool Buttons::AddMouseRegion(const MouseRegion& region) {
 }
 
 void Buttons::Draw(ButtonCanvas& canvas, const Button& b) {
-  const ButtonStyle s = style_;  // an auto-stamp changes the style for the buttons after this one
-  const bool selected = b.selected && ((s.flags & kButtonRadio) || (s.flags2 & kButtonCheckBox));
+  const ButtonStyle s = style_;
+  const bool selected = ShownSelected(s, b);
   // Kept before the drawing: an auto-stamp replaces the clipboard.
   std::shared_ptr<ButtonDrawing> drawing;
   if (keep_drawings_ && (s.flags & kButtonMouse) && regions_.size() < kMaxMouseRegions) {
@@ -349,14 +368,12 @@ void Buttons::Draw(ButtonCanvas& canvas, const Button& b) {
     drawing->style.flags &= ~kButtonAutoStamp;
   }
   auto stamp = [&](const Rect& at) {
-    if (!(s.flags & kButtonAutoStamp)) return;
-    canvas.clipboard.Get(canvas.raster.screen(), at.x0, at.y0, at.x1, at.y1);
-    // Later buttons of the style are this image, with no effects but the recess.
-    style_.flags &= ~(kButtonIcon | kButtonPlain | kButtonChisel | kButtonBevel | kButtonAutoStamp | kButtonSunken);
-    style_.flags |= kButtonClipboard;
+    if (s.flags & kButtonAutoStamp) canvas.clipboard.Get(canvas.raster.screen(), at.x0, at.y0, at.x1, at.y1);
   };
   Rect image;
-  if (!DrawButton(canvas, s, b, selected, canvas.clipboard.image(), stamp, &image)) return;
+  const bool drawn = DrawButton(canvas, s, b, selected, canvas.clipboard.image(), stamp, &image);
+  style_ = NextButtonStyle(s, drawn);
+  if (!drawn) return;
   if (!(s.flags & kButtonMouse)) return;
   const Rect& view = canvas.raster.viewport();
   MouseRegion region;

@@ -90,6 +90,34 @@ struct Button {
 // "icon<>label<>host command" with any of the blocks left out.
 void SplitButtonText(std::string_view text, std::string* icon, std::string* label, std::string* command);
 
+// Whether `button` is drawn selected in style `s`: only radio buttons and
+// check boxes are.
+bool ShownSelected(const ButtonStyle& s, const Button& button);
+
+// A button's base image, found but not yet drawn.
+struct ButtonBase {
+  enum Kind { kNone, kIcon, kClipboard, kPlain };
+  Kind kind = kNone;             // kNone: the button draws nothing
+  Rect face;                     // in viewport coordinates
+  const Image* image = nullptr;  // the icon's or the clipboard's
+  PasteMode mode = PasteMode::kCopy;
+  bool shown_down = false;  // held down with hot icons: the hot icon, or the icon inverted, shows it
+  bool icon_asked = false;  // the icon's own file was asked for (a hot icon found spares it)
+};
+
+// The base image of `button` in style `s`, held down when `down`: an icon
+// read from `icons` (a missing one reported as `icons` reports it), the
+// clipboard's image `clip`, or a plain face of the surface colour; kNone
+// for a style of no type, an icon that cannot be read, an empty `clip` or
+// a plain face of no size.
+ButtonBase BaseOf(IconLibrary& icons, const ButtonStyle& s, const Button& button, bool down, const Image& clip);
+
+// The style of the buttons after one in style `s`, which drew something
+// when `drawn`: the first button drawn in an auto-stamped style makes the
+// later ones copies of the clipboard, with no effects but the recess;
+// other styles stay as they are.
+ButtonStyle NextButtonStyle(const ButtonStyle& s, bool drawn);
+
 // What drawing a mouse button again takes: the button, the style it was
 // drawn in, and the viewport, font and clipboard image it was drawn with.
 struct ButtonDrawing {

@@ -1,252 +1,273 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One handler per RIP command: its arguments read, then its drawing.
+// One handler per RIP command, given its arguments as the command's layout
+// reads them, and the table of the commands the terminal knows: each
+// command's layout beside its handler.
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "player/rip/grammar.h"
 #include "player/rip/terminal.h"
 
 namespace glidebar::player {
 namespace {
 
-constexpr std::size_t kMaxPolygonPoints = 512;
-
-using Handler = void (*)(Terminal&, Args&);
+using Handler = void (*)(Terminal&, const Arguments&);
 
 int I(long v) { return static_cast<int>(v); }
 
 // Level 0: windows, colours, styles, shapes and text.
 
-void TextWindowCmd(Terminal& t, Args& in) {  // |w
-  std::array<long, 4> r;
-  long wrap, size;
-  if (in.Read(r) && in.Next(1, wrap) && in.Next(1, size))
-    t.text_window().SetWindow(I(r[0]), I(r[1]), I(r[2]), I(r[3]), wrap != 0, I(size));
+void TextWindowCmd(Terminal& t, const Arguments& a) {
+  const auto& v = a.v;
+  t.text_window().SetWindow(I(v[0]), I(v[1]), I(v[2]), I(v[3]), v[4] != 0, I(v[5]));
 }
 
-void ViewportCmd(Terminal& t, Args& in) {  // |v
-  std::array<long, 4> r;
-  if (in.Read(r)) t.raster().SetViewport(I(r[0]), I(r[1]), I(r[2]), I(r[3]));
+void ViewportCmd(Terminal& t, const Arguments& a) {
+  t.raster().SetViewport(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]));
 }
 
-void ResetWindowsCmd(Terminal& t, Args&) { t.Reset(); }                   // |*
-void EraseWindowCmd(Terminal& t, Args&) { t.text_window().Erase(); }      // |e
-void EraseViewCmd(Terminal& t, Args&) { t.raster().EraseView(); }         // |E
-void HomeCmd(Terminal& t, Args&) { t.text_window().GotoXY(0, 0); }        // |H
-void EraseEolCmd(Terminal& t, Args&) { t.text_window().EraseToEndOfLine(); }  // |>
+void ResetWindowsCmd(Terminal& t, const Arguments&) { t.Reset(); }
+void EraseWindowCmd(Terminal& t, const Arguments&) { t.text_window().Erase(); }
+void EraseViewCmd(Terminal& t, const Arguments&) { t.raster().EraseView(); }
+void HomeCmd(Terminal& t, const Arguments&) { t.text_window().GotoXY(0, 0); }
+void EraseEolCmd(Terminal& t, const Arguments&) { t.text_window().EraseToEndOfLine(); }
+void GotoXYCmd(Terminal& t, const Arguments& a) { t.text_window().GotoXY(I(a.v[0]), I(a.v[1])); }
+void ColorCmd(Terminal& t, const Arguments& a) { t.raster().SetColor(I(a.v[0])); }
 
-void GotoXYCmd(Terminal& t, Args& in) {  // |g
-  std::array<long, 2> p;
-  if (in.Read(p)) t.text_window().GotoXY(I(p[0]), I(p[1]));
+void SetPaletteCmd(Terminal& t, const Arguments& a) {
+  for (int slot = 0; slot < 16; ++slot) t.screen().SetPalette(slot, I(a.v[static_cast<std::size_t>(slot)]));
 }
 
-void ColorCmd(Terminal& t, Args& in) {  // |c
-  std::array<long, 1> c;
-  if (in.Read(c)) t.raster().SetColor(I(c[0]));
+void OnePaletteCmd(Terminal& t, const Arguments& a) { t.screen().SetPalette(I(a.v[0]), I(a.v[1])); }
+
+void WriteModeCmd(Terminal& t, const Arguments& a) {
+  t.raster().SetWriteMode(a.v[0] == 1 ? WriteMode::kXor : WriteMode::kCopy);
 }
 
-void SetPaletteCmd(Terminal& t, Args& in) {  // |Q
-  std::array<long, 16> p;
-  if (in.Read(p))
-    for (int slot = 0; slot < 16; ++slot) t.screen().SetPalette(slot, I(p[slot]));
+void MoveCmd(Terminal& t, const Arguments& a) { t.raster().MoveTo(I(a.v[0]), I(a.v[1])); }
+void TextCmd(Terminal& t, const Arguments& a) { t.graphics_text().Draw(t.raster(), a.text); }
+
+void TextXYCmd(Terminal& t, const Arguments& a) {
+  t.raster().MoveTo(Tame(I(a.v[0])), Tame(I(a.v[1])));
+  t.graphics_text().Draw(t.raster(), a.text);
 }
 
-void OnePaletteCmd(Terminal& t, Args& in) {  // |a
-  std::array<long, 2> p;
-  if (in.Read(p)) t.screen().SetPalette(I(p[0]), I(p[1]));
+void FontStyleCmd(Terminal& t, const Arguments& a) { t.graphics_text().SetStyle(I(a.v[0]), I(a.v[1]), I(a.v[2])); }
+void PixelCmd(Terminal& t, const Arguments& a) { t.raster().Pixel(I(a.v[0]), I(a.v[1])); }
+
+void LineCmd(Terminal& t, const Arguments& a) {
+  t.raster().Line(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]));
 }
 
-void WriteModeCmd(Terminal& t, Args& in) {  // |W
-  std::array<long, 1> m;
-  if (in.Read(m)) t.raster().SetWriteMode(m[0] == 1 ? WriteMode::kXor : WriteMode::kCopy);
+void RectangleCmd(Terminal& t, const Arguments& a) {
+  t.raster().Rectangle(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]));
 }
 
-void MoveCmd(Terminal& t, Args& in) {  // |m
-  std::array<long, 2> p;
-  if (in.Read(p)) t.raster().MoveTo(I(p[0]), I(p[1]));
+void BarCmd(Terminal& t, const Arguments& a) { t.raster().Bar(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3])); }
+void CircleCmd(Terminal& t, const Arguments& a) { t.raster().Circle(I(a.v[0]), I(a.v[1]), I(a.v[2])); }
+
+void ArcCmd(Terminal& t, const Arguments& a) {
+  t.raster().Arc(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]), I(a.v[4]));
 }
 
-void TextCmd(Terminal& t, Args& in) { t.graphics_text().Draw(t.raster(), in.rest()); }  // |T
-
-void TextXYCmd(Terminal& t, Args& in) {  // |@
-  std::array<long, 2> p;
-  if (!in.Read(p)) return;
-  t.raster().MoveTo(Tame(I(p[0])), Tame(I(p[1])));
-  t.graphics_text().Draw(t.raster(), in.rest());
+void PieSliceCmd(Terminal& t, const Arguments& a) {
+  t.raster().PieSlice(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]), I(a.v[4]));
 }
 
-void FontStyleCmd(Terminal& t, Args& in) {  // |Y
-  std::array<long, 4> f;
-  if (in.Read(f)) t.graphics_text().SetStyle(I(f[0]), I(f[1]), I(f[2]));
+void OvalArcCmd(Terminal& t, const Arguments& a) {
+  const auto& v = a.v;
+  t.raster().OvalArc(I(v[0]), I(v[1]), I(v[2]), I(v[3]), I(v[4]), I(v[5]));
 }
 
-void PixelCmd(Terminal& t, Args& in) {  // |X
-  std::array<long, 2> p;
-  if (in.Read(p)) t.raster().Pixel(I(p[0]), I(p[1]));
+void OvalPieSliceCmd(Terminal& t, const Arguments& a) {
+  const auto& v = a.v;
+  t.raster().OvalPieSlice(I(v[0]), I(v[1]), I(v[2]), I(v[3]), I(v[4]), I(v[5]));
 }
 
-void LineCmd(Terminal& t, Args& in) {  // |L
-  std::array<long, 4> r;
-  if (in.Read(r)) t.raster().Line(I(r[0]), I(r[1]), I(r[2]), I(r[3]));
+void FilledOvalCmd(Terminal& t, const Arguments& a) {
+  t.raster().FilledOval(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]));
 }
 
-void RectangleCmd(Terminal& t, Args& in) {  // |R
-  std::array<long, 4> r;
-  if (in.Read(r)) t.raster().Rectangle(I(r[0]), I(r[1]), I(r[2]), I(r[3]));
-}
-
-void BarCmd(Terminal& t, Args& in) {  // |B
-  std::array<long, 4> r;
-  if (in.Read(r)) t.raster().Bar(I(r[0]), I(r[1]), I(r[2]), I(r[3]));
-}
-
-void CircleCmd(Terminal& t, Args& in) {  // |C
-  std::array<long, 3> c;
-  if (in.Read(c)) t.raster().Circle(I(c[0]), I(c[1]), I(c[2]));
-}
-
-void ArcCmd(Terminal& t, Args& in) {  // |A
-  std::array<long, 5> a;
-  if (in.Read(a)) t.raster().Arc(I(a[0]), I(a[1]), I(a[2]), I(a[3]), I(a[4]));
-}
-
-void PieSliceCmd(Terminal& t, Args& in) {  // |I
-  std::array<long, 5> a;
-  if (in.Read(a)) t.raster().PieSlice(I(a[0]), I(a[1]), I(a[2]), I(a[3]), I(a[4]));
-}
-
-void OvalArcCmd(Terminal& t, Args& in) {  // |O and |V
-  std::array<long, 6> a;
-  if (in.Read(a)) t.raster().OvalArc(I(a[0]), I(a[1]), I(a[2]), I(a[3]), I(a[4]), I(a[5]));
-}
-
-void OvalPieSliceCmd(Terminal& t, Args& in) {  // |i
-  std::array<long, 6> a;
-  if (in.Read(a)) t.raster().OvalPieSlice(I(a[0]), I(a[1]), I(a[2]), I(a[3]), I(a[4]), I(a[5]));
-}
-
-void FilledOvalCmd(Terminal& t, Args& in) {  // |o
-  std::array<long, 4> o;
-  if (in.Read(o)) t.raster().FilledOval(I(o[0]), I(o[1]), I(o[2]), I(o[3]));
-}
-
-void BezierCmd(Terminal& t, Args& in) {  // |Z
-  std::array<long, 9> z;
-  if (!in.Read(z)) return;
+void BezierCmd(Terminal& t, const Arguments& a) {
+  const auto& z = a.v;
   t.raster().Bezier({{{I(z[0]), I(z[1])}, {I(z[2]), I(z[3])}, {I(z[4]), I(z[5])}, {I(z[6]), I(z[7])}}}, I(z[8]));
 }
 
-void PolygonCmd(Terminal& t, Args& in) {  // |P
-  std::vector<Point>& points = t.points();
-  in.Points(kMaxPolygonPoints, points);
-  if (!points.empty()) t.raster().Polygon(points, true);
+void PolygonCmd(Terminal& t, const Arguments&) { t.raster().Polygon(t.points(), true); }
+void FilledPolygonCmd(Terminal& t, const Arguments&) { t.raster().FillPolygon(t.points()); }
+void PolylineCmd(Terminal& t, const Arguments&) { t.raster().Polygon(t.points(), false); }
+void FloodFillCmd(Terminal& t, const Arguments& a) { t.raster().FloodFill(I(a.v[0]), I(a.v[1]), I(a.v[2])); }
+
+void LineStyleCmd(Terminal& t, const Arguments& a) {
+  t.raster().SetLineStyle(I(a.v[0]), static_cast<unsigned>(a.v[1]), I(a.v[2]));
 }
 
-void FilledPolygonCmd(Terminal& t, Args& in) {  // |p
-  std::vector<Point>& points = t.points();
-  in.Points(kMaxPolygonPoints, points);
-  if (!points.empty()) t.raster().FillPolygon(points);
-}
+void FillStyleCmd(Terminal& t, const Arguments& a) { t.raster().SetFillStyle(I(a.v[0]), I(a.v[1])); }
 
-void PolylineCmd(Terminal& t, Args& in) {  // |l
-  std::vector<Point>& points = t.points();
-  in.Points(kMaxPolygonPoints, points);
-  if (!points.empty()) t.raster().Polygon(points, false);
-}
-
-void FloodFillCmd(Terminal& t, Args& in) {  // |F
-  std::array<long, 3> f;
-  if (in.Read(f)) t.raster().FloodFill(I(f[0]), I(f[1]), I(f[2]));
-}
-
-void LineStyleCmd(Terminal& t, Args& in) {  // |=
-  long style, pattern, thick;
-  if (in.Next(2, style) && in.Next(4, pattern) && in.Next(2, thick))
-    t.raster().SetLineStyle(I(style), static_cast<unsigned>(pattern), I(thick));
-}
-
-void FillStyleCmd(Terminal& t, Args& in) {  // |S
-  std::array<long, 2> s;
-  if (in.Read(s)) t.raster().SetFillStyle(I(s[0]), I(s[1]));
-}
-
-void FillPatternCmd(Terminal& t, Args& in) {  // |s
-  std::array<long, 9> s;
-  if (!in.Read(s)) return;
+void FillPatternCmd(Terminal& t, const Arguments& a) {
   std::array<std::uint8_t, 8> rows;
-  for (int r = 0; r < 8; ++r) rows[r] = static_cast<std::uint8_t>(s[r]);
-  t.raster().SetFillPattern(rows, I(s[8]));
+  for (std::size_t r = 0; r < 8; ++r) rows[r] = static_cast<std::uint8_t>(a.v[r]);
+  t.raster().SetFillPattern(rows, I(a.v[8]));
 }
 
 // Level 1: the clipboard.
 
-void GetImageCmd(Terminal& t, Args& in) {  // |1C
-  std::array<long, 4> r;
-  if (in.Read(r)) t.clipboard().Get(t.screen(), I(r[0]), I(r[1]), I(r[2]), I(r[3]));
+void GetImageCmd(Terminal& t, const Arguments& a) {
+  t.clipboard().Get(t.screen(), I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]));
 }
 
-void PutImageCmd(Terminal& t, Args& in) {  // |1P
-  std::array<long, 3> p;
-  if (in.Read(p) && p[2] <= 4) t.clipboard().Put(t.screen(), I(p[0]), I(p[1]), static_cast<PasteMode>(p[2]));
+void PutImageCmd(Terminal& t, const Arguments& a) {
+  t.clipboard().Put(t.screen(), I(a.v[0]), I(a.v[1]), static_cast<PasteMode>(a.v[2]));
 }
 
-void CopyRegionCmd(Terminal& t, Args& in) {  // |1G
-  std::array<long, 6> g;
-  if (in.Read(g)) CopyRegion(t.screen(), I(g[0]), I(g[1]), I(g[2]), I(g[3]), I(g[5]));
+void CopyRegionCmd(Terminal& t, const Arguments& a) {
+  CopyRegion(t.screen(), I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]), I(a.v[5]));
 }
 
 // Level 1: text blocks.
 
-void BeginTextCmd(Terminal& t, Args& in) {  // |1T
-  std::array<long, 4> r;
-  if (in.Read(r)) t.graphics_text().BeginBlock(I(r[0]), I(r[1]), I(r[2]), I(r[3]));
+void BeginTextCmd(Terminal& t, const Arguments& a) {
+  t.graphics_text().BeginBlock(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]));
 }
 
-void RegionTextCmd(Terminal& t, Args& in) {  // |1t
-  long justify;
-  if (in.Next(1, justify)) t.graphics_text().BlockLine(t.raster(), in.rest(), justify == 1);
+void RegionTextCmd(Terminal& t, const Arguments& a) {
+  t.graphics_text().BlockLine(t.raster(), a.text, a.v[0] == 1);
 }
 
-void EndTextCmd(Terminal& t, Args&) { t.graphics_text().EndBlock(); }  // |1E
+void EndTextCmd(Terminal& t, const Arguments&) { t.graphics_text().EndBlock(); }
 
 // Level 1: mouse regions, icons and buttons.
 
-void MouseCmd(Terminal& t, Args& in) {  // |1M: a region that is clicked, never drawn
-  std::array<long, 5> r;
-  if (!in.Read(r)) return;
+// A region that is clicked, never drawn.
+void MouseCmd(Terminal& t, const Arguments& a) {
+  const auto& v = a.v;
   const Rect& view = t.raster().viewport();
   MouseRegion region;
-  region.rect = Rect{I(r[1]) + view.x0, I(r[2]) + view.y0, I(r[3]) + view.x0, I(r[4]) + view.y0};
+  region.rect = Rect{I(v[1]) + view.x0, I(v[2]) + view.y0, I(v[3]) + view.x0, I(v[4]) + view.y0};
   // A field cut short is still a field: no inversion, no reset, no command.
   // The five reserved digits are passed over whatever they hold.
-  long invert, reset, reserved;
-  if (in.Next(1, invert) && in.Next(1, reset)) {
-    region.invert = invert == 1;
-    region.reset = reset == 1;
-    in.Next(5, reserved);
-    region.command = std::string(in.rest());
+  if (a.count >= 7) {
+    region.invert = v[5] == 1;
+    region.reset = v[6] == 1;
+    region.command = std::string(a.text);
   }
   t.buttons().AddMouseRegion(region);
 }
 
-void KillMouseCmd(Terminal& t, Args&) { t.buttons().KillMouseRegions(); }  // |1K
+void KillMouseCmd(Terminal& t, const Arguments&) { t.buttons().KillMouseRegions(); }
 
-void LoadIconCmd(Terminal& t, Args& in) {  // |1I
-  std::array<long, 3> p;
-  long to_clipboard, reserved;
-  if (!in.Read(p) || !in.Next(1, to_clipboard) || !in.Next(2, reserved) || p[2] > 4) return;
-  const Image* icon = t.icons().Get(IconFileName(in.rest()));
+void LoadIconCmd(Terminal& t, const Arguments& a) {
+  const Image* icon = t.icons().Get(IconFileName(a.text));
   if (icon == nullptr) return;
   const Rect& view = t.raster().viewport();
-  Paste(t.screen(), *icon, I(p[0]) + view.x0, I(p[1]) + view.y0, static_cast<PasteMode>(p[2]));
-  if (to_clipboard == 1) t.clipboard().Set(*icon);
+  Paste(t.screen(), *icon, I(a.v[0]) + view.x0, I(a.v[1]) + view.y0, static_cast<PasteMode>(a.v[2]));
+  if (a.v[3] == 1) t.clipboard().Set(*icon);
 }
 
-void ButtonStyleCmd(Terminal& t, Args& in) {  // |1B
-  long v[14];
-  constexpr int kWidths[14] = {2, 2, 2, 4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
-  for (int i = 0; i < 14; ++i)
-    if (!in.Next(kWidths[i], v[i])) return;
+void ButtonStyleCmd(Terminal& t, const Arguments& a) { t.buttons().SetStyle(ButtonStyleOf(a)); }
+
+void ButtonCmd(Terminal& t, const Arguments& a) {
+  ButtonCanvas canvas{t.raster(), t.graphics_text(), t.clipboard(), t.icons()};
+  t.buttons().Draw(canvas, ButtonOf(a));
+}
+
+struct Entry {
+  char type;
+  Layout layout;
+  Handler run;
+};
+
+// Each command's arguments, then its handler. "#" (no more RIP) and the
+// commands with no picture of their own (queries, file transfers) are left
+// out: they show nothing. Mouse fields show nothing either, but the
+// terminal keeps them.
+constexpr Entry kLevel0[] = {
+    {'w', {"x0 y0 x1 y1 wrap:1 size:1"}, TextWindowCmd},
+    {'v', {"x0 y0 x1 y1"}, ViewportCmd},
+    {'*', {""}, ResetWindowsCmd},
+    {'e', {""}, EraseWindowCmd},
+    {'E', {""}, EraseViewCmd},
+    {'H', {""}, HomeCmd},
+    {'>', {""}, EraseEolCmd},
+    {'g', {"x y"}, GotoXYCmd},
+    {'c', {"color"}, ColorCmd},
+    {'Q', {"color*16"}, SetPaletteCmd},
+    {'a', {"slot color"}, OnePaletteCmd},
+    {'W', {"mode"}, WriteModeCmd},
+    {'m', {"x y"}, MoveCmd},
+    {'T', {"", Tail::kText}, TextCmd},
+    {'@', {"x y", Tail::kText}, TextXYCmd},
+    {'Y', {"font direction size reserved"}, FontStyleCmd},
+    {'X', {"x y"}, PixelCmd},
+    {'L', {"x0 y0 x1 y1"}, LineCmd},
+    {'R', {"x0 y0 x1 y1"}, RectangleCmd},
+    {'B', {"x0 y0 x1 y1"}, BarCmd},
+    {'C', {"x y radius"}, CircleCmd},
+    {'A', {"x y start end radius"}, ArcCmd},
+    {'I', {"x y start end radius"}, PieSliceCmd},
+    {'O', {"x y start end x_radius y_radius"}, OvalArcCmd},
+    {'V', {"x y start end x_radius y_radius"}, OvalArcCmd},
+    {'i', {"x y start end x_radius y_radius"}, OvalPieSliceCmd},
+    {'o', {"x y x_radius y_radius"}, FilledOvalCmd},
+    {'Z', {"x1 y1 x2 y2 x3 y3 x4 y4 segments"}, BezierCmd},
+    {'P', {"", Tail::kPoints}, PolygonCmd},
+    {'p', {"", Tail::kPoints}, FilledPolygonCmd},
+    {'l', {"", Tail::kPoints}, PolylineCmd},
+    {'F', {"x y border"}, FloodFillCmd},
+    {'=', {"style pattern:4 thickness"}, LineStyleCmd},
+    {'S', {"pattern color"}, FillStyleCmd},
+    {'s', {"row*8 color"}, FillPatternCmd},
+};
+
+// |1W (write the clipboard to an icon file) is left out too: a player
+// writes no files.
+constexpr Entry kLevel1[] = {
+    {'C', {"x0 y0 x1 y1"}, GetImageCmd},
+    {'P', {"x y mode<=4"}, PutImageCmd},
+    {'G', {"x0 y0 x1 y1 reserved dest_y"}, CopyRegionCmd},
+    {'T', {"x0 y0 x1 y1"}, BeginTextCmd},
+    {'t', {"justify:1", Tail::kText}, RegionTextCmd},
+    {'E', {""}, EndTextCmd},
+    {'M', {"n x0 y0 x1 y1 [invert:1 reset:1 reserved:5]", Tail::kText}, MouseCmd},
+    {'K', {""}, KillMouseCmd},
+    {'I', {"x y mode<=4 clipboard:1 reserved:2", Tail::kText}, LoadIconCmd},
+    {'B', {"width height place flags:4 bevel label shadow bright dark surface group flags2:2 underline corner"},
+     ButtonStyleCmd},
+    {'U', {"x0 y0 x1 y1 hotkey flags:1 reserved:1", Tail::kText}, ButtonCmd},
+};
+
+// Each letter's row in `table`, -1 for none; a letter twice fails to compile.
+template <std::size_t N>
+consteval std::array<std::int8_t, 128> RowsOf(const Entry (&table)[N]) {
+  std::array<std::int8_t, 128> rows;
+  rows.fill(-1);
+  for (std::size_t i = 0; i < N; ++i) {
+    if (rows[static_cast<std::size_t>(table[i].type)] >= 0) throw "a command letter twice";
+    rows[static_cast<std::size_t>(table[i].type)] = static_cast<std::int8_t>(i);
+  }
+  return rows;
+}
+
+constexpr std::array<std::int8_t, 128> kRows0 = RowsOf(kLevel0), kRows1 = RowsOf(kLevel1);
+
+const Entry* EntryOf(std::string_view level, char type) {
+  const auto c = static_cast<unsigned char>(type);
+  if (c >= 128) return nullptr;
+  if (level.empty()) return kRows0[c] < 0 ? nullptr : &kLevel0[kRows0[c]];
+  if (level == "1") return kRows1[c] < 0 ? nullptr : &kLevel1[kRows1[c]];
+  return nullptr;
+}
+
+}  // namespace
+
+const Layout* LayoutOf(std::string_view level, char type) {
+  const Entry* e = EntryOf(level, type);
+  return e != nullptr ? &e->layout : nullptr;
+}
+
+ButtonStyle ButtonStyleOf(const Arguments& in) {
+  const auto& v = in.v;
   ButtonStyle s;
   s.width = I(v[0]);
   s.height = I(v[1]);
@@ -262,78 +283,27 @@ void ButtonStyleCmd(Terminal& t, Args& in) {  // |1B
   s.flags2 = static_cast<unsigned>(v[11]);
   s.underline = I(v[12] & 15);
   s.corner = I(v[13] & 15);
-  t.buttons().SetStyle(s);
+  return s;
 }
 
-void ButtonCmd(Terminal& t, Args& in) {  // |1U
-  std::array<long, 5> r;
-  long flags, reserved;
-  if (!in.Read(r) || !in.Next(1, flags) || !in.Next(1, reserved)) return;
+Button ButtonOf(const Arguments& in) {
+  const auto& v = in.v;
   Button b;
-  b.x0 = I(r[0]);
-  b.y0 = I(r[1]);
-  b.x1 = I(r[2]);
-  b.y1 = I(r[3]);
-  b.hotkey = I(r[4]);
-  b.selected = flags & 1;
-  b.enter = flags & 2;
-  SplitButtonText(in.rest(), &b.icon, &b.label, &b.command);
-  ButtonCanvas canvas{t.raster(), t.graphics_text(), t.clipboard(), t.icons()};
-  t.buttons().Draw(canvas, b);
+  b.x0 = I(v[0]);
+  b.y0 = I(v[1]);
+  b.x1 = I(v[2]);
+  b.y1 = I(v[3]);
+  b.hotkey = I(v[4]);
+  b.selected = v[5] & 1;
+  b.enter = v[5] & 2;
+  SplitButtonText(in.text, &b.icon, &b.label, &b.command);
+  return b;
 }
-
-struct Entry {
-  char type;
-  Handler run;
-};
-
-// "#" (no more RIP) and the commands with no picture of their own (queries,
-// file transfers) are left out: they show nothing. Mouse fields show nothing
-// either, but the terminal keeps them.
-constexpr Entry kLevel0[] = {
-    {'w', TextWindowCmd},  {'v', ViewportCmd},     {'*', ResetWindowsCmd}, {'e', EraseWindowCmd},
-    {'E', EraseViewCmd},   {'H', HomeCmd},         {'>', EraseEolCmd},     {'g', GotoXYCmd},
-    {'c', ColorCmd},       {'Q', SetPaletteCmd},   {'a', OnePaletteCmd},   {'W', WriteModeCmd},
-    {'m', MoveCmd},        {'T', TextCmd},         {'@', TextXYCmd},       {'Y', FontStyleCmd},
-    {'X', PixelCmd},       {'L', LineCmd},         {'R', RectangleCmd},    {'B', BarCmd},
-    {'C', CircleCmd},      {'A', ArcCmd},          {'I', PieSliceCmd},     {'O', OvalArcCmd},
-    {'V', OvalArcCmd},     {'i', OvalPieSliceCmd}, {'o', FilledOvalCmd},   {'Z', BezierCmd},
-    {'P', PolygonCmd},     {'p', FilledPolygonCmd}, {'l', PolylineCmd},    {'F', FloodFillCmd},
-    {'=', LineStyleCmd},   {'S', FillStyleCmd},    {'s', FillPatternCmd},
-};
-
-// |1W (write the clipboard to an icon file) is left out too: a player
-// writes no files.
-constexpr Entry kLevel1[] = {
-    {'C', GetImageCmd},
-    {'P', PutImageCmd},
-    {'G', CopyRegionCmd},
-    {'T', BeginTextCmd},
-    {'t', RegionTextCmd},
-    {'E', EndTextCmd},
-    {'M', MouseCmd},
-    {'K', KillMouseCmd},
-    {'I', LoadIconCmd},
-    {'B', ButtonStyleCmd},
-    {'U', ButtonCmd},
-};
-
-template <std::size_t N>
-Handler Find(const Entry (&table)[N], char type) {
-  for (const Entry& e : table)
-    if (e.type == type) return e.run;
-  return nullptr;
-}
-
-}  // namespace
 
 void Terminal::Execute(const RipCommand& command) {
-  Handler run = nullptr;
-  if (command.level.empty()) run = Find(kLevel0, command.type);
-  else if (command.level == "1") run = Find(kLevel1, command.type);
-  if (run == nullptr) return;
-  Args in(command.args);
-  run(*this, in);
+  const Entry* e = EntryOf(command.level, command.type);
+  Arguments arguments;
+  if (e != nullptr && ReadArguments(e->layout, command.args, arguments, &points_)) e->run(*this, arguments);
 }
 
 }  // namespace glidebar::player

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/rip/survey.h"
 
-#include <array>
 #include <cstdlib>
 
 #include "player/files/folder.h"
-#include "player/icons/buttons.h"
-#include "player/icons/icons.h"
 #include "player/text/font_library.h"
 
 namespace glidebar::player {
 
-ScriptSurvey::ScriptSurvey() : lines_([this](std::string_view line, std::size_t bytes) { Line(line, bytes); }) {}
+ScriptSurvey::ScriptSurvey(const TerminalOptions& where)
+    : lines_([this](std::string_view line, std::size_t bytes) { Line(line, bytes); }),
+      icon_files_(IconFolder(where.icons_dir, std::getenv("RIPPLAY_ICONS"), where.script_dir)),
+      clipboard_{1, 1, {0}} {}
 
 void ScriptSurvey::Feed(std::string_view bytes) {
   tail_.Feed(bytes);
@@ -36,53 +36,32 @@ void ScriptSurvey::Text(std::string_view text) {
 // command it would drop needs nothing.
 void ScriptSurvey::Command(const RipCommand& command) {
   ++commands_;
-  Args in(command.args);
+  const Layout* layout = LayoutOf(command.level, command.type);
+  Arguments a;
+  if (layout == nullptr || !ReadArguments(*layout, command.args, a)) return;
   if (command.level.empty()) {
-    std::array<long, 4> style;
-    std::array<long, 2> at;
-    if (command.type == 'Y' && in.Read(style)) font_ = static_cast<int>(style[0]);
-    if (command.type == 'T') Text(in.rest());
-    if (command.type == '@' && in.Read(at)) Text(in.rest());
+    if (command.type == 'Y') font_ = static_cast<int>(a.v[0]);
+    if (command.type == 'T' || command.type == '@') Text(a.text);
     return;
   }
-  if (command.level != "1") return;
-  long v = 0, flags = 0;
   switch (command.type) {
-    case 't':
-      if (in.Next(1, v)) Text(in.rest());
-      break;
-    case 'I': {
-      std::array<long, 3> p;
-      if (in.Read(p) && in.Next(1, v) && in.Next(2, v) && p[2] <= 4 && !in.rest().empty())
-        icons_.insert(IconFileName(in.rest()));
-      break;
-    }
-    case 'B': {
-      constexpr int kWidths[14] = {2, 2, 2, 4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
-      for (int i = 0; i < 14; ++i) {
-        if (!in.Next(kWidths[i], v)) return;
-        if (i == 3) flags = v;
-      }
-      button_flags_ = static_cast<unsigned>(flags);
-      break;
-    }
-    case 'U': {
-      std::array<long, 5> r;
-      if (!in.Read(r) || !in.Next(1, v) || !in.Next(1, v)) return;
-      std::string icon, label, host_command;
-      SplitButtonText(in.rest(), &icon, &label, &host_command);
-      if (button_flags_ & kButtonIcon) {
-        icons_.insert(IconFileName(icon));
-        // The first button of an auto-stamped style makes the later ones
-        // copies of the clipboard.
-        if (button_flags_ & kButtonAutoStamp) button_flags_ = (button_flags_ & ~kButtonIcon) | kButtonClipboard;
-      }
-      Text(label);
-      break;
-    }
-    default:
-      break;
+    case 't': Text(a.text); break;
+    case 'I': icons_.insert(IconFileName(a.text)); break;
+    case 'B': style_ = ButtonStyleOf(a); break;
+    case 'U': ButtonCommand(a); break;
+    default: break;
   }
+}
+
+// A button's icon is what the play asks for; its label is drawn only on
+// a button that draws.
+void ScriptSurvey::ButtonCommand(const Arguments& arguments) {
+  const Button button = ButtonOf(arguments);
+  const ButtonBase base = BaseOf(icon_files_, style_, button, ShownSelected(style_, button), clipboard_);
+  if (base.icon_asked) icons_.insert(IconFileName(button.icon));
+  const bool drawn = base.kind != ButtonBase::kNone;
+  if (drawn) Text(button.label);
+  style_ = NextButtonStyle(style_, drawn);
 }
 
 std::vector<Needed> NeededFonts(const ScriptSurvey& survey, const TerminalOptions& options) {

@@ -12,15 +12,26 @@
 #include <string_view>
 #include <vector>
 
+#include "player/icons/buttons.h"
+#include "player/icons/icons.h"
+#include "player/raster/image.h"
+#include "player/rip/grammar.h"
 #include "player/rip/parse.h"
 #include "player/rip/sauce.h"
 #include "player/rip/terminal.h"
 
 namespace glidebar::player {
 
+// Commands are read through the terminal's table of layouts, and buttons
+// drawn in the style the button stage gives them, with their icons read
+// from the folder the terminal reads them from: an icon button draws, and
+// names its label's font and stamps an auto-stamped style, only when its
+// icon can be read. The survey keeps no screen: the viewport is taken to be
+// on and the clipboard to hold an image.
 class ScriptSurvey {
  public:
-  ScriptSurvey();
+  // A survey whose icons are read where a terminal with `where` reads them.
+  explicit ScriptSurvey(const TerminalOptions& where = {});
   ScriptSurvey(const ScriptSurvey&) = delete;
   ScriptSurvey& operator=(const ScriptSurvey&) = delete;
 
@@ -45,6 +56,7 @@ class ScriptSurvey {
  private:
   void Line(std::string_view line, std::size_t bytes);
   void Command(const RipCommand& command);
+  void ButtonCommand(const Arguments& arguments);
   void Text(std::string_view text);
 
   LineSplitter lines_;
@@ -52,8 +64,10 @@ class ScriptSurvey {
   SauceTail tail_;
   std::uint64_t played_bytes_ = 0;
   long commands_ = 0;
-  int font_ = 0;                // as `|Y` last set it
-  unsigned button_flags_ = 0;   // as `|1B` last set them
+  int font_ = 0;         // as `|Y` last set it
+  ButtonStyle style_;    // as `|1B` set it and the buttons since changed it
+  IconLibrary icon_files_;
+  Image clipboard_;      // some image, for clipboard buttons
   std::set<int> fonts_;
   std::set<std::string> icons_;
 };

@@ -4,7 +4,8 @@
 // turned into that drawing.
 //
 // terminal.cc takes lines apart into text and commands; commands.cc holds
-// one handler per command, so each command's drawing is found in one place.
+// one handler per command beside the layout of its arguments (grammar.h),
+// so each command's reading and drawing are found in one place.
 #ifndef GLIDEBAR_PLAYER_RIP_TERMINAL_H_
 #define GLIDEBAR_PLAYER_RIP_TERMINAL_H_
 

@@ -146,7 +146,8 @@ ScriptInfo ReadScriptInfo(const Options& options, const std::string& script, Rep
     report.Error(script, info.error);
     return info;
   }
-  ScriptSurvey survey;
+  const TerminalOptions where = TerminalOptionsFor(options, script, installed_fonts_dir);
+  ScriptSurvey survey(where);
   std::string chunk(kChunk, '\0');
   for (;;) {
     const long got = in.Read(chunk.data(), chunk.size());
@@ -169,7 +170,6 @@ ScriptInfo ReadScriptInfo(const Options& options, const std::string& script, Rep
   info.file_bytes = survey.End().size;
   info.commands = survey.commands();
   info.play_seconds = static_cast<double>(info.bytes) * options.Clock().seconds_per_byte;
-  const TerminalOptions where = TerminalOptionsFor(options, script, installed_fonts_dir);
   info.fonts = NeededFonts(survey, where);
   info.icons = NeededIcons(survey, where);
   return info;
