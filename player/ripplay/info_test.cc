@@ -284,7 +284,8 @@ TEST(PublishedArtTest, InfoOfABatch) {
 }
 
 // JSON for archive tools: every string escaped, the record's code page 437
-// as UTF-8, a file name that is not UTF-8 made so, a warning kept.
+// as UTF-8, a file name that is not UTF-8 made so, DEL and a C1 control
+// escaped as the other controls are, a warning kept.
 TEST(PublishedArtTest, InfoJsonEscapes) {
   TempDir dir;
   SauceFields f = Nap();
@@ -292,13 +293,13 @@ TEST(PublishedArtTest, InfoJsonEscapes) {
   f.author = "\xC9\xCD\xBB \x01";
   f.date = "1999\t725";
   f.comments = 1;
-  const std::string name = "q\"\\\x01\xFF.rip";
+  const std::string name = "q\"\\\x01\xFF\x7F\xC2\x9B.rip";
   WriteFile(dir / name, kArt + "\x1A" + CommentBlock({"tab\there"}) + SauceRecord(f));
   ToolResult r = RunIn(dir, {"--info=json", "--speed", "0.6", name});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(",\"speed\":0.6,"), std::string::npos) << r.out;
   const std::string expected_start =
-      "[\n{\"file\":\"q\\\"\\\\\\u0001\xEF\xBF\xBD.rip\",\"sauce\":{\"title\":\"say \\\"hi\\\" \\\\ café\","
+      "[\n{\"file\":\"q\\\"\\\\\\u0001\xEF\xBF\xBD\\u007f\\u009b.rip\",\"sauce\":{\"title\":\"say \\\"hi\\\" \\\\ café\","
       "\"author\":\"╔═╗ ☺\",\"group\":\"poffelipoff\",\"date\":null,\"comments\":[\"tab○here\"],";
   EXPECT_EQ(r.out.substr(0, expected_start.size()), expected_start) << r.out;
   EXPECT_NE(r.out.find(",\"warnings\":[\"SAUCE record: date '1999○725' ignored, not CCYYMMDD\"]}\n]\n"),

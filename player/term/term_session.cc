@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "player/text/safe_text.h"
+
 extern char** environ;
 
 namespace glidebar::player {
@@ -31,24 +33,22 @@ int MillisUntil(std::chrono::steady_clock::time_point t) {
 // The sooner of two poll timeouts, where -1 is none.
 int Sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
-// `text` as one line of at most `cols` characters: controls shown as
-// spaces, the rest padded with spaces.
+// `text` as one line of at most `cols` characters: controls (C1 too)
+// shown as spaces, each byte of no well-formed UTF-8 character as `?`,
+// the rest padded with spaces.
 std::string StatusLine(const std::string& text, int cols) {
   std::string line;
   int shown = 0;
   for (std::size_t i = 0; i < text.size() && shown < cols;) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    len = std::min(len, text.size() - i);
-    if (c < 0x20 || c == 0x7f) {
+    const std::size_t start = i;
+    const char32_t c = NextCharacter(text, i);
+    if (c < 0x20 || (c >= 0x7f && c < 0xA0)) {
       line += ' ';
-    } else if (c >= 0x80 && c < 0xC0) {
-      line += '?';  // a stray continuation byte
-      len = 1;
+    } else if (c == kNotUtf8) {
+      line += '?';  // a byte of no well-formed character: never what follows it
     } else {
-      line.append(text, i, len);
+      line.append(text, start, i - start);
     }
-    i += len;
     ++shown;
   }
   line.append(static_cast<std::size_t>(cols - shown), ' ');

@@ -68,12 +68,11 @@ class ScriptPlay {
   Next Run();
 
  private:
-  // Passes on the fonts the play found nowhere, once.
+  // Passes on the fonts the play found nowhere (often none), once.
   void SayMissingFonts() {
     if (!terminal_ || said_fonts_) return;
     said_fonts_ = true;
-    if (options_.missing_fonts && !terminal_->missing_fonts().empty())
-      options_.missing_fonts(script_.name, terminal_->missing_fonts());
+    if (options_.missing_fonts) options_.missing_fonts(script_.name, terminal_->missing_fonts());
   }
   void Restart();
   // The bytes that have arrived by `now`.

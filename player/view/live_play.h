@@ -56,8 +56,8 @@ struct LiveOptions {
   // Receives each warning about a script (a broken font, an icon not
   // found) with its kind, as the terminal gives them.
   std::function<void(const std::string& script, std::string_view kind, const std::string& message)> warn;
-  // Receives the stroked fonts found nowhere, when a script's play ends or
-  // is left.
+  // Receives the stroked fonts found nowhere (often none) when a script's
+  // play ends or is left, once each play: the time to tell its warnings.
   std::function<void(const std::string& script, const std::vector<std::string>& fonts)> missing_fonts;
 };
 
