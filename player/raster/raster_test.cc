@@ -93,6 +93,15 @@ TEST(RasterTest, CirclesAndOvals) {
       // r = 77, y radius 59: at x = 10 the point with the smaller error
       // against the ellipse is one row down (a midpoint rule stays on top).
       {"least error", "|C2S2S25", {{109, 41, 15}, {110, 41, 0}, {110, 42, 15}, {23, 100, 15}}},
+      // A tall oval is traced from its flat top down its steep sides: rx 4,
+      // ry 14 at (90,178) has three pixels on its top row and the corners
+      // beside them, where a trace up from the side axis ends one row lower.
+      {"tall oval from the top", "|O2I4Y00A0040E",
+       {{89, 164, 15}, {90, 164, 15}, {91, 164, 15}, {88, 165, 15}, {89, 165, 0}, {92, 191, 15}, {91, 191, 0}}},
+      // rx 1, ry 25 at (50,50): both sides run up to row 26, the top is one
+      // pixel; traced from the side, the middle column filled rows 32 down.
+      {"tall thin oval keeps its sides", "|O1E1E00A0010P",
+       {{50, 25, 15}, {49, 26, 15}, {51, 26, 15}, {51, 43, 15}, {50, 32, 0}, {50, 75, 15}}},
       {"radius 0 is a diamond", "|C0A0A00", {{9, 10, 15}, {11, 10, 15}, {10, 9, 15}, {10, 11, 15}, {10, 10, 0}}},
       {"arc from start to end", "|A1E1E00500A", {{60, 50, 15}, {50, 43, 15}, {40, 50, 15}, {50, 57, 0}}},
       {"equal angles draw nothing", "|A1E1E20200A|I3C1E20200A", {{53, 43, 0}, {120, 50, 0}}},

@@ -109,9 +109,11 @@ class SweepTest {
 // The pixels of a thin ellipse, a quarter of it: visit(x, y) for x, y >= 0,
 // in order round the quarter. Each step keeps, of the two pixels it may go
 // to, the one whose error against the ellipse's equation is smaller. The
-// trace starts at the end of the shorter axis, where the curve is flattest
-// against its own axis, and turns where the slope passes 1; a circle is
-// traced over an eighth and mirrored.
+// trace starts at the top, (0, ry), steps along x while the curve is
+// flatter than 1 and then down y, whichever axis is the longer: a tall
+// ellipse too is traced from its flat top, as the terminal draws it, so its
+// steep sides keep the outer column to the end. A circle is traced over an
+// eighth and mirrored.
 template <typename Visit>
 void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
   const std::int64_t a2 = rx * rx, b2 = ry * ry;
@@ -126,34 +128,20 @@ void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
     e = wins ? diagonal : straight;
     return wins;
   };
-  if (rx >= ry) {
-    std::int64_t x = 0, y = ry;
-    // Along x, while the curve is flatter than 1 (always, for a circle's
-    // eighth, which is then mirrored).
-    for (; rx == ry ? x <= y : b2 * x <= a2 * y; ++x) {
-      emit(x, y);
-      if (rx == ry) emit(y, x);
-      const std::int64_t along = e + b2 * (2 * x + 1);
-      if (diagonal_wins(along, along + a2 * (1 - 2 * y))) --y;
-    }
-    if (rx == ry) return;
-    for (; y >= 0; --y) {
-      emit(x, y);
-      const std::int64_t down = e + a2 * (1 - 2 * y);
-      if (diagonal_wins(down, down + b2 * (2 * x + 1))) ++x;
-    }
-  } else {
-    std::int64_t x = rx, y = 0;
-    for (; b2 * x >= a2 * y; ++y) {
-      emit(x, y);
-      const std::int64_t up = e + a2 * (2 * y + 1);
-      if (diagonal_wins(up, up + b2 * (1 - 2 * x))) --x;
-    }
-    for (; x >= 0; --x) {
-      emit(x, y);
-      const std::int64_t in = e + b2 * (1 - 2 * x);
-      if (diagonal_wins(in, in + a2 * (2 * y + 1))) ++y;
-    }
+  std::int64_t x = 0, y = ry;
+  // Along x, while the curve is flatter than 1 (always, for a circle's
+  // eighth, which is then mirrored).
+  for (; rx == ry ? x <= y : b2 * x <= a2 * y; ++x) {
+    emit(x, y);
+    if (rx == ry) emit(y, x);
+    const std::int64_t along = e + b2 * (2 * x + 1);
+    if (diagonal_wins(along, along + a2 * (1 - 2 * y))) --y;
+  }
+  if (rx == ry) return;
+  for (; y >= 0; --y) {
+    emit(x, y);
+    const std::int64_t down = e + a2 * (1 - 2 * y);
+    if (diagonal_wins(down, down + b2 * (2 * x + 1))) ++x;
   }
 }
 
