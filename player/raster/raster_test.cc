@@ -119,6 +119,19 @@ TEST(RasterTest, ThickArcs) {
       // (53,41) (50,41) (50,40) (49,41), make a spot four rows deep.
       {"oval arc", "|=00000003|V1E1E00500A0A",
        {{50, 38, 0}, {50, 39, 15}, {50, 42, 15}, {50, 43, 0}, {40, 50, 15}, {60, 50, 15}, {50, 60, 0}}},
+      // r = 250 (y radius 193) at (320,175), 124 to 125 degrees: with the
+      // sine cut to 15 bits the first point is 159 up, (180,16), not 160.004
+      // up, so the thick segment starts a row lower; the pie slice's radius
+      // runs to it too.
+      {"points from a 15-bit sine", "|=00000003|A8W4V3G3H6Y",
+       {{180, 14, 0}, {178, 15, 0}, {179, 15, 15}, {180, 17, 15}, {176, 18, 15}}},
+      // A radius of 0 stays 0 in the chain: r = 1 (y radius 0) is a 3 x 3
+      // block, an oval 0 wide a 3-wide upright bar.
+      {"thick circle of y radius 0", "|=00000003|C1E1E01",
+       {{49, 49, 15}, {51, 51, 15}, {50, 48, 0}, {48, 50, 0}, {50, 52, 0}}},
+      {"thick oval of x radius 0", "|=00000003|O1E1E00A00003",
+       {{49, 47, 15}, {51, 53, 15}, {48, 50, 0}, {52, 50, 0}, {50, 46, 0}}},
+      {"pie radius to the same point", "|S0000|I8W4V3G3H6Y", {{181, 17, 15}, {182, 17, 0}, {187, 24, 15}, {188, 24, 0}}},
       // A thick pie slice widens each pixel of its thin arc: rows 223 to 225
       // above the top of r = 29 (y radius 22) at (324,246), with the fill
       // right below.

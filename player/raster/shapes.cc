@@ -34,12 +34,16 @@ int BezierCoordinate(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_
   return static_cast<int>((j * j * j * a + 3 * j * j * i * b + 3 * j * i * i * c + i * i * i * d) / (n * n * n));
 }
 
-// Sine of a whole number of degrees, exact where it is a simple fraction
-// (0, 1/2, 1), so a point at 30 degrees lands where the terminal puts it.
+// Sine of a whole number of degrees as the terminal holds it: 15 bits of
+// fraction, each value cut down to a multiple of 1/32768, so a point whose
+// exact offset lies just past a whole number falls short of it (r 250's
+// point at 124 degrees is 159 up, not 160.004). Simple fractions (0, 1/2,
+// 1) are exact, so the point at 30 degrees lands on its row.
 double SinDeg(int a) {
   static const std::array<double, 91> table = [] {
     std::array<double, 91> t{};
-    for (int i = 0; i <= 90; ++i) t[static_cast<std::size_t>(i)] = std::sin(i * kPi / 180.0);
+    for (int i = 0; i <= 90; ++i)
+      t[static_cast<std::size_t>(i)] = std::floor(std::sin(i * kPi / 180.0) * 32768) / 32768;
     t[0] = 0, t[30] = 0.5, t[90] = 1;
     return t;
   }();
@@ -190,12 +194,13 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, 
   SolidCopy([&] {
     if (thickness_ >= 3 && thick == ThickArc::kChain) {
       // A chain of thick lines through the arc's points at every whole
-      // degree; with both radii 0 there is nothing to draw.
+      // degree, on the radii as given: a radius of 0 keeps every point on
+      // the other axis (r 1, y radius 0, is a 3 x 3 block); with both 0
+      // there is nothing to draw.
       if (rx == 0 && ry == 0) return;
-      const int ax = std::max(rx, 1), ay = std::max(ry, 1);
-      Point from = ArcVertex(cx, cy, ax, ay, sweep.start);
+      Point from = ArcVertex(cx, cy, rx, ry, sweep.start);
       for (int a = sweep.start + 1; a <= sweep.end; ++a) {
-        const Point to = ArcVertex(cx, cy, ax, ay, a);
+        const Point to = ArcVertex(cx, cy, rx, ry, a);
         Line(from.first, from.second, to.first, to.second);
         from = to;
       }
