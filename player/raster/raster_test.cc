@@ -104,6 +104,11 @@ TEST(RasterTest, CirclesAndOvals) {
        {{50, 25, 15}, {49, 26, 15}, {51, 26, 15}, {51, 43, 15}, {50, 32, 0}, {50, 75, 15}}},
       {"radius 0 is a diamond", "|C0A0A00", {{9, 10, 15}, {11, 10, 15}, {10, 9, 15}, {10, 11, 15}, {10, 10, 0}}},
       {"arc from start to end", "|A1E1E00500A", {{60, 50, 15}, {50, 43, 15}, {40, 50, 15}, {50, 57, 0}}},
+      // r = 6 (y radius 4) at (40,35), 32 to 130 degrees: the sweep's edges
+      // run through the corners (5,2) and (-4,3), so the end pixels on them,
+      // (45,33) and (36,32), are drawn though their own angles (31.0, 131.6)
+      // are just outside; the next pixels round are not.
+      {"arc ends on its corners", "|A140Z0W3M06", {{45, 33, 15}, {36, 32, 15}, {46, 34, 0}, {35, 33, 0}, {40, 31, 15}}},
       {"equal angles draw nothing", "|A1E1E20200A|I3C1E20200A", {{53, 43, 0}, {120, 50, 0}}},
   });
 }

@@ -88,26 +88,34 @@ struct Span {
   std::int64_t lo, hi;
 };
 
-// Which points of an ellipse lie on a sweep, by their angle on the
-// ellipse's circle: the half-plane tests of the sweep's two edges, ends
-// included, with no trigonometry per point.
+// Which points of an ellipse lie on a sweep: the half-plane tests of the
+// sweep's two edges, ends included, where each edge runs from the centre
+// through the point the terminal places at that angle (ArcVertex), so an
+// arc's end pixels reach the corner a pie slice's radius ends at. Where
+// that point is the centre itself (radii of 1), the edge keeps the angle.
 class SweepTest {
  public:
   SweepTest(const Sweep& s, int rx, int ry)
-      : full_(s.Full()), narrow_(s.end - s.start <= 180), kx_(std::max(ry, 1)), ky_(std::max(rx, 1)),
-        sx_(CosDeg(s.start)), sy_(SinDeg(s.start)), ex_(CosDeg(s.end)), ey_(SinDeg(s.end)) {}
+      : full_(s.Full()), narrow_(s.end - s.start <= 180), start_(Edge(s.start, rx, ry)), end_(Edge(s.end, rx, ry)) {}
   // (x, y) with y upwards.
   bool operator()(int x, int y) const {
     if (full_) return true;
-    const double ux = double(x) * kx_, uy = double(y) * ky_;
-    const double after_start = sx_ * uy - sy_ * ux, before_end = ux * ey_ - uy * ex_;
+    const double after_start = start_.x * y - start_.y * x, before_end = x * end_.y - y * end_.x;
     if (narrow_) return after_start >= 0 && before_end >= 0;
     return after_start >= 0 || before_end >= 0;
   }
 
  private:
+  struct Direction {
+    double x, y;
+  };
+  static Direction Edge(int angle, int rx, int ry) {
+    const Point v = ArcVertex(0, 0, rx, ry, angle);
+    if (v.first != 0 || v.second != 0) return {double(v.first), double(-v.second)};
+    return {CosDeg(angle) * rx, SinDeg(angle) * ry};
+  }
   bool full_, narrow_;
-  double kx_, ky_, sx_, sy_, ex_, ey_;
+  Direction start_, end_;
 };
 
 // The pixels of a thin ellipse, a quarter of it: visit(x, y) for x, y >= 0,
