@@ -136,6 +136,12 @@ TEST(RasterTest, ThickArcs) {
        {{49, 49, 15}, {51, 51, 15}, {50, 48, 0}, {48, 50, 0}, {50, 52, 0}}},
       {"thick oval of x radius 0", "|=00000003|O1E1E00A00003",
        {{49, 47, 15}, {51, 53, 15}, {48, 50, 0}, {52, 50, 0}, {50, 46, 0}}},
+      // r = 4 (y radius 3) at (60,30): from 15 to 19 degrees every point is
+      // (63,30), then (63,29) to 25. The repeats before the first step draw
+      // nothing, those after it a thick dot at (63,29), up to row 28.
+      {"repeated points before and after a step", "|=00000003|A1O0U0F0P04",
+       {{63, 28, 15}, {62, 29, 15}, {64, 30, 15}, {63, 31, 0}}},
+      {"an arc on one point draws nothing", "|=00000003|A5U0U0K0U04", {{213, 29, 0}, {213, 30, 0}, {213, 28, 0}}},
       {"pie radius to the same point", "|S0000|I8W4V3G3H6Y", {{181, 17, 15}, {182, 17, 0}, {187, 24, 15}, {188, 24, 0}}},
       // A thick pie slice widens each pixel of its thin arc: rows 223 to 225
       // above the top of r = 29 (y radius 22) at (324,246), with the fill

@@ -206,9 +206,15 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, 
       // the other axis (r 1, y radius 0, is a 3 x 3 block); with both 0
       // there is nothing to draw.
       if (rx == 0 && ry == 0) return;
+      // Steps to the same point draw nothing until the chain has first
+      // moved (an arc whose points all coincide draws nothing at all);
+      // after that each is a thick dot, which reaches a row above and below.
       Point from = ArcVertex(cx, cy, rx, ry, sweep.start);
+      bool moved = false;
       for (int a = sweep.start + 1; a <= sweep.end; ++a) {
         const Point to = ArcVertex(cx, cy, rx, ry, a);
+        if (to == from && !moved) continue;
+        moved = true;
         Line(from.first, from.second, to.first, to.second);
         from = to;
       }
