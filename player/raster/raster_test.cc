@@ -93,8 +93,22 @@ TEST(RasterTest, CirclesAndOvals) {
       // r = 77, y radius 59: at x = 10 the point with the smaller error
       // against the ellipse is one row down (a midpoint rule stays on top).
       {"least error", "|C2S2S25", {{109, 41, 15}, {110, 41, 0}, {110, 42, 15}, {23, 100, 15}}},
+      // A tall oval is traced from its flat top down its steep sides: rx 4,
+      // ry 14 at (90,178) has three pixels on its top row and the corners
+      // beside them, where a trace up from the side axis ends one row lower.
+      {"tall oval from the top", "|O2I4Y00A0040E",
+       {{89, 164, 15}, {90, 164, 15}, {91, 164, 15}, {88, 165, 15}, {89, 165, 0}, {92, 191, 15}, {91, 191, 0}}},
+      // rx 1, ry 25 at (50,50): both sides run up to row 26, the top is one
+      // pixel; traced from the side, the middle column filled rows 32 down.
+      {"tall thin oval keeps its sides", "|O1E1E00A0010P",
+       {{50, 25, 15}, {49, 26, 15}, {51, 26, 15}, {51, 43, 15}, {50, 32, 0}, {50, 75, 15}}},
       {"radius 0 is a diamond", "|C0A0A00", {{9, 10, 15}, {11, 10, 15}, {10, 9, 15}, {10, 11, 15}, {10, 10, 0}}},
       {"arc from start to end", "|A1E1E00500A", {{60, 50, 15}, {50, 43, 15}, {40, 50, 15}, {50, 57, 0}}},
+      // r = 6 (y radius 4) at (40,35), 32 to 130 degrees: the sweep's edges
+      // run through the corners (5,2) and (-4,3), so the end pixels on them,
+      // (45,33) and (36,32), are drawn though their own angles (31.0, 131.6)
+      // are just outside; the next pixels round are not.
+      {"arc ends on its corners", "|A140Z0W3M06", {{45, 33, 15}, {36, 32, 15}, {46, 34, 0}, {35, 33, 0}, {40, 31, 15}}},
       {"equal angles draw nothing", "|A1E1E20200A|I3C1E20200A", {{53, 43, 0}, {120, 50, 0}}},
   });
 }
@@ -110,6 +124,25 @@ TEST(RasterTest, ThickArcs) {
       // (53,41) (50,41) (50,40) (49,41), make a spot four rows deep.
       {"oval arc", "|=00000003|V1E1E00500A0A",
        {{50, 38, 0}, {50, 39, 15}, {50, 42, 15}, {50, 43, 0}, {40, 50, 15}, {60, 50, 15}, {50, 60, 0}}},
+      // r = 250 (y radius 193) at (320,175), 124 to 125 degrees: with the
+      // sine cut to 15 bits the first point is 159 up, (180,16), not 160.004
+      // up, so the thick segment starts a row lower; the pie slice's radius
+      // runs to it too.
+      {"points from a 15-bit sine", "|=00000003|A8W4V3G3H6Y",
+       {{180, 14, 0}, {178, 15, 0}, {179, 15, 15}, {180, 17, 15}, {176, 18, 15}}},
+      // A radius of 0 stays 0 in the chain: r = 1 (y radius 0) is a 3 x 3
+      // block, an oval 0 wide a 3-wide upright bar.
+      {"thick circle of y radius 0", "|=00000003|C1E1E01",
+       {{49, 49, 15}, {51, 51, 15}, {50, 48, 0}, {48, 50, 0}, {50, 52, 0}}},
+      {"thick oval of x radius 0", "|=00000003|O1E1E00A00003",
+       {{49, 47, 15}, {51, 53, 15}, {48, 50, 0}, {52, 50, 0}, {50, 46, 0}}},
+      // r = 4 (y radius 3) at (60,30): from 15 to 19 degrees every point is
+      // (63,30), then (63,29) to 25. The repeats before the first step draw
+      // nothing, those after it a thick dot at (63,29), up to row 28.
+      {"repeated points before and after a step", "|=00000003|A1O0U0F0P04",
+       {{63, 28, 15}, {62, 29, 15}, {64, 30, 15}, {63, 31, 0}}},
+      {"an arc on one point draws nothing", "|=00000003|A5U0U0K0U04", {{213, 29, 0}, {213, 30, 0}, {213, 28, 0}}},
+      {"pie radius to the same point", "|S0000|I8W4V3G3H6Y", {{181, 17, 15}, {182, 17, 0}, {187, 24, 15}, {188, 24, 0}}},
       // A thick pie slice widens each pixel of its thin arc: rows 223 to 225
       // above the top of r = 29 (y radius 22) at (324,246), with the fill
       // right below.

@@ -34,12 +34,16 @@ int BezierCoordinate(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_
   return static_cast<int>((j * j * j * a + 3 * j * j * i * b + 3 * j * i * i * c + i * i * i * d) / (n * n * n));
 }
 
-// Sine of a whole number of degrees, exact where it is a simple fraction
-// (0, 1/2, 1), so a point at 30 degrees lands where the terminal puts it.
+// Sine of a whole number of degrees as the terminal holds it: 15 bits of
+// fraction, each value cut down to a multiple of 1/32768, so a point whose
+// exact offset lies just past a whole number falls short of it (r 250's
+// point at 124 degrees is 159 up, not 160.004). Simple fractions (0, 1/2,
+// 1) are exact, so the point at 30 degrees lands on its row.
 double SinDeg(int a) {
   static const std::array<double, 91> table = [] {
     std::array<double, 91> t{};
-    for (int i = 0; i <= 90; ++i) t[static_cast<std::size_t>(i)] = std::sin(i * kPi / 180.0);
+    for (int i = 0; i <= 90; ++i)
+      t[static_cast<std::size_t>(i)] = std::floor(std::sin(i * kPi / 180.0) * 32768) / 32768;
     t[0] = 0, t[30] = 0.5, t[90] = 1;
     return t;
   }();
@@ -84,34 +88,44 @@ struct Span {
   std::int64_t lo, hi;
 };
 
-// Which points of an ellipse lie on a sweep, by their angle on the
-// ellipse's circle: the half-plane tests of the sweep's two edges, ends
-// included, with no trigonometry per point.
+// Which points of an ellipse lie on a sweep: the half-plane tests of the
+// sweep's two edges, ends included, where each edge runs from the centre
+// through the point the terminal places at that angle (ArcVertex), so an
+// arc's end pixels reach the corner a pie slice's radius ends at. Where
+// that point is the centre itself (radii of 1), the edge keeps the angle.
 class SweepTest {
  public:
   SweepTest(const Sweep& s, int rx, int ry)
-      : full_(s.Full()), narrow_(s.end - s.start <= 180), kx_(std::max(ry, 1)), ky_(std::max(rx, 1)),
-        sx_(CosDeg(s.start)), sy_(SinDeg(s.start)), ex_(CosDeg(s.end)), ey_(SinDeg(s.end)) {}
+      : full_(s.Full()), narrow_(s.end - s.start <= 180), start_(Edge(s.start, rx, ry)), end_(Edge(s.end, rx, ry)) {}
   // (x, y) with y upwards.
   bool operator()(int x, int y) const {
     if (full_) return true;
-    const double ux = double(x) * kx_, uy = double(y) * ky_;
-    const double after_start = sx_ * uy - sy_ * ux, before_end = ux * ey_ - uy * ex_;
+    const double after_start = start_.x * y - start_.y * x, before_end = x * end_.y - y * end_.x;
     if (narrow_) return after_start >= 0 && before_end >= 0;
     return after_start >= 0 || before_end >= 0;
   }
 
  private:
+  struct Direction {
+    double x, y;
+  };
+  static Direction Edge(int angle, int rx, int ry) {
+    const Point v = ArcVertex(0, 0, rx, ry, angle);
+    if (v.first != 0 || v.second != 0) return {double(v.first), double(-v.second)};
+    return {CosDeg(angle) * rx, SinDeg(angle) * ry};
+  }
   bool full_, narrow_;
-  double kx_, ky_, sx_, sy_, ex_, ey_;
+  Direction start_, end_;
 };
 
 // The pixels of a thin ellipse, a quarter of it: visit(x, y) for x, y >= 0,
 // in order round the quarter. Each step keeps, of the two pixels it may go
 // to, the one whose error against the ellipse's equation is smaller. The
-// trace starts at the end of the shorter axis, where the curve is flattest
-// against its own axis, and turns where the slope passes 1; a circle is
-// traced over an eighth and mirrored.
+// trace starts at the top, (0, ry), steps along x while the curve is
+// flatter than 1 and then down y, whichever axis is the longer: a tall
+// ellipse too is traced from its flat top, as the terminal draws it, so its
+// steep sides keep the outer column to the end. A circle is traced over an
+// eighth and mirrored.
 template <typename Visit>
 void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
   const std::int64_t a2 = rx * rx, b2 = ry * ry;
@@ -126,34 +140,20 @@ void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
     e = wins ? diagonal : straight;
     return wins;
   };
-  if (rx >= ry) {
-    std::int64_t x = 0, y = ry;
-    // Along x, while the curve is flatter than 1 (always, for a circle's
-    // eighth, which is then mirrored).
-    for (; rx == ry ? x <= y : b2 * x <= a2 * y; ++x) {
-      emit(x, y);
-      if (rx == ry) emit(y, x);
-      const std::int64_t along = e + b2 * (2 * x + 1);
-      if (diagonal_wins(along, along + a2 * (1 - 2 * y))) --y;
-    }
-    if (rx == ry) return;
-    for (; y >= 0; --y) {
-      emit(x, y);
-      const std::int64_t down = e + a2 * (1 - 2 * y);
-      if (diagonal_wins(down, down + b2 * (2 * x + 1))) ++x;
-    }
-  } else {
-    std::int64_t x = rx, y = 0;
-    for (; b2 * x >= a2 * y; ++y) {
-      emit(x, y);
-      const std::int64_t up = e + a2 * (2 * y + 1);
-      if (diagonal_wins(up, up + b2 * (1 - 2 * x))) --x;
-    }
-    for (; x >= 0; --x) {
-      emit(x, y);
-      const std::int64_t in = e + b2 * (1 - 2 * x);
-      if (diagonal_wins(in, in + a2 * (2 * y + 1))) ++y;
-    }
+  std::int64_t x = 0, y = ry;
+  // Along x, while the curve is flatter than 1 (always, for a circle's
+  // eighth, which is then mirrored).
+  for (; rx == ry ? x <= y : b2 * x <= a2 * y; ++x) {
+    emit(x, y);
+    if (rx == ry) emit(y, x);
+    const std::int64_t along = e + b2 * (2 * x + 1);
+    if (diagonal_wins(along, along + a2 * (1 - 2 * y))) --y;
+  }
+  if (rx == ry) return;
+  for (; y >= 0; --y) {
+    emit(x, y);
+    const std::int64_t down = e + a2 * (1 - 2 * y);
+    if (diagonal_wins(down, down + b2 * (2 * x + 1))) ++x;
   }
 }
 
@@ -202,12 +202,19 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, 
   SolidCopy([&] {
     if (thickness_ >= 3 && thick == ThickArc::kChain) {
       // A chain of thick lines through the arc's points at every whole
-      // degree; with both radii 0 there is nothing to draw.
+      // degree, on the radii as given: a radius of 0 keeps every point on
+      // the other axis (r 1, y radius 0, is a 3 x 3 block); with both 0
+      // there is nothing to draw.
       if (rx == 0 && ry == 0) return;
-      const int ax = std::max(rx, 1), ay = std::max(ry, 1);
-      Point from = ArcVertex(cx, cy, ax, ay, sweep.start);
+      // Steps to the same point draw nothing until the chain has first
+      // moved (an arc whose points all coincide draws nothing at all);
+      // after that each is a thick dot, which reaches a row above and below.
+      Point from = ArcVertex(cx, cy, rx, ry, sweep.start);
+      bool moved = false;
       for (int a = sweep.start + 1; a <= sweep.end; ++a) {
-        const Point to = ArcVertex(cx, cy, ax, ay, a);
+        const Point to = ArcVertex(cx, cy, rx, ry, a);
+        if (to == from && !moved) continue;
+        moved = true;
         Line(from.first, from.second, to.first, to.second);
         from = to;
       }
