@@ -38,6 +38,30 @@ TEST(RasterTest, BezierPointsAreTruncated) {
       // 7.9999... for y and truncates it a row up, to (7,7).
       {"a point on a whole number stays on it", "|Z000100010U0S0U0S03",
        {{0, 1, 15}, {7, 8, 15}, {7, 7, 0}, {22, 21, 15}, {30, 28, 15}}},
+      // A column at x 575 from row 125 up to 121, 100 segments: the weights
+      // summed in floating point come to a hair under 1 at a point on row
+      // 121, which truncates to column 574.
+      {"points worked in floating point", "|c01|ZFZ3HFZ3HFZ3DFZ3D2S",
+       {{575, 125, 1}, {574, 124, 1}, {574, 121, 1}, {574, 122, 0}, {575, 121, 1}}},
+      // An S from (400,100) to (520,100), six segments: t summed five times
+      // is a little under 5/6, so the fifth point is (499,77), not (500,77),
+      // and the curve closes with a line from (519,99) to its end.
+      {"t summed step by step", "|ZB42SC850DC0KEG2S06",
+       {{499, 77, 15}, {500, 77, 0}, {502, 80, 15}, {503, 80, 0}, {519, 99, 15}, {520, 100, 15}}},
+  });
+}
+
+TEST(RasterTest, BezierSegmentsAndEnds) {
+  Check({
+      // A thick curve straight up from (50,100) to (50,40): its ends are also
+      // drawn as points of a thick line, which reach a pixel past them.
+      {"thick steep curve's ends", "|=00000003|Z1E2S1E281E1O1E1401",
+       {{49, 70, 15}, {51, 70, 15}, {50, 39, 15}, {50, 101, 15}, {50, 102, 0}, {49, 101, 0}, {50, 38, 0}}},
+      // A level curve from (200,100) to (320,100) in the centre-line
+      // pattern, four segments: each runs back from its right end, so the
+      // pattern begins, three pixels off, at x 230, 260, 290 and 320.
+      {"level segment's pattern", "|=02000001|Z5K2S6O2S7S2S8W2S04",
+       {{200, 100, 15}, {204, 100, 15}, {205, 100, 0}, {208, 100, 15}, {228, 100, 0}, {229, 100, 0}, {230, 100, 15}}},
   });
 }
 
