@@ -30,8 +30,9 @@ constexpr double kViewerMedianFloor = 99.85;
 constexpr double kTerminalMedianFloor = 99.98;
 // Every terminal screenshot is matched but for a few dozen pixels.
 constexpr double kTerminalFloor = 99.9;
-// No corpus file falls below 95 % against the viewer.
-constexpr int kMostFilesBelow95 = 0;
+// One corpus file falls below 95 % against the viewer: FIERO, a red car
+// the terminal draws, where the viewer floods a grey fill over it.
+constexpr int kMostFilesBelow95 = 1;
 
 // The packs have no screenshots of the terminal. Below 95 % against the
 // viewer: KRL-SLS1 (pie slices the viewer fills by a flood that leaks out of
