@@ -136,17 +136,6 @@ class Raster {
       const int sx0 = std::max(x0 + view_.x0, view_.x0), sx1 = std::min(x1 + view_.x0, view_.x1);
       if (sx0 <= sx1) plotter_.SetRun(sx0, sx1, sy, color_, xor_);
     }
-    // A pixel of a line three pixels wide, across its major axis.
-    void Thick(int x, int y, bool steep) {
-      Plot(x, y);
-      if (steep) {
-        Plot(x - 1, y);
-        Plot(x + 1, y);
-      } else {
-        Plot(x, y - 1);
-        Plot(x, y + 1);
-      }
-    }
 
    private:
     Screen::Plotter plotter_;
@@ -156,6 +145,9 @@ class Raster {
     bool xor_;
   };
 
+  // A line one pixel thick, clipped to the viewport by its ends first and
+  // then stepped, in the line pattern from its clipped upper end.
+  void ThinLine(int x0, int y0, int x1, int y1);
   // How a thick outline is drawn: arcs, circles and filled ovals as a chain
   // of thick lines through the points at each degree, pie slices with a pen
   // that widens each pixel of the thin arc to its four neighbours.

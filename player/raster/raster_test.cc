@@ -100,12 +100,28 @@ TEST(RasterTest, LinesRunFromTheirUpperEnd) {
       {"tie pixel", "|L02010000", {{0, 0, 15}, {1, 1, 15}, {1, 0, 0}, {2, 1, 15}}},
       // User pattern 0x8000: its most significant bit at the start only.
       {"user pattern", "|=040PA801|L00000K00", {{0, 0, 15}, {1, 0, 0}, {15, 0, 0}, {16, 0, 15}, {17, 0, 0}}},
-      // (0,0) to (1295,3), far past the right edge: the pixels on the screen
-      // are the line's own, stepping to row 1 at x=216, not those of a line
-      // re-aimed at the edge.
-      {"far end clipped in place", "|L0000ZZ03", {{215, 0, 15}, {216, 1, 15}, {300, 1, 15}, {300, 0, 0}, {639, 1, 15}}},
+      // (0,0) to (1295,3), far past the right edge: the far end moves onto
+      // the edge first, to (639,2) (3 less 1.52 truncated), and the line is
+      // stepped from there, to row 1 at x=160 and row 2 at x=480.
+      {"far end clipped first", "|L0000ZZ03",
+       {{159, 0, 15}, {160, 1, 15}, {160, 0, 0}, {216, 0, 0}, {479, 1, 15}, {480, 2, 15}, {639, 2, 15}}},
       {"thick lines widen across", "|=00000003|L0A0A0A1E|L1E0A2S0A",
        {{9, 20, 15}, {11, 20, 15}, {12, 20, 0}, {50, 9, 15}, {50, 11, 15}, {50, 12, 0}}},
+  });
+}
+
+TEST(RasterTest, LinesAreClippedByTheirEndsBeforeTheyAreStepped) {
+  Check({
+      // A thick line from (185,0) down to (134,7): its upper third, from
+      // (185,-1), is clipped to start at (178,0) (185 less 51/7 truncated)
+      // and stepped from there, so row 0 holds 175 to 178 of it beside the
+      // middle line's 182 to 185, and 179 to 181 stay dark.
+      {"thick line along the top edge", "|=00000003|L55003Q07",
+       {{174, 0, 0}, {175, 0, 15}, {178, 0, 15}, {179, 0, 0}, {181, 0, 0}, {182, 0, 15}, {185, 0, 15}}},
+      // (615,318) to (855,609), beyond the right and the bottom edge: the
+      // right edge is taken first, which puts the end at (639,348); the
+      // bottom edge first would put it at (639,347).
+      {"left and right before top and bottom", "|LH38UNRGX", {{638, 347, 15}, {639, 348, 15}, {639, 347, 0}}},
   });
 }
 
