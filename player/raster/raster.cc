@@ -78,7 +78,11 @@ void Raster::Reset() {
 }
 
 void Raster::SetLineStyle(int style, unsigned user_pattern, int thickness) {
-  line_pattern_ = style == 4 ? static_cast<std::uint16_t>(user_pattern) : kLinePatterns[Clamp(style, 0, 3)];
+  // A user's pattern is laid from its least significant bit on; the table
+  // holds the predefined ones already turned round, most significant first.
+  std::uint16_t reversed = 0;
+  for (int bit = 0; bit < 16; ++bit) reversed = static_cast<std::uint16_t>(reversed << 1 | ((user_pattern >> bit) & 1));
+  line_pattern_ = style == 4 ? reversed : kLinePatterns[Clamp(style, 0, 3)];
   thickness_ = thickness >= 3 ? 3 : 1;
 }
 

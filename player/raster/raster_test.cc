@@ -98,8 +98,9 @@ TEST(RasterTest, LinesRunFromTheirUpperEnd) {
       {"level line as given", "|=01000001|L0A000000", {{10, 0, 0}, {9, 0, 0}, {8, 0, 15}, {1, 0, 0}, {0, 0, 15}}},
       // (2,1) to (0,0) is drawn from (0,0): the tie at x=1 steps down.
       {"tie pixel", "|L02010000", {{0, 0, 15}, {1, 1, 15}, {1, 0, 0}, {2, 1, 15}}},
-      // User pattern 0x8000: its most significant bit at the start only.
-      {"user pattern", "|=040PA801|L00000K00", {{0, 0, 15}, {1, 0, 0}, {15, 0, 0}, {16, 0, 15}, {17, 0, 0}}},
+      // User pattern 0x8000: laid from its least significant bit, so only
+      // the sixteenth pixel is on.
+      {"user pattern", "|=040PA801|L00000K00", {{0, 0, 0}, {1, 0, 0}, {14, 0, 0}, {15, 0, 15}, {16, 0, 0}}},
       // (0,0) to (1295,3), far past the right edge: the far end moves onto
       // the edge first, to (639,2) (3 less 1.52 truncated), and the line is
       // stepped from there, to row 1 at x=160 and row 2 at x=480.
