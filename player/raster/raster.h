@@ -52,8 +52,9 @@ class Raster {
   int color() const { return color_; }
   void SetWriteMode(WriteMode m) { write_mode_ = m; }
   WriteMode write_mode() const { return write_mode_; }
-  // Style 0 to 3 are the predefined patterns, 4 the user's 16-bit pattern;
-  // thickness 3 or more draws three pixels wide, else one.
+  // Style 0 to 3 are the predefined patterns, 4 the user's 16-bit pattern,
+  // laid from its least significant bit; thickness 3 or more draws three
+  // pixels wide, else one.
   void SetLineStyle(int style, unsigned user_pattern, int thickness);
   // One of the 12 predefined fill patterns (0 fills with colour 0).
   void SetFillStyle(int pattern, int color);
