@@ -27,6 +27,39 @@ constexpr std::uint8_t kFillPatterns[12][8] = {
 
 constexpr std::uint16_t kLinePatterns[4] = {0xFFFF, 0x3333, 0x1E3F, 0x1F1F};
 
+// Clips the line from (x0, y0) to (x1, y1) to the box from (0, 0) to
+// (w, h) as the terminal does, before the line is stepped: an end outside
+// the box moves along the line onto the edge it lies beyond (the first end
+// before the second; the left and right edges before the top and bottom),
+// its other coordinate moved from where it was by its share of the run,
+// truncated toward zero. False when the line misses the box.
+bool ClipLine(std::int64_t& x0, std::int64_t& y0, std::int64_t& x1, std::int64_t& y1, int w, int h) {
+  auto beyond = [w, h](std::int64_t x, std::int64_t y) {
+    return (x < 0 ? 1 : 0) | (x > w ? 2 : 0) | (y < 0 ? 4 : 0) | (y > h ? 8 : 0);
+  };
+  int c0 = beyond(x0, y0), c1 = beyond(x1, y1);
+  // Each pass puts an end on an edge, which leaves it beyond one edge at most.
+  for (int pass = 0; pass < 8; ++pass) {
+    if ((c0 | c1) == 0) return true;
+    if ((c0 & c1) != 0) return false;
+    const bool first = c0 != 0;
+    std::int64_t &px = first ? x0 : x1, &py = first ? y0 : y1;
+    const std::int64_t qx = first ? x1 : x0, qy = first ? y1 : y0;
+    const int c = first ? c0 : c1;
+    if (c & 3) {
+      const std::int64_t edge = (c & 1) ? 0 : w;
+      py += (qy - py) * (edge - px) / (qx - px);
+      px = edge;
+    } else {
+      const std::int64_t edge = (c & 4) ? 0 : h;
+      px += (qx - px) * (edge - py) / (qy - py);
+      py = edge;
+    }
+    (first ? c0 : c1) = beyond(px, py);
+  }
+  return false;
+}
+
 }  // namespace
 
 int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
@@ -45,7 +78,11 @@ void Raster::Reset() {
 }
 
 void Raster::SetLineStyle(int style, unsigned user_pattern, int thickness) {
-  line_pattern_ = style == 4 ? static_cast<std::uint16_t>(user_pattern) : kLinePatterns[Clamp(style, 0, 3)];
+  // A user's pattern is laid from its least significant bit on; the table
+  // holds the predefined ones already turned round, most significant first.
+  std::uint16_t reversed = 0;
+  for (int bit = 0; bit < 16; ++bit) reversed = static_cast<std::uint16_t>(reversed << 1 | ((user_pattern >> bit) & 1));
+  line_pattern_ = style == 4 ? reversed : kLinePatterns[Clamp(style, 0, 3)];
   thickness_ = thickness >= 3 ? 3 : 1;
 }
 
@@ -103,55 +140,49 @@ void Raster::Pixel(int x, int y) {
 
 void Raster::Line(int x0, int y0, int x1, int y1) {
   x0 = Tame(x0), y0 = Tame(y0), x1 = Tame(x1), y1 = Tame(y1);
-  // Every line runs from its upper end down (a level line as given): that
-  // fixes its pattern's phase and which pixel a tie picks.
-  if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
-  const bool steep = y1 - y0 > std::abs(x1 - x0);
-  // Step i moves one pixel along the major axis; the minor axis steps when
-  // the line's exact position is half a pixel or more past the last one.
-  const std::int64_t major = steep ? y1 - y0 : std::abs(x1 - x0);
-  const std::int64_t minor = steep ? std::abs(x1 - x0) : y1 - y0;
-  const int major_step = steep ? 1 : (x0 < x1 ? 1 : -1);
-  const int minor_step = steep ? (x0 < x1 ? 1 : -1) : 1;
-  // Only the steps that can land in the viewport are walked (with a pixel
-  // of margin for thick lines), so a far line costs what it shows; a line
-  // with both ends in that margin is walked whole.
-  const int vw = viewport_.x1 - viewport_.x0, vh = viewport_.y1 - viewport_.y0;
-  auto near = [&](int x, int y) { return x >= -2 && x <= vw + 2 && y >= -2 && y <= vh + 2; };
-  std::int64_t first = 0, last = major, k = 0;
-  if (!near(x0, y0) || !near(x1, y1)) {
-    double t0 = 0, t1 = 1;
-    auto clip = [&](double p, double q) {
-      if (p == 0) return q >= 0;
-      double r = q / p;
-      if (p < 0) t0 = std::max(t0, r);
-      else t1 = std::min(t1, r);
-      return t0 <= t1;
-    };
-    const double fx = x1 - x0, fy = y1 - y0;
-    if (!clip(-fx, x0 + 2) || !clip(fx, vw + 2 - x0) || !clip(-fy, y0 + 2) || !clip(fy, vh + 2 - y0)) return;
-    first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * major)) - 2);
-    last = std::min<std::int64_t>(major, static_cast<std::int64_t>(std::ceil(t1 * major)) + 2);
-    // The minor offset of step i is floor((2 * minor * i + major) / (2 * major)).
-    k = major == 0 ? 0 : (2 * minor * first + major) / (2 * major);
-  }
-  std::int64_t err = 2 * minor * (first + 1) - major - 2 * major * k;
-  Pen pen(*this);
-  const std::uint16_t pattern = line_pattern_;
-  const bool thick = thickness_ >= 3;
-  // A solid thin line wholly in the viewport (a stroked character's, as a
-  // rule) is walked by the pixels' places in memory, with no test a pixel.
-  if (pattern == 0xFFFF && !thick && pen.Holds(x0, y0, x1, y1)) {
-    const int along = steep ? kWidth : major_step, across = steep ? minor_step : kWidth;
-    pen.Steps(x0, y0, major + 1, err, 2 * minor, 2 * major, along, across);
+  if (thickness_ < 3) {
+    ThinLine(x0, y0, x1, y1);
     return;
   }
-  for (std::int64_t i = first; i <= last; ++i) {
+  // A thick line is three lines side by side across its major axis, each
+  // clipped on its own, so where they cross the viewport's edge each one's
+  // pixels follow its own clipped ends.
+  const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+  for (int d = -1; d <= 1; ++d) {
+    const int dx = steep ? d : 0, dy = steep ? 0 : d;
+    ThinLine(x0 + dx, y0 + dy, x1 + dx, y1 + dy);
+  }
+}
+
+void Raster::ThinLine(int x0, int y0, int x1, int y1) {
+  if (!viewport_on_) return;
+  std::int64_t ax = x0, ay = y0, bx = x1, by = y1;
+  if (!ClipLine(ax, ay, bx, by, viewport_.x1 - viewport_.x0, viewport_.y1 - viewport_.y0)) return;
+  // Every line runs from its upper end down (a level line as given): that
+  // fixes its pattern's phase and which pixel a tie picks.
+  if (ay > by) std::swap(ax, bx), std::swap(ay, by);
+  const bool steep = by - ay > std::abs(bx - ax);
+  // Step i moves one pixel along the major axis; the minor axis steps when
+  // the line's exact position is half a pixel or more past the last one.
+  const std::int64_t major = steep ? by - ay : std::abs(bx - ax);
+  const std::int64_t minor = steep ? std::abs(bx - ax) : by - ay;
+  const int major_step = steep ? 1 : (ax < bx ? 1 : -1);
+  const int minor_step = steep ? (ax < bx ? 1 : -1) : 1;
+  const int sx = static_cast<int>(ax), sy = static_cast<int>(ay);
+  std::int64_t err = 2 * minor - major;
+  Pen pen(*this);
+  const std::uint16_t pattern = line_pattern_;
+  // A solid line (a stroked character's, as a rule) is walked by the
+  // pixels' places in memory, with no test a pixel.
+  if (pattern == 0xFFFF && pen.Holds(sx, sy, static_cast<int>(bx), static_cast<int>(by))) {
+    const int along = steep ? kWidth : major_step, across = steep ? minor_step : kWidth;
+    pen.Steps(sx, sy, major + 1, err, 2 * minor, 2 * major, along, across);
+    return;
+  }
+  for (std::int64_t i = 0, k = 0; i <= major; ++i) {
     if ((pattern >> (15 - (i & 15))) & 1) {
       const int a = static_cast<int>(major_step * i), b = static_cast<int>(minor_step * k);
-      const int px = steep ? x0 + b : x0 + a, py = steep ? y0 + a : y0 + b;
-      if (thick) pen.Thick(px, py, steep);
-      else pen.Plot(px, py);
+      pen.Plot(steep ? sx + b : sx + a, steep ? sy + a : sy + b);
     }
     if (err >= 0) {
       ++k;

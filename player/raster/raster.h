@@ -52,8 +52,9 @@ class Raster {
   int color() const { return color_; }
   void SetWriteMode(WriteMode m) { write_mode_ = m; }
   WriteMode write_mode() const { return write_mode_; }
-  // Style 0 to 3 are the predefined patterns, 4 the user's 16-bit pattern;
-  // thickness 3 or more draws three pixels wide, else one.
+  // Style 0 to 3 are the predefined patterns, 4 the user's 16-bit pattern,
+  // laid from its least significant bit; thickness 3 or more draws three
+  // pixels wide, else one.
   void SetLineStyle(int style, unsigned user_pattern, int thickness);
   // One of the 12 predefined fill patterns (0 fills with colour 0).
   void SetFillStyle(int pattern, int color);
@@ -136,17 +137,6 @@ class Raster {
       const int sx0 = std::max(x0 + view_.x0, view_.x0), sx1 = std::min(x1 + view_.x0, view_.x1);
       if (sx0 <= sx1) plotter_.SetRun(sx0, sx1, sy, color_, xor_);
     }
-    // A pixel of a line three pixels wide, across its major axis.
-    void Thick(int x, int y, bool steep) {
-      Plot(x, y);
-      if (steep) {
-        Plot(x - 1, y);
-        Plot(x + 1, y);
-      } else {
-        Plot(x, y - 1);
-        Plot(x, y + 1);
-      }
-    }
 
    private:
     Screen::Plotter plotter_;
@@ -156,6 +146,9 @@ class Raster {
     bool xor_;
   };
 
+  // A line one pixel thick, clipped to the viewport by its ends first and
+  // then stepped, in the line pattern from its clipped upper end.
+  void ThinLine(int x0, int y0, int x1, int y1);
   // How a thick outline is drawn: arcs, circles and filled ovals as a chain
   // of thick lines through the points at each degree, pie slices with a pen
   // that widens each pixel of the thin arc to its four neighbours.

@@ -38,6 +38,30 @@ TEST(RasterTest, BezierPointsAreTruncated) {
       // 7.9999... for y and truncates it a row up, to (7,7).
       {"a point on a whole number stays on it", "|Z000100010U0S0U0S03",
        {{0, 1, 15}, {7, 8, 15}, {7, 7, 0}, {22, 21, 15}, {30, 28, 15}}},
+      // A column at x 575 from row 125 up to 121, 100 segments: the weights
+      // summed in floating point come to a hair under 1 at a point on row
+      // 121, which truncates to column 574.
+      {"points worked in floating point", "|c01|ZFZ3HFZ3HFZ3DFZ3D2S",
+       {{575, 125, 1}, {574, 124, 1}, {574, 121, 1}, {574, 122, 0}, {575, 121, 1}}},
+      // An S from (400,100) to (520,100), six segments: t summed five times
+      // is a little under 5/6, so the fifth point is (499,77), not (500,77),
+      // and the curve closes with a line from (519,99) to its end.
+      {"t summed step by step", "|ZB42SC850DC0KEG2S06",
+       {{499, 77, 15}, {500, 77, 0}, {502, 80, 15}, {503, 80, 0}, {519, 99, 15}, {520, 100, 15}}},
+  });
+}
+
+TEST(RasterTest, BezierSegmentsAndEnds) {
+  Check({
+      // A thick curve straight up from (50,100) to (50,40): its ends are also
+      // drawn as points of a thick line, which reach a pixel past them.
+      {"thick steep curve's ends", "|=00000003|Z1E2S1E281E1O1E1401",
+       {{49, 70, 15}, {51, 70, 15}, {50, 39, 15}, {50, 101, 15}, {50, 102, 0}, {49, 101, 0}, {50, 38, 0}}},
+      // A level curve from (200,100) to (320,100) in the centre-line
+      // pattern, four segments: each runs back from its right end, so the
+      // pattern begins, three pixels off, at x 230, 260, 290 and 320.
+      {"level segment's pattern", "|=02000001|Z5K2S6O2S7S2S8W2S04",
+       {{200, 100, 15}, {204, 100, 15}, {205, 100, 0}, {208, 100, 15}, {228, 100, 0}, {229, 100, 0}, {230, 100, 15}}},
   });
 }
 
@@ -74,14 +98,31 @@ TEST(RasterTest, LinesRunFromTheirUpperEnd) {
       {"level line as given", "|=01000001|L0A000000", {{10, 0, 0}, {9, 0, 0}, {8, 0, 15}, {1, 0, 0}, {0, 0, 15}}},
       // (2,1) to (0,0) is drawn from (0,0): the tie at x=1 steps down.
       {"tie pixel", "|L02010000", {{0, 0, 15}, {1, 1, 15}, {1, 0, 0}, {2, 1, 15}}},
-      // User pattern 0x8000: its most significant bit at the start only.
-      {"user pattern", "|=040PA801|L00000K00", {{0, 0, 15}, {1, 0, 0}, {15, 0, 0}, {16, 0, 15}, {17, 0, 0}}},
-      // (0,0) to (1295,3), far past the right edge: the pixels on the screen
-      // are the line's own, stepping to row 1 at x=216, not those of a line
-      // re-aimed at the edge.
-      {"far end clipped in place", "|L0000ZZ03", {{215, 0, 15}, {216, 1, 15}, {300, 1, 15}, {300, 0, 0}, {639, 1, 15}}},
+      // User pattern 0x8000: laid from its least significant bit, so only
+      // the sixteenth pixel is on.
+      {"user pattern", "|=040PA801|L00000K00", {{0, 0, 0}, {1, 0, 0}, {14, 0, 0}, {15, 0, 15}, {16, 0, 0}}},
+      // (0,0) to (1295,3), far past the right edge: the far end moves onto
+      // the edge first, to (639,2) (3 less 1.52 truncated), and the line is
+      // stepped from there, to row 1 at x=160 and row 2 at x=480.
+      {"far end clipped first", "|L0000ZZ03",
+       {{159, 0, 15}, {160, 1, 15}, {160, 0, 0}, {216, 0, 0}, {479, 1, 15}, {480, 2, 15}, {639, 2, 15}}},
       {"thick lines widen across", "|=00000003|L0A0A0A1E|L1E0A2S0A",
        {{9, 20, 15}, {11, 20, 15}, {12, 20, 0}, {50, 9, 15}, {50, 11, 15}, {50, 12, 0}}},
+  });
+}
+
+TEST(RasterTest, LinesAreClippedByTheirEndsBeforeTheyAreStepped) {
+  Check({
+      // A thick line from (185,0) down to (134,7): its upper third, from
+      // (185,-1), is clipped to start at (178,0) (185 less 51/7 truncated)
+      // and stepped from there, so row 0 holds 175 to 178 of it beside the
+      // middle line's 182 to 185, and 179 to 181 stay dark.
+      {"thick line along the top edge", "|=00000003|L55003Q07",
+       {{174, 0, 0}, {175, 0, 15}, {178, 0, 15}, {179, 0, 0}, {181, 0, 0}, {182, 0, 15}, {185, 0, 15}}},
+      // (615,318) to (855,609), beyond the right and the bottom edge: the
+      // right edge is taken first, which puts the end at (639,348); the
+      // bottom edge first would put it at (639,347).
+      {"left and right before top and bottom", "|LH38UNRGX", {{638, 347, 15}, {639, 348, 15}, {639, 347, 0}}},
   });
 }
 

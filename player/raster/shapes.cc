@@ -23,15 +23,14 @@ constexpr int kMaxRadius = 4 * kWidth;
 // More segments than this would draw no finer curve.
 constexpr int kMaxBezierSegments = 4096;
 
-// One coordinate of a Bezier curve at t = i / n from its four control
-// values, truncated toward zero. Worked in whole numbers (n^3 times the
-// point; control values within kFar and n within kMaxBezierSegments keep it
-// below 2^57), so a point that lies on a whole number lands on it, never a
-// rounding error short of it and a pixel off.
-int BezierCoordinate(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, std::int64_t i,
-                     std::int64_t n) {
-  const std::int64_t j = n - i;
-  return static_cast<int>((j * j * j * a + 3 * j * j * i * b + 3 * j * i * i * c + i * i * i * d) / (n * n * n));
+// One coordinate of a Bezier curve at t from its four control values, in
+// floating point as the terminal works it (each weight from the squares of
+// t and 1 - t, each control value times its weight, summed in order),
+// truncated toward zero: the rounding errors of t, which is summed up step
+// by step, move some points a pixel.
+int BezierCoordinate(double a, double b, double c, double d, double t) {
+  const double u = 1 - t, t2 = t * t, u2 = u * u;
+  return static_cast<int>(u2 * u * a + 3 * t * u2 * b + 3 * t2 * u * c + t2 * t * d);
 }
 
 // Sine of a whole number of degrees as the terminal holds it: 15 bits of
@@ -373,14 +372,25 @@ void Raster::Bezier(const std::array<Point, 4>& control, int segments) {
     segments = static_cast<int>(std::ceil(length / 4));
   }
   segments = Clamp(segments, 1, kMaxBezierSegments);
+  // The start is drawn as a line of one point: its pixel whatever the
+  // pattern's phase, and with a thick pen the pixels above and below it,
+  // which a steep first segment does not reach.
+  Line(p[0].first, p[0].second, p[0].first, p[0].second);
+  // t steps by 1 / segments, summed, while it is at most 1; each point is
+  // truncated. Each segment runs back from its later point, which sets
+  // where a level segment's line pattern begins.
+  const double step = 1.0 / segments;
+  double t = 0;
   int px = p[0].first, py = p[0].second;
-  for (int i = 1; i <= segments; ++i) {
-    // The terminal truncates each point, which keeps closed outlines closed.
-    const int nx = BezierCoordinate(p[0].first, p[1].first, p[2].first, p[3].first, i, segments);
-    const int ny = BezierCoordinate(p[0].second, p[1].second, p[2].second, p[3].second, i, segments);
-    Line(px, py, nx, ny);
+  for (int i = 1; i <= segments + 1 && (t += step) <= 1; ++i) {
+    const int nx = BezierCoordinate(p[0].first, p[1].first, p[2].first, p[3].first, t);
+    const int ny = BezierCoordinate(p[0].second, p[1].second, p[2].second, p[3].second, t);
+    Line(nx, ny, px, py);
     px = nx, py = ny;
   }
+  // The sum falls a little short of 1 or passes it, so the curve ends with
+  // a line to its exact end point (often a line of one point).
+  Line(p[3].first, p[3].second, px, py);
 }
 
 void Raster::Polygon(const std::vector<Point>& pts, bool closed) {
