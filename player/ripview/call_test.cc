@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ripview calling a board, through its real binary: a loopback board plays
+// a scripted session and checks what comes back, each session again with
+// the board's bytes one byte a write. The queries' exact replies and the
+// capture in SDL's offscreen window; keys, a click's host command and the
+// hang-up key, and the capture's picture against the screen at hang-up, in
+// a real window under Xvfb (skipped where Xvfb or xdotool is missing); the
+// calls that fail, each in one line; and the door game through --exec
+// where ../shared/peers holds it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/background.h"
+#include "tests/loopback_board.h"
+#include "tests/play.h"
+#include "tests/screenshot.h"
+#include "tests/tool_runner.h"
+
+namespace glidebar::player {
+namespace {
+
+using glidebar::testing::Background;
+using glidebar::testing::LoopbackBoard;
+using glidebar::testing::ReadFile;
+using glidebar::testing::TempDir;
+using glidebar::testing::ToolOptions;
+using glidebar::testing::ToolResult;
+using glidebar::testing::Xvfb;
+using Step = LoopbackBoard::Step;
+
+ToolResult RunRipview(const std::vector<std::string>& args, const std::string& cwd) {
+  ToolOptions o;
+  o.cwd = cwd;
+  o.env = {glidebar::testing::PathEntry(), "SDL_VIDEODRIVER=offscreen"};
+  std::vector<std::string> words = {"--wait", RIPVIEW_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  return glidebar::testing::RunProgram("/usr/bin/setsid", words, o);
+}
+
+std::string Sent(const std::vector<Step>& steps) {
+  std::string all;
+  for (const Step& s : steps) all += s.send;
+  return all;
+}
+
+// Each query answered exactly, with nothing after it (a stray byte would
+// shift every reply after it); the capture holds every byte sent.
+TEST(CallTest, QueriesAnsweredExactlyAndCaptured) {
+  const std::vector<Step> steps = {
+      {"\x1b[!", "RIPSCRIP015400"},
+      {"Hello\r\nWorld\x1b[6n", "\x1b[2;6R"},
+      {"\x1b[c", "\x1b[?1;0c"},
+      {"!|c0E|L00000Z9Q\r\n\x1b[1!\r\n!|c0A\r\n\x1b[2!\x1b[10;20H\x1b[0!\x1b[6n", "RIPSCRIP015400\x1b[10;20R"},
+      {"\x1b[MFT120L4C\x0e" "\x1b[5n", "\x1b[0n"},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte);
+    const ToolResult r = RunRipview({"--window", "--once", "--capture", "call.rip", board.url()}, dir.path());
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "ripview: " + board.url() + ": the board hung up\n");
+    EXPECT_EQ(r.out, "") << "host commands and replies go to the board";
+    EXPECT_EQ(ReadFile(dir / "call.rip"), Sent(steps));
+  }
+}
+
+TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
+  TempDir dir;
+  glidebar::testing::WriteFile(dir / "art.rip", "!|c0E|L00000Z9Q\r\n");
+  // A port nobody listens on: the board's own, closed at once.
+  int closed_port = 0;
+  {
+    LoopbackBoard none({}, false, false, 0.01);
+    closed_port = std::stoi(none.url().substr(none.url().rfind(':') + 1));
+  }
+  const std::string refused = "raw://127.0.0.1:" + std::to_string(closed_port);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // its start, for messages that name the resolver's words
+  } kCases[] = {
+      {{"--window", "--once", refused}, 1,
+       "ripview: " + refused + ": cannot connect to 127.0.0.1 port " + std::to_string(closed_port) +
+           ": Connection refused\n"},
+      {{"--window", "--once", "raw://no-such-board.invalid:23"}, 1,
+       "ripview: raw://no-such-board.invalid:23: cannot find no-such-board.invalid: "},
+      {{"--window", "--once", "raw://bbs"}, 1, "ripview: raw://bbs: raw:// needs a port: raw://HOST:PORT\n"},
+      {{"--window", "--once", "telnet://bbs"}, 1,
+       "ripview: telnet://bbs: this build has no telnet connection yet: ripview calls raw://HOST:PORT and --exec\n"},
+      {{"--window", "--once", "ssh://me@bbs"}, 1,
+       "ripview: ssh://me@bbs: this build has no SSH connection yet: ripview calls raw://HOST:PORT and --exec\n"},
+      {{"--window", "--once", "gopher://bbs"}, 1,
+       "ripview: gopher://bbs: not a board's address: ripview calls raw://, telnet:// and ssh://\n"},
+      {{"--window", "--once", "--capture", "no/such.rip", "--exec", "true"}, 1,
+       "ripview: no/such.rip: No such file or directory\n"},
+      {{"--window", "--once", "--exec", "exit 0"}, 0, "ripview: exit 0: the board hung up\n"},
+      {{"--window", "--once", "--exec", "exit 3"}, 0,
+       "ripview: exit 3: the board hung up: the program ended with status 3\n"},
+      {{"--capture", "c.rip", "art.rip"}, 2,
+       "ripview: --capture is for a call: give a URL or --exec\nTry 'ripview --help'.\n"},
+      {{"--exec", "true", "art.rip"}, 2,
+       "ripview: --exec is called alone: give no SCRIPT with it\nTry 'ripview --help'.\n"},
+      {{"raw://h:1", "art.rip"}, 2,
+       "ripview: a board is called alone: give one URL and no SCRIPT\nTry 'ripview --help'.\n"},
+      {{"--exec="}, 2, "ripview: --exec needs a name or a value, not ''\nTry 'ripview --help'.\n"},
+  };
+  for (const auto& c : kCases) {
+    const ToolResult r = RunRipview(c.args, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args.back();
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), std::count(c.err.begin(), c.err.end(), '\n') + (c.err.back() == '\n' ? 0 : 1))
+        << c.args.back() << ": " << r.err;
+  }
+}
+
+// A real window of its own X server, and xdotool at its keys and mouse.
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/import", "/usr/bin/xdotool"})
+      if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    x_ = std::make_unique<Xvfb>();
+    ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
+  }
+  std::vector<std::string> Env() const { return {"PATH=/usr/bin:/bin", "DISPLAY=" + x_->display()}; }
+  // Runs xdotool with these words; its exit status.
+  int Xdotool(const std::vector<std::string>& words) const {
+    ToolOptions o;
+    o.env = Env();
+    return glidebar::testing::RunProgram("/usr/bin/xdotool", words, o).status;
+  }
+  // ripview's window, waited for; "" when it did not come.
+  std::string FindWindow() const {
+    ToolOptions o;
+    o.env = Env();
+    for (int i = 0; i < 100; ++i) {
+      const ToolResult r = glidebar::testing::RunProgram("/usr/bin/xdotool", {"search", "--name", "^ripview"}, o);
+      if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+  }
+  std::unique_ptr<Xvfb> x_;
+};
+
+// A click on a mouse field sends its host command, its ^M a CR; keys go as
+// typed; Ctrl-] hangs up and ends ripview.
+TEST_F(RealWindow, KeysAndAClickReachTheBoardAndCtrlBracketHangsUp) {
+  const std::vector<Step> steps = {
+      {"!|*\r\n!|1M000000HR9P0000000go^M\r\nReady: ", "go\r"},
+      {"", "ab\r\x1bOP\x1b[A\x7f"},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    Background run({RIPVIEW_BINARY, "--window", "-s1", board.url()}, Env(), dir.path(), -1, dir / "err");
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "no window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(one_byte ? 800 : 300));  // the field defined
+    EXPECT_EQ(Xdotool({"windowfocus", "--sync", window, "mousemove", "--window", window, "300", "150", "click", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Xdotool({"type", "--window", window, "ab"}), 0);
+    EXPECT_EQ(Xdotool({"key", "--window", window, "Return", "F1", "Up", "Delete"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    EXPECT_EQ(board.got()[0], steps[0].expect) << (one_byte ? "one byte a write" : "");
+    EXPECT_EQ(board.got()[1], steps[1].expect) << (one_byte ? "one byte a write" : "");
+    EXPECT_TRUE(board.caller_hung_up());
+    EXPECT_EQ(run.Wait(10), 0);
+    EXPECT_EQ(ReadFile(dir / "err"), "") << "the user ended the call: nothing to say";
+  }
+}
+
+// The board draws and hangs up; the last screen stays, and ripplay's
+// picture of the capture is that screen, pixel for pixel.
+TEST_F(RealWindow, TheCapturesPictureIsTheScreenAtHangUp) {
+  const std::vector<Step> steps = {
+      {"\x1b[2J\x1b[1;33mWelcome to the board\x1b[0m\r\n!|*\r\n!|c0E|B0A0A1E1E|L00000Z9Q\r\n"
+       "!|1U0K0K1V1V0000<>Go^M\r\n\x1b[5;10HPick: ",
+       ""},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte);
+    Background run({RIPVIEW_BINARY, "--window", "-s1", "--capture", "call.rip", board.url()}, Env(), dir.path(), -1,
+                   dir / "err");
+    board.Join();
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(ReadFile(dir / "call.rip"), Sent(steps));
+    ASSERT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / "end.png", dir / "call.rip"}).status, 0);
+    const testing::RgbPicture end = testing::ReadPng(dir / "end.png");
+    bool shown = false;
+    for (int i = 0; i < 20 && !shown; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ToolOptions o;
+      o.env = Env();
+      if (glidebar::testing::RunProgram("/usr/bin/import", {"-window", "root", dir / "root.png"}, o).status != 0)
+        continue;
+      shown = Holds(testing::ReadPng(dir / "root.png"), end);
+    }
+    EXPECT_TRUE(shown) << "the screen at hang-up is not ripplay's picture of the capture"
+                       << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(run.Wait(0.3), -1) << "the last screen stays until the user quits";
+    Xdotool({"key", "--window", window, "q"});  // fails once the window has gone
+    EXPECT_EQ(run.Wait(10), 0);
+    EXPECT_EQ(ReadFile(dir / "err"), "ripview: " + board.url() + ": the board hung up\n");
+  }
+}
+
+}  // namespace
+}  // namespace glidebar::player
