@@ -68,7 +68,10 @@ void HostStream::Byte(unsigned char c) {
       EndLine();
       return;
     }
+    // A CR before anything else on the line leaves its start there.
+    const bool start = line_start_;
     TextByte('\r');
+    line_start_ = start;
   }
   if (c == '\r') {
     pending_cr_ = true;

@@ -55,6 +55,7 @@ const Session kSessions[] = {
     {"Ctrl-A commands after text", "text \x01|c09|L0A0A5050\r\nmore\r\n", ""},
     {"a first Ctrl-A not followed by a bar makes the line text", "a\x01x\x01|c09|L0A0A5050\r\n", ""},
     {"a bang not at a line's start is text", "ab!|c09|L0A0A5050\r\n", ""},
+    {"CRs before a bang leave it at the line's start", "\r\r!|c09|L0A0A5050\r\nab\r!|c0C|L0B0B6060\r\n", ""},
     {"a continued line", "!|c0C|L0000\\\r\n5050|B1010\\\r\n2020\r\nafter\r\n", ""},
     {"RIP off is text, on again is commands",
      "\x1b[1!\r\n!|c0E|L00000Z9Q\r\n\x1b[2!\r\n!|c0A|L0Z000Z9Q\r\n", ""},
