@@ -217,5 +217,47 @@ TEST_F(RealWindow, TheCapturesPictureIsTheScreenAtHangUp) {
   }
 }
 
+// NY2008 through --exec: it asks whether the terminal is a RIP terminal,
+// ripview answers, and the door draws its title in RIP; the window shows
+// what ripplay draws from the capture; a click on the title's button sends
+// its ^M and the door goes on to its next screen.
+TEST_F(RealWindow, TheDoorGameDetectsARipTerminalAndAnswersAClick) {
+  const std::string door = std::string(GLIDEBAR_SOURCE_DIR) + "/../shared/peers/door";
+  if (!std::filesystem::exists(door)) GTEST_SKIP() << door << " is not there";
+  TempDir dir;
+  Background run({RIPVIEW_BINARY, "--window", "-s1", "--capture", "door.rip", "--exec", door}, Env(), dir.path(), -1,
+                 dir / "err");
+  const std::string window = FindWindow();
+  ASSERT_FALSE(window.empty());
+  const std::string title_end = "Smack [ENTER] to go on.";
+  std::string title;
+  for (int i = 0; i < 200 && title.find(title_end) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    title = ReadFile(dir / "door.rip");
+  }
+  ASSERT_NE(title.find(title_end), std::string::npos) << "the title never came";
+  EXPECT_NE(title.find("\r\x1b[!"), std::string::npos) << "the door asks for a RIP terminal";
+  EXPECT_NE(title.find("|1U"), std::string::npos) << "and, answered, draws its buttons in RIP";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  title = ReadFile(dir / "door.rip");
+  ASSERT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / "title.png", dir / "door.rip"}).status, 0);
+  ToolOptions o;
+  o.env = Env();
+  ASSERT_EQ(glidebar::testing::RunProgram("/usr/bin/import", {"-window", "root", dir / "root.png"}, o).status, 0);
+  EXPECT_TRUE(Holds(testing::ReadPng(dir / "root.png"), testing::ReadPng(dir / "title.png")))
+      << "the window does not show ripplay's picture of the capture";
+  // "Time to Die", the title's one button, from (155, 270) to (465, 300).
+  EXPECT_EQ(Xdotool({"mousemove", "--window", window, "310", "285", "click", "1"}), 0);
+  std::string after;
+  for (int i = 0; i < 100 && after.find("!|") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    after = ReadFile(dir / "door.rip").substr(title.size());
+  }
+  EXPECT_NE(after.find("!|"), std::string::npos) << "the click did not take the door on";
+  Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
+  EXPECT_EQ(run.Wait(10), 0);
+  EXPECT_EQ(ReadFile(dir / "err"), "") << "the user ended the call: nothing to say";
+}
+
 }  // namespace
 }  // namespace glidebar::player
