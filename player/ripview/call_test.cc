@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -214,6 +216,56 @@ TEST_F(RealWindow, TheCapturesPictureIsTheScreenAtHangUp) {
     Xdotool({"key", "--window", window, "q"});  // fails once the window has gone
     EXPECT_EQ(run.Wait(10), 0);
     EXPECT_EQ(ReadFile(dir / "err"), "ripview: " + board.url() + ": the board hung up\n");
+  }
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  ::pclose(p);
+  return out;
+}
+
+// The terminal front end in tmux: the status line tells the call, keys
+// typed go to the board (tmux's Backspace, DEL, as BS), Ctrl-] hangs up
+// and ripview ends with the terminal given back.
+TEST(CallInTmux, KeysReachTheBoardAndCtrlBracketHangsUp) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  const std::vector<Step> steps = {{"!|*\r\nLogin: ", "ab\r\x1b[A\b"}};
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    const std::string tmux = "tmux -L glidebar-call-" + std::to_string(::getpid()) + " ";
+    const std::string run = "cd " + Quote(dir.path()) + "; " + Quote(RIPVIEW_BINARY) +
+                            " --terminal --protocol symbols " + board.url() + " 2>err; echo $? > done; sleep 600";
+    Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+    bool connected = false;
+    for (int i = 0; i < 200 && !connected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      connected = Output(tmux + "capture-pane -p").find("connected") != std::string::npos;
+    }
+    EXPECT_TRUE(connected) << "the status line never told the call";
+    Output(tmux + "send-keys ab Enter Up BSpace");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Output(tmux + "send-keys C-]");
+    board.Join();
+    for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Output(tmux + "kill-server");
+    ASSERT_EQ(board.got().size(), 1u);
+    EXPECT_EQ(board.got()[0], steps[0].expect) << (one_byte ? "one byte a write" : "");
+    EXPECT_TRUE(board.caller_hung_up());
+    EXPECT_EQ(ReadFile(dir / "done"), "0\n");
+    EXPECT_EQ(ReadFile(dir / "err"), "");
   }
 }
 

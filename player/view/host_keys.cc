@@ -6,6 +6,9 @@
 namespace glidebar::player {
 
 std::string KeyBytes(int key) {
+  // DEL as a key is a terminal's Backspace (its Delete key comes as a
+  // sequence of its own): a board takes BS.
+  if (key == 0x7F) return "\b";
   if (key >= 0 && key < 256) return std::string(1, static_cast<char>(key));
   if (key >= kKeyF1 && key < kKeyF1 + 4) return std::string("\x1bO") + static_cast<char>('P' + key - kKeyF1);
   // F5 to F12 as the VT220 numbers them, with the gaps it has.

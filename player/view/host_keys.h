@@ -15,7 +15,8 @@ namespace glidebar::player {
 inline constexpr int kHangUpKey = 0x1D;
 
 // The bytes a key (a display's key code) sends: a character as its code
-// page 437 byte (Enter is CR, Backspace BS), the arrows, Home, End,
+// page 437 byte (Enter is CR, Backspace BS, DEL too: a terminal's
+// Backspace sends it), the arrows, Home, End,
 // Insert, Delete, Page Up, Page Down and F1 to F12 as an ANSI-BBS terminal
 // sends them; "" for a key that sends nothing.
 std::string KeyBytes(int key);

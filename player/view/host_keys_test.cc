@@ -14,7 +14,7 @@ TEST(HostKeysTest, KeysAsAnAnsiBbsTerminalSendsThem) {
     int key;
     std::string bytes;
   } kCases[] = {
-      {'a', "a"},          {'\r', "\r"},           {8, "\b"},           {27, "\x1b"},
+      {'a', "a"},          {'\r', "\r"},           {8, "\b"},           {27, "\x1b"}, {0x7f, "\b"},
       {0x82, "\x82"},      {0, std::string(1, '\0')}, {kKeyUp, "\x1b[A"}, {kKeyDown, "\x1b[B"},
       {kKeyRight, "\x1b[C"}, {kKeyLeft, "\x1b[D"},  {kKeyHome, "\x1b[H"}, {kKeyEnd, "\x1b[K"},
       {kKeyInsert, "\x1b[@"}, {kKeyDelete, "\x7f"}, {kKeyPageUp, "\x1b[V"}, {kKeyPageDown, "\x1b[U"},
