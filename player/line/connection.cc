@@ -155,7 +155,10 @@ bool Connection::Flush() {
       if (w > 0) out_.erase(0, static_cast<std::size_t>(w));
       if (w >= 0) continue;
       if (errno == EINTR) continue;
-      return errno == EAGAIN || errno == EWOULDBLOCK || errno == EIO;
+      // EIO: the program has gone, which the next read tells.
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EIO) return true;
+      error_ = std::strerror(errno);
+      return false;
     }
     if (n > 0) out_.erase(0, static_cast<std::size_t>(n));
     if (n >= 0) continue;
