@@ -140,11 +140,16 @@ Connection::Read Connection::ReadSome(char* buffer, std::size_t size, std::size_
   }
 }
 
-bool Connection::Send(std::string_view bytes) {
+bool Connection::Queue(std::string_view wire) {
   const std::size_t room = kSendLimit - std::min(kSendLimit, out_.size());
-  out_.append(bytes.substr(0, room));
+  out_.append(wire.substr(0, room));
+  return wire.size() <= room;
+}
+
+bool Connection::Send(std::string_view bytes) {
+  const bool queued = Queue(bytes);
   Flush();
-  return bytes.size() <= room;
+  return queued;
 }
 
 bool Connection::Flush() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace glidebar::player {
 
@@ -34,10 +35,10 @@ class Connection {
   // Reads what has arrived into `buffer`, at most `size` bytes, their count
   // in `*got`; kNothing when nothing has, kEnded when the board hung up (or
   // the program ended), kFailed with the reason in error().
-  Read ReadSome(char* buffer, std::size_t size, std::size_t* got);
+  virtual Read ReadSome(char* buffer, std::size_t size, std::size_t* got);
   // Queues bytes for the board and sends what it takes now; false when the
   // queue was full and bytes were dropped.
-  bool Send(std::string_view bytes);
+  virtual bool Send(std::string_view bytes);
   // Sends more of the queue; false when the connection failed.
   bool Flush();
   bool wants_write() const { return !out_.empty(); }
@@ -47,11 +48,17 @@ class Connection {
   // Hangs up: the socket closed, or the program's terminal hung up and
   // the program waited for.
   virtual void HangUp();
+  // Hands the descriptor over to a connection that speaks a protocol on
+  // this one (telnet on TCP); this one is then hung up.
+  int TakeFd() { return std::exchange(fd_, -1); }
 
  protected:
   explicit Connection(int fd) : fd_(fd) {}
   // The program's end, said when its terminal reports the end.
   virtual void Ended() {}
+  // Queues bytes as they go on the wire, without sending them yet; false
+  // when the queue was full and bytes were dropped.
+  bool Queue(std::string_view wire);
   int fd_;
   std::string error_;
 
@@ -64,6 +71,18 @@ class Connection {
 // is not known or no address answers ("connection refused", "timed out").
 std::unique_ptr<Connection> ConnectTcp(const std::string& host, const std::string& port, double timeout,
                                        std::string* error);
+
+// True when this build makes telnet connections (libtelnet).
+bool HasTelnet();
+
+// Connects to HOST:PORT as ConnectTcp does and speaks telnet on the
+// connection: BINARY both ways and SGA taken when the board offers them,
+// ECHO as the board offers, NAWS with `columns` x `rows`, TTYPE "ANSI" and
+// then "RIPVIEW"; IAC doubled on the way out and undone on the way in, so
+// the bytes read and sent are the board's own. nullptr with the reason in
+// `error` as ConnectTcp, or when this build has no telnet.
+std::unique_ptr<Connection> ConnectTelnet(const std::string& host, const std::string& port, double timeout,
+                                          int columns, int rows, std::string* error);
 
 // Runs `command` with /bin/sh on a pseudo-terminal of `columns` x `rows`,
 // in raw mode as a board's line is (the program echoes what it wants

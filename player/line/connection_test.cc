@@ -74,6 +74,38 @@ TEST(ConnectionTest, TcpBothWaysAndTheBoardHangingUp) {
   ::close(server);
 }
 
+// What goes out on telnet: 0xFF doubled, CR as CR NUL until the board
+// takes BINARY, then as it is.
+TEST(ConnectionTest, TelnetEscapesWhatItSends) {
+  if (!HasTelnet()) GTEST_SKIP() << "this build has no telnet";
+  int port = 0;
+  const int server = Listen(&port);
+  ASSERT_GE(server, 0);
+  std::string error;
+  auto line = ConnectTelnet("127.0.0.1", std::to_string(port), 5, 80, 43, &error);
+  ASSERT_TRUE(line) << error;
+  const int board = ::accept(server, nullptr, nullptr);
+  ASSERT_GE(board, 0);
+  auto read_board = [board](std::size_t n) {
+    std::string got;
+    char c;
+    while (got.size() < n && ::read(board, &c, 1) == 1) got += c;
+    return got;
+  };
+  line->Send("\xff\r");
+  EXPECT_EQ(read_board(4), std::string("\xff\xff\r\0", 4));
+  ASSERT_EQ(::write(board, "\xff\xfd\x00", 3), 3);  // DO BINARY
+  std::string none = ReadAll(*line, 0.3);
+  EXPECT_EQ(none, "");
+  EXPECT_EQ(read_board(3), "\xff\xfb" + std::string(1, '\0'));  // WILL BINARY
+  line->Send("\r");
+  ASSERT_EQ(::write(board, "x", 1), 1);
+  EXPECT_EQ(ReadAll(*line, 0.3), "x");
+  EXPECT_EQ(read_board(1), "\r");
+  ::close(board);
+  ::close(server);
+}
+
 TEST(ConnectionTest, RefusedAndUnknownSayWhy) {
   int port = 0;
   const int server = Listen(&port);

@@ -28,12 +28,13 @@ std::optional<BoardAddress> Board(const ViewOptions& options, std::string* error
     return program;
   }
   std::optional<BoardAddress> board = ParseBoardUrl(options.scripts.front(), error);
-  if (board && board->kind == BoardAddress::Kind::kTelnet) {
-    *error = "this build has no telnet connection yet: ripview calls raw://HOST:PORT and --exec";
+  if (board && board->kind == BoardAddress::Kind::kTelnet && !HasTelnet()) {
+    ConnectTelnet("", "", 0, 0, 0, error);  // says why
     return std::nullopt;
   }
   if (board && board->kind == BoardAddress::Kind::kSsh) {
-    *error = "this build has no SSH connection yet: ripview calls raw://HOST:PORT and --exec";
+    *error = std::string("this build has no SSH connection yet: ripview calls raw://HOST:PORT") +
+             (HasTelnet() ? ", telnet://HOST[:PORT]" : "") + " and --exec";
     return std::nullopt;
   }
   return board;
@@ -41,6 +42,8 @@ std::optional<BoardAddress> Board(const ViewOptions& options, std::string* error
 
 std::unique_ptr<Connection> Connect(const BoardAddress& board, std::string* error) {
   if (board.kind == BoardAddress::Kind::kProgram) return StartProgram(board.command, kCallColumns, kCallRows, error);
+  if (board.kind == BoardAddress::Kind::kTelnet)
+    return ConnectTelnet(board.host, board.port, kConnectTimeout, kCallColumns, kCallRows, error);
   return ConnectTcp(board.host, board.port, kConnectTimeout, error);
 }
 

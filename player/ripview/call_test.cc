@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "player/line/connection.h"
 #include "tests/background.h"
 #include "tests/loopback_board.h"
 #include "tests/play.h"
@@ -32,6 +33,8 @@ using glidebar::testing::ToolOptions;
 using glidebar::testing::ToolResult;
 using glidebar::testing::Xvfb;
 using Step = LoopbackBoard::Step;
+
+constexpr std::string_view kRipVersion = "RIPSCRIP015400";
 
 ToolResult RunRipview(const std::vector<std::string>& args, const std::string& cwd) {
   ToolOptions o;
@@ -73,6 +76,36 @@ TEST(CallTest, QueriesAnsweredExactlyAndCaptured) {
   }
 }
 
+// Telnet: the board's offers answered (BINARY and SGA taken, its ECHO
+// let, the size told, ANSI then RIPVIEW as the terminal's type), its IAC
+// IAC a 0xFF of the board's in the capture, and a query and a telnet
+// command answered in the order the board sent them.
+TEST(CallTest, TelnetNegotiatesAndAnswersInOrder) {
+  if (!HasTelnet()) GTEST_SKIP() << "this build has no telnet";
+  const std::string iac = "\xff", sb = "\xff\xfa", se = "\xff\xf0";
+  const std::string ttype_send = sb + "\x18\x01" + se;
+  const std::vector<Step> steps = {
+      {iac + "\xfd\x1f" + iac + "\xfd\x18" + iac + "\xfb\x01" + iac + "\xfb\x03" + iac + "\xfd" + std::string(1, '\0') +
+           iac + "\xfb" + std::string(1, '\0') + ttype_send,
+       iac + "\xfb\x1f" + sb + "\x1f" + std::string("\0P\0+", 4) + se + iac + "\xfb\x18" + iac + "\xfd\x01" + iac +
+           "\xfd\x03" + iac + "\xfb" + std::string(1, '\0') + iac + "\xfd" + std::string(1, '\0') + sb + "\x18" +
+           std::string(1, '\0') + "ANSI" + se},
+      {"A\xff\xff" "B\x1b[!" + ttype_send, std::string(kRipVersion) + sb + "\x18" + std::string(1, '\0') + "RIPVIEW" + se},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte);
+    const std::string url = "telnet" + board.url().substr(3);
+    const ToolResult r = RunRipview({"--window", "--once", "--capture", "call.rip", url}, dir.path());
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "call.rip"), "A\xff" "B\x1b[!");
+  }
+}
+
 TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
   TempDir dir;
   glidebar::testing::WriteFile(dir / "art.rip", "!|c0E|L00000Z9Q\r\n");
@@ -94,10 +127,15 @@ TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
       {{"--window", "--once", "raw://no-such-board.invalid:23"}, 1,
        "ripview: raw://no-such-board.invalid:23: cannot find no-such-board.invalid: "},
       {{"--window", "--once", "raw://bbs"}, 1, "ripview: raw://bbs: raw:// needs a port: raw://HOST:PORT\n"},
-      {{"--window", "--once", "telnet://bbs"}, 1,
-       "ripview: telnet://bbs: this build has no telnet connection yet: ripview calls raw://HOST:PORT and --exec\n"},
+      {{"--window", "--once", "telnet://127.0.0.1:" + std::to_string(closed_port)}, 1,
+       HasTelnet() ? "ripview: telnet://127.0.0.1:" + std::to_string(closed_port) +
+                         ": cannot connect to 127.0.0.1 port " + std::to_string(closed_port) + ": Connection refused\n"
+                   : "ripview: telnet://127.0.0.1:" + std::to_string(closed_port) +
+                         ": this build has no telnet connection (libtelnet-dev was missing): ripview calls "
+                         "raw://HOST:PORT and --exec\n"},
       {{"--window", "--once", "ssh://me@bbs"}, 1,
-       "ripview: ssh://me@bbs: this build has no SSH connection yet: ripview calls raw://HOST:PORT and --exec\n"},
+       std::string("ripview: ssh://me@bbs: this build has no SSH connection yet: ripview calls raw://HOST:PORT") +
+           (HasTelnet() ? ", telnet://HOST[:PORT]" : "") + " and --exec\n"},
       {{"--window", "--once", "gopher://bbs"}, 1,
        "ripview: gopher://bbs: not a board's address: ripview calls raw://, telnet:// and ssh://\n"},
       {{"--window", "--once", "--capture", "no/such.rip", "--exec", "true"}, 1,
