@@ -203,7 +203,7 @@ TEST_F(RealWindow, KeysAndAClickReachTheBoardAndCtrlBracketHangsUp) {
     Background run({RIPVIEW_BINARY, "--window", "-s1", board.url()}, Env(), dir.path(), -1, dir / "err");
     const std::string window = FindWindow();
     ASSERT_FALSE(window.empty()) << "no window";
-    std::this_thread::sleep_for(std::chrono::milliseconds(one_byte ? 800 : 300));  // the field defined
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the field defined
     EXPECT_EQ(Xdotool({"windowfocus", "--sync", window, "mousemove", "--window", window, "300", "150", "click", "1"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(Xdotool({"type", "--window", window, "ab"}), 0);
