@@ -31,7 +31,11 @@ long MegaNum(std::string_view digits) {
 }
 
 std::size_t CommandsStart(std::string_view line) {
-  if (line.size() >= 2 && line[0] == '!' && line[1] == '|') return 1;
+  // CRs before the "!" leave it at the start of the line: boards send
+  // "\r!|" to be sure of it.
+  const std::size_t bang = line.find_first_not_of('\r');
+  if (bang != std::string_view::npos && line.size() >= bang + 2 && line[bang] == '!' && line[bang + 1] == '|')
+    return bang + 1;
   // The first Ctrl-A or Ctrl-B (two scans of the line, not one of the pair
   // for every byte of it).
   const std::size_t start = std::min(line.find(kSoh), line.find(kStx));

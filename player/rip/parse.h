@@ -31,8 +31,9 @@ struct RipCommand {
 };
 
 // Where the commands of a logical line start: at the "|" after a leading
-// "!", or after the line's first Ctrl-A or Ctrl-B; npos for a line of
-// text. What comes before the Ctrl-A or Ctrl-B is text.
+// "!" (CRs before it still leave it leading), or after the line's first
+// Ctrl-A or Ctrl-B; npos for a line of text. What comes before the Ctrl-A
+// or Ctrl-B (or the CRs) is text.
 std::size_t CommandsStart(std::string_view line);
 
 // Takes RIP lines apart into commands, keeping its storage from one line to

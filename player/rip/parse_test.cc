@@ -59,6 +59,21 @@ std::vector<std::string> Parts(std::string_view script, std::size_t piece) {
 // its physical lines completes commands, whatever pieces the bytes come
 // in; lines of text, and lines not continued, whole, as the whole-line
 // reader has them.
+// Where a line's commands start; CRs before a "!" keep it at the line's
+// start, as boards send it ("\r\r!|1K" after text), text before it does not.
+TEST(CommandsStartTest, WhereCommandsStart) {
+  constexpr std::size_t kText = std::string_view::npos;
+  const struct {
+    std::string_view line;
+    std::size_t start;
+  } kCases[] = {
+      {"!|c0E", 1},        {"\r\r!|1K", 3}, {"\r!", kText},   {"a\r!|c0E", kText},
+      {" !|c0E", kText},  {"!c0E", kText},  {"ab\x01|c0E", 3}, {"\x02x\x01|c", kText},
+      {"\r", kText},      {"", kText},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(CommandsStart(c.line), c.start) << ::testing::PrintToString(std::string(c.line));
+}
+
 TEST(LineSplitterTest, ContinuedCommandsComeInParts) {
   const struct {
     const char* name;

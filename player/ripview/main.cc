@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ripview: plays RIPscrip scripts on screen as a 640 x 350, 16-colour
 // terminal shows them while they arrive, in a window or inside the
-// terminal, with their buttons live.
+// terminal, with their buttons live; or calls a board as that terminal.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "player/ripview/call.h"
 #include "player/ripview/options.h"
 #include "player/ripview/run.h"
 #include "player/text/font_library.h"
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
   // in the terminal, so the shell sees 130 and 143 from both: SDL is not to
   // turn them into a quit of its own.
   ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
-  return RunView(options, InstalledFontsDir(argv[0]));
+  const std::string fonts = InstalledFontsDir(argv[0]);
+  return options.call ? RunCall(options, fonts) : RunView(options, fonts);
 }

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/ripview/options.h"
 
+#include "player/line/address.h"
+
 namespace glidebar::player {
 namespace {
 
 constexpr char kUsage[] =
     "Usage: ripview [OPTION]... SCRIPT...\n"
+    "  or:  ripview [OPTION]... raw://HOST:PORT | telnet://HOST[:PORT]\n"
+    "  or:  ripview [OPTION]... --exec COMMAND\n"
     "Play RIPscrip scripts on screen as they arrive over the line: in a window\n"
     "when there is a graphical display, else inside the terminal. A SCRIPT of -\n"
     "is read from standard input. Each host command a button or mouse field\n"
     "sends is written as a line on standard output.\n"
+    "Or call a board as a RIP terminal: over telnet or plain TCP (raw://), or a\n"
+    "local program on a terminal of its own (--exec); keys and host commands go\n"
+    "to the board, and Ctrl-] hangs up.\n"
     "\n"
     "  -s, --scale N        make each pixel N times larger in the window (1 to 8;\n"
     "                       default the largest that fits the display)\n"
@@ -26,7 +33,11 @@ constexpr char kUsage[] =
     "      --protocol NAME  the terminal's graphics: kitty, iterm, sixel, symbols\n"
     "                       (Unicode blocks) or auto (the default: ask the\n"
     "                       terminal); implies --terminal\n"
-    "      --once           end when the last script has been played and shown\n"
+    "      --once           end when the last script has been played and shown,\n"
+    "                       or when the call ends\n"
+    "      --exec COMMAND   call COMMAND, run by /bin/sh on a terminal of 80x43\n"
+    "                       with TERM=ansi, as a board runs a door\n"
+    "      --capture FILE   write every byte the board sends to FILE\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -34,12 +45,14 @@ constexpr char kUsage[] =
     "plays from the start, End jumps to the end, s saves what is shown as a PNG\n"
     "beside the script, f turns full screen on and off, the arrows (or Page Up\n"
     "and Page Down) go to the previous and the next script, q or Esc quits.\n"
-    "Other keys are the buttons' hot keys.\n"
-    "Exit status: 0 if every script was played, 1 if one could not be read or\n"
-    "there was nowhere to show it, 2 if the command line was wrong; ended by a\n"
-    "signal, 128 and its number (130 for Ctrl-C, 143 for SIGTERM).\n";
+    "Other keys are the buttons' hot keys. In a call every key goes to the\n"
+    "board but Ctrl-], which hangs up; once the call has ended, q quits.\n"
+    "Exit status: 0 if every script was played or the call ended, 1 if one\n"
+    "could not be read, the call could not be made or failed, or there was\n"
+    "nowhere to show it, 2 if the command line was wrong; ended by a signal,\n"
+    "128 and its number (130 for Ctrl-C, 143 for SIGTERM).\n";
 
-enum Id : int { kWindow, kTerminal, kProtocol, kOnce, kHelp, kVersion };
+enum Id : int { kWindow, kTerminal, kProtocol, kOnce, kExec, kCapture, kHelp, kVersion };
 
 constexpr OptionEntry kOptionTable[] = {
     kScaleEntry,
@@ -53,6 +66,8 @@ constexpr OptionEntry kOptionTable[] = {
     {"terminal", 0, false, kTerminal},
     {"protocol", 0, true, kProtocol},
     {"once", 0, false, kOnce},
+    {"exec", 0, true, kExec},
+    {"capture", 0, true, kCapture},
     {"help", 'h', false, kHelp},
     {"version", 'V', false, kVersion},
 };
@@ -73,6 +88,8 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
     case kWindow: st.window = true; break;
     case kTerminal: st.terminal = true; break;
     case kOnce: o.once = true; break;
+    case kExec: o.exec = value; break;
+    case kCapture: o.capture = value; break;
     case kProtocol: {
       struct Name {
         const char* name;
@@ -93,9 +110,21 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
   return "";
 }
 
+// A board or a program is called alone; --capture is for calls.
+std::string SettleCall(ViewOptions& o) {
+  int urls = 0;
+  for (const std::string& script : o.scripts) urls += IsUrl(script);
+  if (!o.exec.empty() && !o.scripts.empty()) return "--exec is called alone: give no SCRIPT with it";
+  if (urls > 0 && o.scripts.size() > 1) return "a board is called alone: give one URL and no SCRIPT";
+  o.call = urls > 0 || !o.exec.empty();
+  if (!o.capture.empty() && !o.call) return "--capture is for a call: give a URL or --exec";
+  return "";
+}
+
 std::string Settle(State& st) {
   ViewOptions& o = *st.options;
-  if (o.scripts.empty()) return "no SCRIPT given";
+  if (std::string error = SettleCall(o); !error.empty()) return error;
+  if (o.scripts.empty() && !o.call) return "no SCRIPT given";
   if (st.window && st.terminal) return "--window cannot be used with --terminal or --protocol";
   o.place = st.window ? ViewPlace::kWindow : st.terminal ? ViewPlace::kTerminal : ViewPlace::kAuto;
   int from_stdin = 0;

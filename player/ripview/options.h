@@ -25,6 +25,11 @@ struct ViewOptions : PlayOptions {
   bool scale_given = false;  // else the window takes the largest scale that fits
   bool fps_given = false;    // else each front end's own
   bool once = false;
+  // A call instead of scripts: the board's URL (scripts then holds it
+  // alone), or the command line of a local program (--exec).
+  bool call = false;
+  std::string exec;
+  std::string capture;  // --capture: every byte the board sends; "" for none
 };
 
 // Reads the words after the program's name into `options`.

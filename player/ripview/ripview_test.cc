@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/background.h"
 #include "tests/play.h"
+#include "tests/screenshot.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player {
@@ -25,6 +27,8 @@ using glidebar::testing::TempDir;
 using glidebar::testing::ToolOptions;
 using glidebar::testing::ToolResult;
 using glidebar::testing::WriteFile;
+using glidebar::testing::Background;
+using glidebar::testing::Xvfb;
 using testing::RgbPicture;
 
 const std::string kArt = "!|S0102|B0A0A1E1E\r\n!|c0E|L00000Z9Q\r\n";
@@ -119,52 +123,6 @@ TEST(RipviewTest, OptionTable) {
   }
 }
 
-// A program started in the background, killed if still running at the end.
-class Background {
- public:
-  Background(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
-             int keep_fd = -1) {
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-    for (int fd = 3; fd < 1024; ++fd)
-      if (fd != keep_fd) ::close(fd);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    ::execve(args[0], args.data(), envp.data());
-    ::_exit(127);
-  }
-  ~Background() {
-    if (pid_ > 0 && !done_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The exit status once it ends within `seconds`; -1 if it has not.
-  int Wait(double seconds) {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-         std::chrono::steady_clock::now() < end;) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        done_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  bool done_ = false;
-};
-
 // Ctrl-C and SIGTERM end the window's play as they end the terminal's: by
 // the signal, which the shell shows as 128 and its number.
 TEST(RipviewTest, ASignalEndsTheWindowAsItEndsTheTerminal) {
@@ -177,57 +135,6 @@ TEST(RipviewTest, ASignalEndsTheWindowAsItEndsTheTerminal) {
     ::kill(run.pid(), sig);
     EXPECT_EQ(run.Wait(10), 128 + sig) << strsignal(sig);
   }
-}
-
-// An X server of its own, on the display number it picks.
-class Xvfb {
- public:
-  Xvfb() {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return;
-    server_ = std::make_unique<Background>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-nolisten", "tcp",
-                                 "-screen", "0", "1024x768x24"},
-        std::vector<std::string>{}, "/", pipe_fds[1]);
-    ::close(pipe_fds[1]);
-    std::string number;
-    char c;
-    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(pipe_fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  std::unique_ptr<Background> server_;
-  std::string display_;
-};
-
-// The picture `part` lies in `whole` with its corner at (x, y).
-bool HoldsAt(const RgbPicture& whole, const RgbPicture& part, int x, int y) {
-  if (x + part.width > whole.width || y + part.height > whole.height) return false;
-  for (int row = 0; row < part.height; ++row) {
-    const auto* a = &whole.rgb[(static_cast<std::size_t>(y + row) * whole.width + x) * 3];
-    const auto* b = &part.rgb[static_cast<std::size_t>(row) * part.width * 3];
-    if (!std::equal(b, b + part.width * 3, a)) return false;
-  }
-  return true;
-}
-
-// Somewhere: each place where the part's first pixel that is not black
-// lies on the same colour is tried.
-bool Holds(const RgbPicture& whole, const RgbPicture& part) {
-  std::size_t key = 0;
-  while (key + 3 <= part.rgb.size() && part.rgb[key] == 0 && part.rgb[key + 1] == 0 && part.rgb[key + 2] == 0) key += 3;
-  if (key == part.rgb.size()) key = 0;
-  const int kx = static_cast<int>(key / 3) % part.width, ky = static_cast<int>(key / 3) / part.width;
-  for (int y = 0; y + part.height <= whole.height; ++y) {
-    for (int x = 0; x + part.width <= whole.width; ++x) {
-      const std::size_t at = (static_cast<std::size_t>(y + ky) * whole.width + x + kx) * 3;
-      if (std::equal(&part.rgb[key], &part.rgb[key] + 3, &whole.rgb[at]) && HoldsAt(whole, part, x, y)) return true;
-    }
-  }
-  return false;
 }
 
 // glidebar runs ripview on the crawl it wrote; the window shows the crawl

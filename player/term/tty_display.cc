@@ -16,6 +16,7 @@ static_assert(kTermKeyEscape == kKeyEscape && kTermKeyHome == kKeyHome && kTermK
 static_assert(kTermKeyUp == kKeyUp && kTermKeyDown == kKeyDown && kTermKeyLeft == kKeyLeft &&
               kTermKeyRight == kKeyRight);
 static_assert(kTermKeyPageUp == kKeyPageUp && kTermKeyPageDown == kKeyPageDown && kTermKeyF1 == kKeyF1);
+static_assert(kTermKeyInsert == kKeyInsert && kTermKeyDelete == kKeyDelete);
 
 ViewEvent::Kind KindOf(TermEvent::Kind kind) {
   switch (kind) {

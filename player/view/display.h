@@ -39,6 +39,8 @@ inline constexpr int kKeyLeft = 0x10004;
 inline constexpr int kKeyRight = 0x10005;
 inline constexpr int kKeyPageUp = 0x10006;
 inline constexpr int kKeyPageDown = 0x10007;
+inline constexpr int kKeyInsert = 0x10008;
+inline constexpr int kKeyDelete = 0x10009;
 // F1 is kKeyF1, F12 is kKeyF1 + 11.
 inline constexpr int kKeyF1 = 0x10010;
 

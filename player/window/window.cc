@@ -36,6 +36,7 @@ char32_t FirstCharacter(const char* text) {
 // whose character comes as text.
 int KeyCode(const SDL_Keysym& k) {
   if ((k.mod & KMOD_CTRL) && k.sym >= SDLK_a && k.sym <= SDLK_z) return k.sym - SDLK_a + 1;
+  if ((k.mod & KMOD_CTRL) && k.sym == SDLK_RIGHTBRACKET) return 0x1D;  // Ctrl-], as a terminal sends it
   if (k.sym >= SDLK_F1 && k.sym <= SDLK_F12) return kKeyF1 + (k.sym - SDLK_F1);
   switch (k.sym) {
     case SDLK_ESCAPE: return kKeyEscape;
@@ -51,6 +52,8 @@ int KeyCode(const SDL_Keysym& k) {
     case SDLK_RIGHT: return kKeyRight;
     case SDLK_PAGEUP: return kKeyPageUp;
     case SDLK_PAGEDOWN: return kKeyPageDown;
+    case SDLK_INSERT: return kKeyInsert;
+    case SDLK_DELETE: return kKeyDelete;
     default: return 0;
   }
 }

@@ -1,0 +1,353 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ripview calling a board, through its real binary: a loopback board plays
+// a scripted session and checks what comes back, each session again with
+// the board's bytes one byte a write. The queries' exact replies and the
+// capture in SDL's offscreen window; keys, a click's host command and the
+// hang-up key, and the capture's picture against the screen at hang-up, in
+// a real window under Xvfb (skipped where Xvfb or xdotool is missing); the
+// calls that fail, each in one line; and the door game through --exec
+// where ../shared/peers holds it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "player/line/connection.h"
+#include "tests/background.h"
+#include "tests/loopback_board.h"
+#include "tests/play.h"
+#include "tests/screenshot.h"
+#include "tests/tool_runner.h"
+
+namespace glidebar::player {
+namespace {
+
+using glidebar::testing::Background;
+using glidebar::testing::LoopbackBoard;
+using glidebar::testing::ReadFile;
+using glidebar::testing::TempDir;
+using glidebar::testing::ToolOptions;
+using glidebar::testing::ToolResult;
+using glidebar::testing::Xvfb;
+using Step = LoopbackBoard::Step;
+
+constexpr std::string_view kRipVersion = "RIPSCRIP015400";
+
+ToolResult RunRipview(const std::vector<std::string>& args, const std::string& cwd) {
+  ToolOptions o;
+  o.cwd = cwd;
+  o.env = {glidebar::testing::PathEntry(), "SDL_VIDEODRIVER=offscreen"};
+  std::vector<std::string> words = {"--wait", RIPVIEW_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  return glidebar::testing::RunProgram("/usr/bin/setsid", words, o);
+}
+
+std::string Sent(const std::vector<Step>& steps) {
+  std::string all;
+  for (const Step& s : steps) all += s.send;
+  return all;
+}
+
+// Each query answered exactly, with nothing after it (a stray byte would
+// shift every reply after it); the capture holds every byte sent.
+TEST(CallTest, QueriesAnsweredExactlyAndCaptured) {
+  const std::vector<Step> steps = {
+      {"\x1b[!", "RIPSCRIP015400"},
+      {"Hello\r\nWorld\x1b[6n", "\x1b[2;6R"},
+      {"\x1b[c", "\x1b[?1;0c"},
+      {"!|c0E|L00000Z9Q\r\n\x1b[1!\r\n!|c0A\r\n\x1b[2!\x1b[10;20H\x1b[0!\x1b[6n", "RIPSCRIP015400\x1b[10;20R"},
+      {"\x1b[MFT120L4C\x0e" "\x1b[5n", "\x1b[0n"},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte);
+    const ToolResult r = RunRipview({"--window", "--once", "--capture", "call.rip", board.url()}, dir.path());
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "ripview: " + board.url() + ": the board hung up\n");
+    EXPECT_EQ(r.out, "") << "host commands and replies go to the board";
+    EXPECT_EQ(ReadFile(dir / "call.rip"), Sent(steps));
+  }
+}
+
+// Telnet: the board's offers answered (BINARY and SGA taken, its ECHO
+// let, the size told, ANSI then RIPVIEW as the terminal's type), its IAC
+// IAC a 0xFF of the board's in the capture, and a query and a telnet
+// command answered in the order the board sent them.
+TEST(CallTest, TelnetNegotiatesAndAnswersInOrder) {
+  if (!HasTelnet()) GTEST_SKIP() << "this build has no telnet";
+  const std::string iac = "\xff", sb = "\xff\xfa", se = "\xff\xf0";
+  const std::string ttype_send = sb + "\x18\x01" + se;
+  const std::vector<Step> steps = {
+      {iac + "\xfd\x1f" + iac + "\xfd\x18" + iac + "\xfb\x01" + iac + "\xfb\x03" + iac + "\xfd" + std::string(1, '\0') +
+           iac + "\xfb" + std::string(1, '\0') + ttype_send,
+       iac + "\xfb\x1f" + sb + "\x1f" + std::string("\0P\0+", 4) + se + iac + "\xfb\x18" + iac + "\xfd\x01" + iac +
+           "\xfd\x03" + iac + "\xfb" + std::string(1, '\0') + iac + "\xfd" + std::string(1, '\0') + sb + "\x18" +
+           std::string(1, '\0') + "ANSI" + se},
+      {"A\xff\xff" "B\x1b[!" + ttype_send, std::string(kRipVersion) + sb + "\x18" + std::string(1, '\0') + "RIPVIEW" + se},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte);
+    const std::string url = "telnet" + board.url().substr(3);
+    const ToolResult r = RunRipview({"--window", "--once", "--capture", "call.rip", url}, dir.path());
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "call.rip"), "A\xff" "B\x1b[!");
+  }
+}
+
+TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
+  TempDir dir;
+  glidebar::testing::WriteFile(dir / "art.rip", "!|c0E|L00000Z9Q\r\n");
+  // A port nobody listens on: the board's own, closed at once.
+  int closed_port = 0;
+  {
+    LoopbackBoard none({}, false, false, 0.01);
+    closed_port = std::stoi(none.url().substr(none.url().rfind(':') + 1));
+  }
+  const std::string refused = "raw://127.0.0.1:" + std::to_string(closed_port);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // its start, for messages that name the resolver's words
+  } kCases[] = {
+      {{"--window", "--once", refused}, 1,
+       "ripview: " + refused + ": cannot connect to 127.0.0.1 port " + std::to_string(closed_port) +
+           ": Connection refused\n"},
+      {{"--window", "--once", "raw://no-such-board.invalid:23"}, 1,
+       "ripview: raw://no-such-board.invalid:23: cannot find no-such-board.invalid: "},
+      {{"--window", "--once", "raw://bbs"}, 1, "ripview: raw://bbs: raw:// needs a port: raw://HOST:PORT\n"},
+      {{"--window", "--once", "telnet://127.0.0.1:" + std::to_string(closed_port)}, 1,
+       HasTelnet() ? "ripview: telnet://127.0.0.1:" + std::to_string(closed_port) +
+                         ": cannot connect to 127.0.0.1 port " + std::to_string(closed_port) + ": Connection refused\n"
+                   : "ripview: telnet://127.0.0.1:" + std::to_string(closed_port) +
+                         ": this build has no telnet connection (libtelnet-dev was missing): ripview calls "
+                         "raw://HOST:PORT and --exec\n"},
+      {{"--window", "--once", "ssh://me@bbs"}, 1,
+       std::string("ripview: ssh://me@bbs: this build has no SSH connection yet: ripview calls raw://HOST:PORT") +
+           (HasTelnet() ? ", telnet://HOST[:PORT]" : "") + " and --exec\n"},
+      {{"--window", "--once", "gopher://bbs"}, 1,
+       "ripview: gopher://bbs: not a board's address: ripview calls raw://, telnet:// and ssh://\n"},
+      {{"--window", "--once", "--capture", "no/such.rip", "--exec", "true"}, 1,
+       "ripview: no/such.rip: No such file or directory\n"},
+      {{"--window", "--once", "--exec", "exit 0"}, 0, "ripview: exit 0: the board hung up\n"},
+      {{"--window", "--once", "--exec", "exit 3"}, 0,
+       "ripview: exit 3: the board hung up: the program ended with status 3\n"},
+      {{"--capture", "c.rip", "art.rip"}, 2,
+       "ripview: --capture is for a call: give a URL or --exec\nTry 'ripview --help'.\n"},
+      {{"--exec", "true", "art.rip"}, 2,
+       "ripview: --exec is called alone: give no SCRIPT with it\nTry 'ripview --help'.\n"},
+      {{"raw://h:1", "art.rip"}, 2,
+       "ripview: a board is called alone: give one URL and no SCRIPT\nTry 'ripview --help'.\n"},
+      {{"--exec="}, 2, "ripview: --exec needs a name or a value, not ''\nTry 'ripview --help'.\n"},
+  };
+  for (const auto& c : kCases) {
+    const ToolResult r = RunRipview(c.args, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args.back();
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), std::count(c.err.begin(), c.err.end(), '\n') + (c.err.back() == '\n' ? 0 : 1))
+        << c.args.back() << ": " << r.err;
+  }
+}
+
+// A real window of its own X server, and xdotool at its keys and mouse.
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/import", "/usr/bin/xdotool"})
+      if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    x_ = std::make_unique<Xvfb>();
+    ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
+  }
+  std::vector<std::string> Env() const { return {"PATH=/usr/bin:/bin", "DISPLAY=" + x_->display()}; }
+  // Runs xdotool with these words; its exit status.
+  int Xdotool(const std::vector<std::string>& words) const {
+    ToolOptions o;
+    o.env = Env();
+    return glidebar::testing::RunProgram("/usr/bin/xdotool", words, o).status;
+  }
+  // ripview's window, waited for; "" when it did not come.
+  std::string FindWindow() const {
+    ToolOptions o;
+    o.env = Env();
+    for (int i = 0; i < 100; ++i) {
+      const ToolResult r = glidebar::testing::RunProgram("/usr/bin/xdotool", {"search", "--name", "^ripview"}, o);
+      if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+  }
+  std::unique_ptr<Xvfb> x_;
+};
+
+// A click on a mouse field sends its host command, its ^M a CR; keys go as
+// typed; Ctrl-] hangs up and ends ripview.
+TEST_F(RealWindow, KeysAndAClickReachTheBoardAndCtrlBracketHangsUp) {
+  const std::vector<Step> steps = {
+      {"!|*\r\n!|1M000000HR9P0000000go^M\r\nReady: ", "go\r"},
+      {"", "ab\r\x1bOP\x1b[A\x7f"},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    Background run({RIPVIEW_BINARY, "--window", "-s1", board.url()}, Env(), dir.path(), -1, dir / "err");
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "no window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the field defined
+    EXPECT_EQ(Xdotool({"windowfocus", "--sync", window, "mousemove", "--window", window, "300", "150", "click", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Xdotool({"type", "--window", window, "ab"}), 0);
+    EXPECT_EQ(Xdotool({"key", "--window", window, "Return", "F1", "Up", "Delete"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    EXPECT_EQ(board.got()[0], steps[0].expect) << (one_byte ? "one byte a write" : "");
+    EXPECT_EQ(board.got()[1], steps[1].expect) << (one_byte ? "one byte a write" : "");
+    EXPECT_TRUE(board.caller_hung_up());
+    EXPECT_EQ(run.Wait(10), 0);
+    EXPECT_EQ(ReadFile(dir / "err"), "") << "the user ended the call: nothing to say";
+  }
+}
+
+// The board draws and hangs up; the last screen stays, and ripplay's
+// picture of the capture is that screen, pixel for pixel.
+TEST_F(RealWindow, TheCapturesPictureIsTheScreenAtHangUp) {
+  const std::vector<Step> steps = {
+      {"\x1b[2J\x1b[1;33mWelcome to the board\x1b[0m\r\n!|*\r\n!|c0E|B0A0A1E1E|L00000Z9Q\r\n"
+       "!|1U0K0K1V1V0000<>Go^M\r\n\x1b[5;10HPick: ",
+       ""},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte);
+    Background run({RIPVIEW_BINARY, "--window", "-s1", "--capture", "call.rip", board.url()}, Env(), dir.path(), -1,
+                   dir / "err");
+    board.Join();
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(ReadFile(dir / "call.rip"), Sent(steps));
+    ASSERT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / "end.png", dir / "call.rip"}).status, 0);
+    const testing::RgbPicture end = testing::ReadPng(dir / "end.png");
+    bool shown = false;
+    for (int i = 0; i < 20 && !shown; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ToolOptions o;
+      o.env = Env();
+      if (glidebar::testing::RunProgram("/usr/bin/import", {"-window", "root", dir / "root.png"}, o).status != 0)
+        continue;
+      shown = Holds(testing::ReadPng(dir / "root.png"), end);
+    }
+    EXPECT_TRUE(shown) << "the screen at hang-up is not ripplay's picture of the capture"
+                       << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(run.Wait(0.3), -1) << "the last screen stays until the user quits";
+    Xdotool({"key", "--window", window, "q"});  // fails once the window has gone
+    EXPECT_EQ(run.Wait(10), 0);
+    EXPECT_EQ(ReadFile(dir / "err"), "ripview: " + board.url() + ": the board hung up\n");
+  }
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  ::pclose(p);
+  return out;
+}
+
+// The terminal front end in tmux: the status line tells the call, keys
+// typed go to the board (tmux's Backspace, DEL, as BS), Ctrl-] hangs up
+// and ripview ends with the terminal given back.
+TEST(CallInTmux, KeysReachTheBoardAndCtrlBracketHangsUp) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  const std::vector<Step> steps = {{"!|*\r\nLogin: ", "ab\r\x1b[A\b"}};
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    const std::string tmux = "tmux -L glidebar-call-" + std::to_string(::getpid()) + " ";
+    const std::string run = "cd " + Quote(dir.path()) + "; " + Quote(RIPVIEW_BINARY) +
+                            " --terminal --protocol symbols " + board.url() + " 2>err; echo $? > done; sleep 600";
+    Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+    bool connected = false;
+    for (int i = 0; i < 200 && !connected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      connected = Output(tmux + "capture-pane -p").find("connected") != std::string::npos;
+    }
+    EXPECT_TRUE(connected) << "the status line never told the call";
+    Output(tmux + "send-keys ab Enter Up BSpace");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Output(tmux + "send-keys C-]");
+    board.Join();
+    for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Output(tmux + "kill-server");
+    ASSERT_EQ(board.got().size(), 1u);
+    EXPECT_EQ(board.got()[0], steps[0].expect) << (one_byte ? "one byte a write" : "");
+    EXPECT_TRUE(board.caller_hung_up());
+    EXPECT_EQ(ReadFile(dir / "done"), "0\n");
+    EXPECT_EQ(ReadFile(dir / "err"), "");
+  }
+}
+
+// NY2008 through --exec: it asks whether the terminal is a RIP terminal,
+// ripview answers, and the door draws its title in RIP; the window shows
+// what ripplay draws from the capture; a click on the title's button sends
+// its ^M and the door goes on to its next screen.
+TEST_F(RealWindow, TheDoorGameDetectsARipTerminalAndAnswersAClick) {
+  const std::string door = std::string(GLIDEBAR_SOURCE_DIR) + "/../shared/peers/door";
+  if (!std::filesystem::exists(door)) GTEST_SKIP() << door << " is not there";
+  TempDir dir;
+  Background run({RIPVIEW_BINARY, "--window", "-s1", "--capture", "door.rip", "--exec", door}, Env(), dir.path(), -1,
+                 dir / "err");
+  const std::string window = FindWindow();
+  ASSERT_FALSE(window.empty());
+  const std::string title_end = "Smack [ENTER] to go on.";
+  std::string title;
+  for (int i = 0; i < 200 && title.find(title_end) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    title = ReadFile(dir / "door.rip");
+  }
+  ASSERT_NE(title.find(title_end), std::string::npos) << "the title never came";
+  EXPECT_NE(title.find("\r\x1b[!"), std::string::npos) << "the door asks for a RIP terminal";
+  EXPECT_NE(title.find("|1U"), std::string::npos) << "and, answered, draws its buttons in RIP";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  title = ReadFile(dir / "door.rip");
+  ASSERT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / "title.png", dir / "door.rip"}).status, 0);
+  ToolOptions o;
+  o.env = Env();
+  ASSERT_EQ(glidebar::testing::RunProgram("/usr/bin/import", {"-window", "root", dir / "root.png"}, o).status, 0);
+  EXPECT_TRUE(Holds(testing::ReadPng(dir / "root.png"), testing::ReadPng(dir / "title.png")))
+      << "the window does not show ripplay's picture of the capture";
+  // "Time to Die", the title's one button, from (155, 270) to (465, 300).
+  EXPECT_EQ(Xdotool({"mousemove", "--window", window, "310", "285", "click", "1"}), 0);
+  std::string after;
+  for (int i = 0; i < 100 && after.find("!|") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    after = ReadFile(dir / "door.rip").substr(title.size());
+  }
+  EXPECT_NE(after.find("!|"), std::string::npos) << "the click did not take the door on";
+  Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
+  EXPECT_EQ(run.Wait(10), 0);
+  EXPECT_EQ(ReadFile(dir / "err"), "") << "the user ended the call: nothing to say";
+}
+
+}  // namespace
+}  // namespace glidebar::player

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/view/call_play.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "player/rip/terminal.h"
+#include "player/text/cp437.h"
+#include "player/view/host_keys.h"
+#include "player/view/host_stream.h"
+#include "player/view/live_buttons.h"
+
+namespace glidebar::player {
+namespace {
+
+constexpr double kForever = std::numeric_limits<double>::infinity();
+// The longest the play waits on one of the line and the user before it
+// looks at the other, in milliseconds.
+constexpr int kTurnMs = 5;
+// Reading goes on at most this long before the screen and the user are
+// looked at again.
+constexpr double kReadBudget = 0.02;
+constexpr std::size_t kReadPiece = 1 << 16;
+
+std::string ClockText(double seconds) {
+  const long s = std::max(0L, static_cast<long>(seconds));
+  const std::string mm = std::to_string(s / 60 % 60), ss = std::to_string(s % 60);
+  const std::string m_s = (s >= 3600 && mm.size() < 2 ? "0" + mm : mm) + ":" + (ss.size() < 2 ? "0" + ss : ss);
+  return s >= 3600 ? std::to_string(s / 3600) + ":" + m_s : m_s;
+}
+
+// One call on the display, from the first byte to its end.
+class Session {
+ public:
+  Session(const CallOptions& options, Display& display, Clock& clock, Connection& line)
+      : options_(options), display_(display), clock_(clock), line_(line), start_(clock.Now()) {
+    TerminalOptions t = TerminalOptionsFor(options.play, "", options.installed_fonts_dir);
+    t.warn = options.warn;
+    t.live_buttons = true;
+    terminal_ = std::make_unique<Terminal>(t);
+    buttons_ = std::make_unique<LiveButtons>(*terminal_);
+    stream_ = std::make_unique<HostStream>(*terminal_, [this](std::string_view reply) { line_.Send(reply); });
+    interval_ = 1.0 / std::max(1, options.play.fps);
+  }
+  CallEnd Run();
+  // The end shown in the status line; the time stops there.
+  void Ended(const std::string& state) {
+    ended_at_ = clock_.Now();
+    state_ = state;
+    Status(true);
+  }
+
+ private:
+  // The user's events waiting; true when the user ended the call.
+  bool TakeEvents();
+  bool Handle(const ViewEvent& event);
+  void SendCommand(const std::optional<std::string>& command);
+  // Reads what the line has; kBytes or kNothing while the call is up.
+  Connection::Read ReadLine();
+  void Show(bool now);
+  void Status(bool force);
+
+  const CallOptions& options_;
+  Display& display_;
+  Clock& clock_;
+  Connection& line_;
+  double start_;
+  double ended_at_ = kForever;
+  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<LiveButtons> buttons_;
+  std::unique_ptr<HostStream> stream_;
+  double interval_;
+  double last_show_ = -kForever;
+  bool full_ = true;
+  std::uint64_t shown_changes_ = 0;
+  std::string state_ = "connected";
+  std::string note_;
+  std::string shown_status_;
+};
+
+CallEnd Session::Run() {
+  Show(true);
+  for (;;) {
+    if (TakeEvents()) {
+      line_.HangUp();
+      return {CallEnd::How::kQuit, ""};
+    }
+    const Connection::Read read = ReadLine();
+    if (read == Connection::Read::kNothing && line_.wants_write() && !line_.Flush()) {
+      stream_->Finish();
+      Show(true);
+      return {CallEnd::How::kFailed, "the connection failed: " + line_.error()};
+    }
+    if (read == Connection::Read::kEnded || read == Connection::Read::kFailed) {
+      stream_->Finish();
+      Show(true);
+      if (read == Connection::Read::kFailed) return {CallEnd::How::kFailed, "the connection failed: " + line_.error()};
+      return {CallEnd::How::kHungUp,
+              line_.error().empty() ? "the board hung up" : "the board hung up: " + line_.error()};
+    }
+    Show(false);
+    Status(false);
+    if (read == Connection::Read::kBytes) continue;  // more may be there at once
+    pollfd p{line_.fd(), static_cast<short>(POLLIN | (line_.wants_write() ? POLLOUT : 0)), 0};
+    ::poll(&p, 1, kTurnMs);
+  }
+}
+
+bool Session::TakeEvents() {
+  for (int i = 0; i < 64; ++i) {
+    const ViewEvent event = display_.Wait(0);
+    if (event.kind == ViewEvent::Kind::kNone) return false;
+    if (Handle(event)) return true;
+  }
+  return false;
+}
+
+bool Session::Handle(const ViewEvent& event) {
+  switch (event.kind) {
+    case ViewEvent::Kind::kQuit: return true;
+    case ViewEvent::Kind::kKey:
+      if (event.key == kHangUpKey) return true;
+      if (std::optional<std::string> command = event.key < 256 ? buttons_->Key(event.key) : std::nullopt) {
+        SendCommand(command);
+      } else {
+        line_.Send(KeyBytes(event.key));
+      }
+      break;
+    case ViewEvent::Kind::kPress: buttons_->Press(event.x, event.y); break;
+    case ViewEvent::Kind::kMotion: buttons_->Motion(event.x, event.y); break;
+    case ViewEvent::Kind::kRelease:
+      if (buttons_->held()) SendCommand(buttons_->Release(event.x, event.y));
+      break;
+    case ViewEvent::Kind::kResize: full_ = true; break;
+    case ViewEvent::Kind::kNone: break;
+  }
+  return false;
+}
+
+void Session::SendCommand(const std::optional<std::string>& command) {
+  if (!command || command->empty()) return;
+  line_.Send(HostCommandBytes(*command));
+  note_ = "sent: " + Cp437ToUtf8(*command);
+}
+
+Connection::Read Session::ReadLine() {
+  char buffer[kReadPiece];
+  const double stop = clock_.Now() + kReadBudget;
+  Connection::Read result = Connection::Read::kNothing;
+  for (;;) {
+    std::size_t got = 0;
+    const Connection::Read read = line_.ReadSome(buffer, sizeof buffer, &got);
+    if (read != Connection::Read::kBytes) return read == Connection::Read::kNothing ? result : read;
+    result = read;
+    const std::string_view bytes(buffer, got);
+    if (options_.capture && !options_.capture->Write(bytes) && note_.find("capture") == std::string::npos)
+      note_ = "capture stopped: " + options_.capture->error();
+    stream_->Feed(bytes);
+    if (clock_.Now() > stop) return result;
+  }
+}
+
+void Session::Show(bool now) {
+  Screen& screen = terminal_->screen();
+  const double t = clock_.Now();
+  if (!full_ && screen.changes() == shown_changes_) return;
+  if (!now && t < last_show_ + interval_) return;
+  const Rect changed = full_ ? Rect{} : screen.dirty();
+  if (!changed.Empty()) display_.Show(screen, changed);
+  screen.ClearDirty();
+  full_ = false;
+  shown_changes_ = screen.changes();
+  last_show_ = t;
+}
+
+void Session::Status(bool force) {
+  const double end = std::min(ended_at_, clock_.Now());
+  const std::string line = CallStatusLine(options_.board, state_, end - start_, note_);
+  if (line == shown_status_ && !force) return;
+  shown_status_ = line;
+  display_.SetStatus(line);
+}
+
+}  // namespace
+
+std::string CallStatusLine(const std::string& board, const std::string& state, double seconds,
+                           const std::string& note) {
+  std::string line = board + " \u00b7 " + state + " \u00b7 " + ClockText(seconds);
+  if (!note.empty()) line += " \u00b7 " + note;
+  return line;
+}
+
+CallPlay::CallPlay(Display& display, Clock& clock, CallOptions options)
+    : display_(display), clock_(clock), options_(std::move(options)) {}
+
+CallEnd CallPlay::Run(Connection& line) {
+  Session session(options_, display_, clock_, line);
+  CallEnd end = session.Run();
+  if (end.how == CallEnd::How::kQuit) return end;
+  session.Ended(end.message + " (Ctrl-] or q quits)");
+  if (!options_.once) Hold();
+  return end;
+}
+
+void CallPlay::Failed(const std::string& message) {
+  display_.SetStatus(options_.board + " \u00b7 " + message + " (Ctrl-] or q quits)");
+  if (!options_.once) Hold();
+}
+
+void CallPlay::Hold() {
+  for (;;) {
+    const ViewEvent event = display_.Wait(kForever);
+    if (event.kind == ViewEvent::Kind::kQuit) return;
+    if (event.kind == ViewEvent::Kind::kKey &&
+        (event.key == kHangUpKey || event.key == 'q' || event.key == kKeyEscape || event.key == 3))
+      return;
+  }
+}
+
+}  // namespace glidebar::player

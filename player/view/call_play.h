@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ripview as a RIP terminal: a call to a board on a display. Every byte the
+// board sends goes, as it arrives, through the host stream onto a terminal
+// with its buttons live, and is kept in the capture when there is one; the
+// keys typed go to the board as an ANSI-BBS terminal sends them, and a
+// click's or a hot key's host command goes to the board instead of being
+// printed. The screen is shown as it stands, at most fps times a second.
+//
+// One key is the terminal's own and is never sent: Ctrl-] hangs up and
+// ends the call. When the board hangs up, or the line fails, the status
+// line says so and the last screen stays until the user quits (Ctrl-], q,
+// Esc or closing the window), or, with `once`, the call ends at once.
+//
+// While the call is up the play looks at the line and at the user in
+// turn, each wait at most a few milliseconds: the display's wait cannot
+// yet wake on the line.
+#ifndef GLIDEBAR_PLAYER_VIEW_CALL_PLAY_H_
+#define GLIDEBAR_PLAYER_VIEW_CALL_PLAY_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "player/args/play_options.h"
+#include "player/line/capture.h"
+#include "player/line/connection.h"
+#include "player/view/display.h"
+#include "player/view/pace.h"
+
+namespace glidebar::player {
+
+struct CallOptions {
+  PlayOptions play;  // the fonts, the icons, the pictures a second (fps)
+  std::string installed_fonts_dir;
+  std::string board;  // the board as the user named it, for the status line
+  bool once = false;
+  Capture* capture = nullptr;  // every byte the board sends; nullptr for none
+  // Receives each warning of the play (a broken font, an icon not found).
+  std::function<void(std::string_view kind, const std::string& message)> warn;
+};
+
+// How a call ended, and the line that says so ("" when the user quit).
+struct CallEnd {
+  enum class How { kHungUp, kQuit, kFailed } how = How::kQuit;
+  std::string message;
+};
+
+class CallPlay {
+ public:
+  CallPlay(Display& display, Clock& clock, CallOptions options);
+  // Plays the call on `line` until it ends and, without `once`, the user
+  // quits; the line is hung up when the user ends the call.
+  CallEnd Run(Connection& line);
+  // A call that could not be made: `message` in the status line, held
+  // until the user quits (at once with `once`).
+  void Failed(const std::string& message);
+
+ private:
+  void Hold();
+  Display& display_;
+  Clock& clock_;
+  CallOptions options_;
+};
+
+// The status line of a call: the board, the call's state and its time
+// ("raw://host:23 · connected · 1:05"), and a note (the last command sent).
+std::string CallStatusLine(const std::string& board, const std::string& state, double seconds,
+                           const std::string& note);
+
+}  // namespace glidebar::player
+
+#endif  // GLIDEBAR_PLAYER_VIEW_CALL_PLAY_H_
