@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of the project as a whole, run by ctest beside the unit tests: the
-# licence lines, the tools that make the font tables, the check of the
-# player's stages, the manual pages, and what an install and the .deb hold.
+# licence lines, the links of the Markdown files, the tools that make the
+# font tables, the check of the stages, the manual pages, and what an
+# install and the .deb hold.
 
 add_test(NAME spdx_test COMMAND bash ${PROJECT_SOURCE_DIR}/tests/spdx_test ${PROJECT_SOURCE_DIR})
+add_test(NAME links_test COMMAND bash ${PROJECT_SOURCE_DIR}/tests/links_test ${PROJECT_SOURCE_DIR})
 
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's whole procedure: the five words, the band, both files, the
 // crawl, the viewer and the end.
+//
+// glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
+// DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
+// value is held in single precision, as the program has always held it,
+// and that rounding is what makes the script byte-exact: the same sums in
+// double or int change the output.
 #ifndef GLIDEBAR_DRIVER_DRIVER_H_
 #define GLIDEBAR_DRIVER_DRIVER_H_
 
@@ -18,7 +24,7 @@ inline constexpr long kScriptChannel = 34;
 inline constexpr long kTextChannel = 35;
 
 // The words of a command tail: slot n holds the n-th word (slot 0 unused),
-// `count` is one more than the number of blanks. A blank always separates,
+// `WORDCOUNT` is one more than the number of blanks. A blank always separates,
 // so two blanks make an empty word; characters past the tenth slot drop.
 struct Words {
   std::array<std::string, 11> ARGWORD;

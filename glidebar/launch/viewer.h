@@ -5,6 +5,12 @@
 // else /bin/sh; it runs as INTERPRETER -c COMMAND with the tool's own
 // environment, standard input and output, and the tool waits for it. The
 // script's name reaches it as one quoted argument, never as shell code.
+//
+// glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
+// DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
+// value is held in single precision, as the program has always held it,
+// and that rounding is what makes the script byte-exact: the same sums in
+// double or int change the output.
 #ifndef GLIDEBAR_LAUNCH_VIEWER_H_
 #define GLIDEBAR_LAUNCH_VIEWER_H_
 

@@ -191,7 +191,7 @@ const char* HostDevice(std::int8_t code) {
   }
 }
 
-// Step 11 of an open: a character device gets raw mode and a one-byte
+// The last of an open: a character device gets raw mode and a one-byte
 // buffer; an output disk file waits for its first flush to be cut.
 void SettleHandle(RunState& run, FILECHANNEL& ch, const Where& where) {
   if (run.os.IsCharDevice(ch.handle)) {

@@ -8,6 +8,12 @@
 // which cuts it away. Input is read 512 bytes at a time; CR LF or a lone CR
 // ends a line, a lone LF stays in it, NUL vanishes and Ctrl-Z ends the file.
 // Every failure ends the run through FATALERROR with its error number.
+//
+// glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
+// DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
+// value is held in single precision, as the program has always held it,
+// and that rounding is what makes the script byte-exact: the same sums in
+// double or int change the output.
 #ifndef GLIDEBAR_RUNTIME_CHANNEL_H_
 #define GLIDEBAR_RUNTIME_CHANNEL_H_
 

@@ -1,5 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command tail: the text typed after the program's name, cleaned.
+//
+// glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
+// DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
+// value is held in single precision, as the program has always held it,
+// and that rounding is what makes the script byte-exact: the same sums in
+// double or int change the output.
 #ifndef GLIDEBAR_RUNTIME_COMMAND_TAIL_H_
 #define GLIDEBAR_RUNTIME_COMMAND_TAIL_H_
 

@@ -4,6 +4,12 @@
 //
 // Console output is never tested for failure: a closed pipe or a full disk
 // on standard output is passed over, and nothing ever goes to standard error.
+//
+// glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
+// DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
+// value is held in single precision, as the program has always held it,
+// and that rounding is what makes the script byte-exact: the same sums in
+// double or int change the output.
 #ifndef GLIDEBAR_RUNTIME_CONSOLE_H_
 #define GLIDEBAR_RUNTIME_CONSOLE_H_
 

@@ -34,7 +34,8 @@ class Report {
   std::size_t size_ = 0;
 };
 
-// Steps 3 and 4 of the normal end, shared by ENDRUN and FATALERROR.
+// The last of a run's end, shared by ENDRUN and FATALERROR: past the
+// start-up, the close steps again and the final steps; then the exit status.
 [[noreturn]] void FinishRun(RunState& run) {
   if (run.error_number < msg::kStartupFirst) {
     RunEndSteps(run, run.close_steps);
@@ -43,7 +44,8 @@ class Report {
   throw RunEnded{ExitStatusOf(run.error_number)};
 }
 
-// Step 2 of FATALERROR: the report line, and ERRORNUMBER and ERRORADDRESS.
+// FATALERROR's report: the line on the console, and the error number and
+// address the run keeps.
 void WriteReport(RunState& run, std::uint16_t number, const CallSite& where) {
   run.error_number = number;
   run.error_address = ERRORADDRESS(where);

@@ -5,6 +5,12 @@
 // only the program's entry point (and tests) catch: by then the report has
 // been written and the end steps have run, so nothing that unwinds may close
 // or flush a channel.
+//
+// glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
+// DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
+// value is held in single precision, as the program has always held it,
+// and that rounding is what makes the script byte-exact: the same sums in
+// double or int change the output.
 #ifndef GLIDEBAR_RUNTIME_FATAL_H_
 #define GLIDEBAR_RUNTIME_FATAL_H_
 

@@ -120,7 +120,8 @@ std::string MatchEntry(std::vector<std::string> entries, std::string_view part,
   return found;
 }
 
-// Rules 6 and 7 on a part as typed, before rule 5 drops any of it.
+// The refused characters, and the wildcards of a last part, looked for in
+// a part as typed, before the eight-plus-three rule drops any of it.
 bool HasRefusedCharacter(std::string_view text, bool last_part) {
   for (unsigned char c : text) {
     if (IsRefusedCharacter(c)) return true;

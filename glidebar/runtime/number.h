@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Turning a word into a number: the decimal form with sign, point and D or E
 // exponent, the base-prefixed form (&H, &O, &), and the type marks ! # % &.
+//
+// glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
+// DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
+// value is held in single precision, as the program has always held it,
+// and that rounding is what makes the script byte-exact: the same sums in
+// double or int change the output.
 #ifndef GLIDEBAR_RUNTIME_NUMBER_H_
 #define GLIDEBAR_RUNTIME_NUMBER_H_
 

@@ -5,6 +5,12 @@
 // Every run-time service takes the run as its first argument; nothing of the
 // run lives in globals, so tests can start as many runs as they like, each on
 // its own (fake) host.
+//
+// glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
+// DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
+// value is held in single precision, as the program has always held it,
+// and that rounding is what makes the script byte-exact: the same sums in
+// double or int change the output.
 #ifndef GLIDEBAR_RUNTIME_RUN_H_
 #define GLIDEBAR_RUNTIME_RUN_H_
 

@@ -6,6 +6,12 @@
 // x 620, SPEED grab lines that copy the band from its left edge to x 640,
 // and a paste line that puts the copy back 10 pixels to the left and paints
 // the band's right end white again.
+//
+// glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
+// DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
+// value is held in single precision, as the program has always held it,
+// and that rounding is what makes the script byte-exact: the same sums in
+// double or int change the output.
 #ifndef GLIDEBAR_SCRIPT_CRAWL_H_
 #define GLIDEBAR_SCRIPT_CRAWL_H_
 

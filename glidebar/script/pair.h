@@ -1,5 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Base-36 pairs: the two-character form of a coordinate in a script line.
+//
+// glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
+// DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
+// value is held in single precision, as the program has always held it,
+// and that rounding is what makes the script byte-exact: the same sums in
+// double or int change the output.
 #ifndef GLIDEBAR_SCRIPT_PAIR_H_
 #define GLIDEBAR_SCRIPT_PAIR_H_
 

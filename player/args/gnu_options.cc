@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/text/safe_text.h"
+
 namespace glidebar::player {
 namespace {
 
@@ -130,7 +132,7 @@ Parsed ReadCommandLine(const CommandLine& line, const std::vector<std::string>& 
 }
 
 Parsed UsageError(const std::string& program, const std::string& message) {
-  return Parsed{false, kUsageStatus, "", program + ": " + message + "\nTry '" + program + " --help'.\n"};
+  return Parsed{false, kUsageStatus, "", program + ": " + TerminalSafe(message) + "\nTry '" + program + " --help'.\n"};
 }
 
 std::optional<long> WholeNumber(const std::string& s, long lo, long hi) {

@@ -29,7 +29,7 @@ enum class WriteMode { kCopy, kXor };
 using Point = std::pair<int, int>;
 
 // What a flood fill keeps from one fill to the next, so that a fill
-// allocates nothing (fill.cc).
+// allocates nothing (flood_fill.cc).
 struct FloodScratch;
 struct FloodScratchDelete {
   void operator()(FloodScratch* scratch) const;

@@ -107,6 +107,9 @@ void Args::Points(std::size_t limit, std::vector<std::pair<int, int>>& points) {
   }
 }
 
+LineSplitter::LineSplitter(LineFn on_line)
+    : on_part_([on_line = std::move(on_line)](const LinePart& part) { on_line(part.text, part.bytes); }) {}
+
 void LineSplitter::Feed(std::string_view bytes) {
   if (ended_) return;
   if (const std::size_t end = bytes.find(kEndOfFile); end != std::string_view::npos) {
@@ -114,6 +117,7 @@ void LineSplitter::Feed(std::string_view bytes) {
     bytes = bytes.substr(0, end);
   }
   while (!bytes.empty()) {
+    if (waiting_) PassComplete(bytes.front() == '|');
     std::size_t end = bytes.find('\n');
     std::string_view piece = bytes.substr(0, end);
     if (end == std::string_view::npos) {
@@ -135,37 +139,79 @@ void LineSplitter::Feed(std::string_view bytes) {
 }
 
 void LineSplitter::Finish() {
-  if (partial_.empty() && continued_.empty()) return;
+  // Nothing follows: what is held ends the line.
+  waiting_ = false;
+  if (partial_.empty() && continued_.empty() && !started_) return;
   std::string line = std::move(partial_);
   partial_.clear();
   if (!line.empty() && line.back() == '\\') line.pop_back();
   continued_ += line;
-  std::string whole = std::move(continued_);
-  continued_.clear();
-  std::size_t bytes = bytes_;
-  bytes_ = 0;
-  on_line_(whole, bytes);
+  EndLine(continued_);
 }
 
 void LineSplitter::PhysicalLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::size_t slashes = 0;
   while (slashes < line.size() && line[line.size() - 1 - slashes] == '\\') ++slashes;
-  if (slashes % 2 == 1) {
-    // A final backslash that is not itself escaped joins the next line.
-    line.remove_suffix(1);
-    if (continued_.size() < kLineLimit) continued_.append(line.substr(0, kLineLimit - continued_.size()));
+  // A final backslash that is not itself escaped joins the next line.
+  const bool joins = slashes % 2 == 1;
+  if (joins) line.remove_suffix(1);
+  line = line.substr(0, kLineLimit - std::min(size_, kLineLimit));
+  size_ += line.size();
+  if (!joins && continued_.empty()) {
+    EndLine(line);
     return;
   }
-  const std::size_t bytes = bytes_;
+  continued_.append(line);
+  if (!joins) {
+    EndLine(continued_);
+    return;
+  }
+  if (!cut_) return;
+  if (!decided_) {
+    decided_ = true;
+    const std::size_t start = CommandsStart(continued_);
+    cutting_ = start != std::string::npos;
+    looked_ = start + 1;  // the "|" there starts the first command
+  }
+  if (!cutting_) return;
+  FindBars();
+  waiting_ = true;
+}
+
+void LineSplitter::FindBars() {
+  std::size_t i = looked_;
+  while ((i = continued_.find_first_of("|\\", i)) != std::string::npos) {
+    if (continued_[i] == '|') {
+      bar_ = i++;
+      continue;
+    }
+    const char next = i + 1 < continued_.size() ? continued_[i + 1] : 0;
+    i += next == '\\' || next == '|' || next == '!' ? 2 : 1;
+  }
+  // A part of the line ends at an unescaped "|" or at its physical line's
+  // end, so an escape never runs on from one part into the next.
+  looked_ = continued_.size();
+}
+
+void LineSplitter::PassComplete(bool bar_next) {
+  waiting_ = false;
+  const std::size_t cut = bar_next ? continued_.size() : bar_;
+  bar_ = std::string::npos;
+  if (cut == std::string::npos || cut == 0) return;
+  on_part_(LinePart{std::string_view(continued_).substr(0, cut), bytes_, !started_, false});
+  started_ = true;
   bytes_ = 0;
-  if (continued_.empty()) {
-    on_line_(line, bytes);
-    return;
-  }
-  if (continued_.size() < kLineLimit) continued_.append(line.substr(0, kLineLimit - continued_.size()));
-  on_line_(continued_, bytes);
+  continued_.erase(0, cut);
+  looked_ = continued_.size();
+}
+
+void LineSplitter::EndLine(std::string_view text) {
+  on_part_(LinePart{text, bytes_, !started_, true});
   continued_.clear();
+  size_ = bytes_ = 0;
+  started_ = decided_ = cutting_ = waiting_ = false;
+  bar_ = std::string::npos;
 }
 
 }  // namespace glidebar::player

@@ -80,31 +80,71 @@ class Args {
   std::string_view text_;
 };
 
+// A logical line, or a part of one, handed on as its bytes arrive.
+struct LinePart {
+  std::string_view text;
+  std::size_t bytes = 0;  // the script bytes it took, since the part before
+  bool first = true;      // the line starts here
+  bool last = true;       // the line ends here
+};
+
 // Cuts bytes, as they arrive, into logical lines: a final CR is dropped, a
 // final unescaped backslash joins the next physical line, and a line longer
 // than kLineLimit is cut there (the rest is passed over). Each logical line
 // goes to the callback with the number of bytes of the script it took. The
 // script ends at its first Ctrl-Z, as DOS's `type` and the art viewers end
 // it: what follows (the art scene's SAUCE record) is passed over.
+//
+// Given a PartFn, a line of commands that goes on over several physical
+// lines is handed on in parts, as a terminal reading it byte by byte would
+// carry the commands out: at the end of each of its physical lines, once
+// the next byte has come, the commands that are complete, each part
+// beginning at a "|" (the first at the line's start). A command is complete
+// when a "|" follows it, so the one that runs to the backslash is in the
+// part when the next physical line begins with "|", else in a later one.
+// Whether a line is one of commands is told by its first physical line.
+// The parts joined are the logical line, and each holds whole commands.
 class LineSplitter {
  public:
   static constexpr std::size_t kLineLimit = 1 << 20;
   using LineFn = std::function<void(std::string_view line, std::size_t bytes)>;
+  using PartFn = std::function<void(const LinePart& part)>;
 
-  explicit LineSplitter(LineFn on_line) : on_line_(std::move(on_line)) {}
+  // Whole logical lines.
+  explicit LineSplitter(LineFn on_line);
+  // Logical lines, those of commands in parts as they arrive.
+  explicit LineSplitter(PartFn on_part) : on_part_(std::move(on_part)), cut_(true) {}
   void Feed(std::string_view bytes);
   // Passes on a last line that has no line end.
   void Finish();
   // True once the Ctrl-Z has arrived: later bytes are passed over.
   bool ended() const { return ended_; }
+  // True while a part waits for the next byte, which tells whether the
+  // command that runs to the backslash is complete.
+  bool waiting() const { return waiting_; }
 
  private:
   void PhysicalLine(std::string_view line);
+  // Finds the unescaped "|"s in continued_ that have not been looked at.
+  void FindBars();
+  // Hands on the commands of continued_ that are complete: all of them when
+  // the next physical line begins with "|" (`bar_next`).
+  void PassComplete(bool bar_next);
+  // Hands on the end of the logical line and makes ready for the next.
+  void EndLine(std::string_view text);
 
-  LineFn on_line_;
+  PartFn on_part_;
+  bool cut_ = false;       // lines of commands are handed on in parts
   std::string partial_;    // bytes of a line not yet ended
-  std::string continued_;  // lines joined by a final backslash
-  std::size_t bytes_ = 0;  // script bytes of the logical line so far
+  std::string continued_;  // lines joined by a final backslash, not yet handed on
+  std::size_t size_ = 0;   // the logical line's length so far, handed on or not
+  std::size_t bytes_ = 0;  // script bytes of the logical line since the last part
+  bool started_ = false;   // a part of the logical line has been handed on
+  bool decided_ = false;   // whether it is cut in parts is known
+  bool cutting_ = false;   // it is a line of commands, cut in parts
+  bool waiting_ = false;
+  std::size_t looked_ = 0;  // continued_ before this is searched for "|"s
+  std::size_t bar_ = std::string::npos;  // the last "|" found that starts a command
   bool ended_ = false;
 };
 

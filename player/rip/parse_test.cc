@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Commands whose arguments run short: a short last argument is read with
-// the digits that are there, a command missing more than that is dropped.
+// Reading a script: logical lines cut into the parts a terminal carries
+// out as they arrive, and commands whose arguments run short (a short last
+// argument is read with the digits that are there, a command missing more
+// than that is dropped).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "player/rip/parse.h"
 
 #include "tests/play.h"
 
@@ -31,6 +36,68 @@ TEST(ShortArgumentTest, LastArgumentTakesTheDigitsThereAre) {
       {"bad digit in a short argument", "!|c0E|c-|L00000A00\r\n", {{5, 0, 14}}},
   };
   for (const testing::PixelCase& c : kCases) testing::ExpectPixels(Play(c.script)->screen, c);
+}
+
+// A part as "[text]@bytes": "[" when it starts its line, "]" when it
+// ends it.
+std::string Shown(const LinePart& part) {
+  return (part.first ? "[" : "") + std::string(part.text) + (part.last ? "]" : "") + "@" +
+         std::to_string(part.bytes);
+}
+
+// The parts of `script` fed in pieces of `piece` bytes (0: at once).
+std::vector<std::string> Parts(std::string_view script, std::size_t piece) {
+  std::vector<std::string> parts;
+  LineSplitter lines([&](const LinePart& part) { parts.push_back(Shown(part)); });
+  if (piece == 0) piece = script.size();
+  for (std::size_t i = 0; i < script.size(); i += piece) lines.Feed(script.substr(i, piece));
+  lines.Finish();
+  return parts;
+}
+
+// A line of commands continued with backslashes is handed on as each of
+// its physical lines completes commands, whatever pieces the bytes come
+// in; lines of text, and lines not continued, whole, as the whole-line
+// reader has them.
+TEST(LineSplitterTest, ContinuedCommandsComeInParts) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::vector<std::string> parts;
+  } kCases[] = {
+      {"a line not continued", "!|X0000|X0101\r\n", {"[!|X0000|X0101]@15"}},
+      {"commands ending at each join", "!|X0000\\\r\n|X0101\\\r\n|X0202\r\n",
+       {"[!|X0000@10", "|X0101@9", "|X0202]@8"}},
+      {"a command split in its arguments", "!|L0000\\\r\n0A00|X0101\\\r\n0202\r\n",
+       {"[!|L00000A00@23", "|X01010202]@6"}},
+      {"an escaped bar before the join", "!|@0000a\\|\\\r\n|X0101\r\n", {"[!|@0000a\\|@13", "|X0101]@8"}},
+      {"an escaped bar is no command's start", "!|@0000a\\|b\\\r\nc|X0101\r\n", {"[!|@0000a\\|bc|X0101]@23"}},
+      {"an escaped backslash is no join", "!|@0000a\\\\\r\n!|X0101\r\n",
+       {"[!|@0000a\\\\]@12", "[!|X0101]@9"}},
+      {"an escaped backslash, then a join", "!|@0000a\\\\\\\r\n|X0101\r\n",
+       {"[!|@0000a\\\\@13", "|X0101]@8"}},
+      {"text is whole", "hello \\\r\n|world\r\n", {"[hello |world]@17"}},
+      {"commands after a Ctrl-A", "ab\x01|X0000\\\r\n|X0101\r\n", {"[ab\x01|X0000@12", "|X0101]@8"}},
+      {"one command over three lines", "!|@0000ab\\\r\ncd\\\r\n|ef\r\n", {"[!|@0000abcd@17", "|ef]@5"}},
+      {"a join at the script's end", "!|X0000|X0101\\\r\n", {"[!|X0000|X0101]@16"}},
+      {"a join before the Ctrl-Z", "!|X0000\\\r\n|X0101\\\r\n\x1A|X0202\r\n", {"[!|X0000@10", "|X0101]@9"}},
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t piece : {0, 1, 7}) {
+      EXPECT_EQ(Parts(c.script, piece), c.parts) << c.name << ", in pieces of " << piece;
+    }
+    // The parts joined are the line the whole-line reader hands on.
+    std::string whole, joined;
+    std::size_t whole_bytes = 0, joined_bytes = 0;
+    LineSplitter lines([&](std::string_view line, std::size_t bytes) { whole += line, whole_bytes += bytes; });
+    LineSplitter parts([&](const LinePart& part) { joined += part.text, joined_bytes += part.bytes; });
+    for (LineSplitter* s : {&lines, &parts}) {
+      s->Feed(c.script);
+      s->Finish();
+    }
+    EXPECT_EQ(joined, whole) << c.name;
+    EXPECT_EQ(joined_bytes, whole_bytes) << c.name;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ Player::Player(Terminal& terminal, FrameSink& sink, PlayClock clock)
     : terminal_(terminal),
       sink_(sink),
       play_clock_(clock),
-      lines_([this](std::string_view line, std::size_t bytes) { Line(line, bytes); }),
+      lines_([this](const LinePart& part) { Line(part); }),
       changes_at_frame_(terminal.screen().changes()) {}
 
 void Player::Feed(std::string_view bytes) { lines_.Feed(bytes); }
@@ -27,10 +27,10 @@ void Player::Finish() {
   sink_.Finish(std::min(clock_, play_clock_.duration));
 }
 
-void Player::Line(std::string_view line, std::size_t bytes) {
+void Player::Line(const LinePart& part) {
   // Bytes are counted and the clock made from the count, so no error
   // builds up over a long play.
-  bytes_ += bytes;
+  bytes_ += part.bytes;
   const double end = static_cast<double>(bytes_) * play_clock_.seconds_per_byte;
   // Until this line has arrived the screen shows what it shows now: the
   // picture at the moment a put-off frame falls due, or at the cut.
@@ -41,7 +41,7 @@ void Player::Line(std::string_view line, std::size_t bytes) {
   }
   clock_ = end;
   const std::uint64_t before = terminal_.screen().changes();
-  terminal_.Line(line);
+  terminal_.Line(part);
   const bool changed = terminal_.screen().changes() != before;
   if (changed && (!previous_changed_ || clock_ - last_frame_time_ >= kMaxFrameGap)) Want();
   previous_changed_ = changed;

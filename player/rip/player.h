@@ -44,7 +44,10 @@ struct PlayClock {
   double duration = std::numeric_limits<double>::infinity();
 };
 
-// Plays bytes of a script on a terminal. A frame is wanted after a line
+// Plays bytes of a script on a terminal. Each command is drawn when the
+// line that completes it has arrived: a logical line, or, for one that is
+// continued with backslashes, each of its physical lines (LineSplitter's
+// parts), which count as lines below. A frame is wanted after a line
 // that changed the screen when the line before it did not (a pause, as the
 // crawl's repeated copy lines are), when drawing has gone on for
 // kMaxFrameGap since the last frame, and at the end. A frame wanted sooner
@@ -64,9 +67,12 @@ class Player {
   int frames() const { return frames_; }
   // Seconds of play so far.
   double clock() const { return clock_; }
+  // True while what has been fed waits for one more byte to be drawn: a
+  // continued line's part (LineSplitter::waiting).
+  bool waiting() const { return lines_.waiting(); }
 
  private:
-  void Line(std::string_view line, std::size_t bytes);
+  void Line(const LinePart& part);
   void Want();
   void EmitFrame(double time);
   bool Unshown() const { return terminal_.screen().changes() != changes_at_frame_; }

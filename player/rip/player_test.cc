@@ -132,6 +132,45 @@ TEST(FrameClockTest, AFrameShowsWhatHadArrivedByItsTime) {
   EXPECT_EQ(c.frames.back(), played->screen.pixels());
 }
 
+// One line of 300 pixels continued with backslashes, as art draws long
+// lines: each pixel is drawn when the physical line that completes its
+// command has arrived, so frames follow the line as they do for pixels on
+// lines of their own, rather than one frame at its end.
+TEST(FrameClockTest, AContinuedLineIsDrawnAsItArrives) {
+  const char* const kDigits = "0123456789ABCDEFGHIJ";
+  auto x = [&](int i) { return std::string("0") + kDigits[i % 20]; };
+  auto y = [&](int i) { return std::string("0") + kDigits[i / 20]; };
+  // Pixel i at (i % 20, i / 20); `split` cuts each command between its x
+  // and its y, so that the next physical line completes it.
+  for (const bool split : {false, true}) {
+    std::string script;
+    std::vector<double> arrived;  // when the line completing each pixel has arrived
+    for (int i = 0; i < 300 + split; ++i) {
+      std::string line = split && i > 0 ? y(i - 1) : "";
+      if (i < 300) line += (i == 0 ? "!|X" : "|X") + x(i) + (split ? "" : y(i));
+      script += line + (i + 1 < 300 + split ? "\\\r\n" : "\r\n");
+      if (!split || i > 0) arrived.push_back(static_cast<double>(script.size()) * kSecondsPerByte);
+    }
+    auto played = Play(script);
+    const Collect& c = played->frames;
+    const double play = static_cast<double>(script.size()) * kSecondsPerByte;
+    ASSERT_GT(c.frames.size(), 20u) << split;
+    EXPECT_LE(c.times[0], kMaxFrameGap) << split;
+    for (std::size_t k = 0; k < c.frames.size(); ++k) {
+      // Drawing that goes on shows every kMaxFrameGap, a line or two late.
+      const double gap = c.times[k] - (k == 0 ? 0 : c.times[k - 1]);
+      EXPECT_LE(gap, kMaxFrameGap + 0.03) << split << " frame " << k;
+      for (int i = 0; i < 300; ++i) {
+        if (std::abs(arrived[i] - c.times[k]) < 1e-9) continue;  // at the very moment: either
+        const bool shown = At(c.frames[k], i % 20, i / 20) == 15;
+        ASSERT_EQ(shown, arrived[i] < c.times[k]) << split << " frame " << k << " pixel " << i;
+      }
+    }
+    EXPECT_LE(c.times.back(), play + 1.0 / kDefaultFps) << split;
+    EXPECT_EQ(c.frames.back(), played->screen.pixels()) << split;
+  }
+}
+
 TEST(FrameClockTest, WhatFollowsTheCtrlZTakesNoTime) {
   const std::string script = "!|L00000A00\r\n!|L00050A05\r\n";
   auto plain = Play(script);
@@ -257,6 +296,37 @@ TEST(MegaNumTest, Digits) {
   EXPECT_EQ(cmds[3].level, "15");
   EXPECT_EQ(cmds[3].args, "ab");
   EXPECT_EQ(cmds[4].args, "00|!\\x");
+}
+
+// Lines in parts draw what they draw whole: random scripts of commands,
+// escapes, joins and text, fed in random pieces, end on the screen that
+// the same logical lines give to the terminal whole.
+TEST(PlayerTest, PartsDrawWhatWholeLinesDraw) {
+  const char* const kTokens[] = {"|X", "|L", "|c0", "|@0A0A", "|W01", "|S01", "|B", "0", "5", "A", "Z", "\\",
+                                 "\\|", "\\\r\n", "\\\r\n|@0505", "\r\n", "\n", "!", "!|", "|", "\x01|",
+                                 "\x1B[1!", "x"};
+  unsigned seed = 2027;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string script = "!|";
+    for (int i = 0; i < 300; ++i) script += kTokens[next(std::size(kTokens))];
+    Terminal whole;
+    LineSplitter lines([&whole](std::string_view line, std::size_t) { whole.Line(line); });
+    lines.Feed(script);
+    lines.Finish();
+    testing::Played parts;
+    Player player(parts.terminal, parts.frames);
+    for (std::size_t i = 0; i < script.size();) {
+      const std::size_t n = 1 + next(40);
+      player.Feed(std::string_view(script).substr(i, n));
+      i += n;
+    }
+    player.Finish();
+    ASSERT_EQ(parts.screen.pixels(), whole.screen().pixels()) << "round " << round;
+  }
 }
 
 TEST(PlayerTest, HostileInputNeverCrashes) {

@@ -33,16 +33,25 @@ void Terminal::Reset() {
   buttons_.KillMouseRegions();
 }
 
-void Terminal::Line(std::string_view line) {
-  // "ESC [ 1 !" makes RIP commands text.
-  const std::size_t start = text_window_.rip_enabled() ? CommandsStart(line) : std::string_view::npos;
-  if (start == std::string_view::npos) {
-    text_window_.Write(line);
-    text_window_.Write("\r\n");
+void Terminal::Line(std::string_view line) { Line(LinePart{line}); }
+
+void Terminal::Line(const LinePart& part) {
+  std::string_view text = part.text;
+  if (part.first) {
+    // "ESC [ 1 !" makes RIP commands text.
+    const std::size_t start = text_window_.rip_enabled() ? CommandsStart(text) : std::string_view::npos;
+    commands_line_ = start != std::string_view::npos;
+    if (commands_line_) {
+      text_window_.Write(text.substr(0, start - 1));
+      text = text.substr(start);
+    }
+  }
+  if (!commands_line_) {
+    text_window_.Write(text);
+    if (part.last) text_window_.Write("\r\n");
     return;
   }
-  text_window_.Write(line.substr(0, start - 1));
-  for (const RipCommand& command : splitter_.Split(line.substr(start))) Execute(command);
+  for (const RipCommand& command : splitter_.Split(text)) Execute(command);
 }
 
 }  // namespace glidebar::player

@@ -69,6 +69,10 @@ class Terminal {
   // One logical line of a script: RIP commands after "!" or a Ctrl-A or
   // Ctrl-B, else text for the text window.
   void Line(std::string_view line);
+  // A part of a logical line (LineSplitter): its first part tells whether
+  // the line is commands or text, and each part's commands are carried out
+  // as it comes.
+  void Line(const LinePart& part);
   // One command. Commands that are not known, or whose arguments are short
   // or not MegaNums, are skipped, as terminals do.
   void Execute(const RipCommand& command);
@@ -91,6 +95,7 @@ class Terminal {
   IconLibrary icons_;
   Buttons buttons_;
   CommandSplitter splitter_;
+  bool commands_line_ = false;  // the logical line being read is commands, not text
   std::vector<Point> points_;
 };
 

@@ -13,17 +13,18 @@
 #include <exception>
 #include <future>
 #include <new>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "player/args/warnings.h"
 #include "player/ripplay/out_of_memory.h"
 #include "player/ripplay/plan.h"
 #include "player/ripplay/progress.h"
 #include "player/ripplay/report.h"
 #include "player/ripplay/run_script.h"
 #include "player/text/font_library.h"
+#include "player/text/safe_text.h"
 
 namespace glidebar::player {
 namespace {
@@ -43,7 +44,7 @@ class Batch {
  public:
   Batch(const Options& options, const std::string& fonts, std::vector<Job> jobs)
       : options_(options), fonts_(fonts), jobs_(std::move(jobs)), slots_(jobs_.size()), report_(options.quiet),
-        font_folders_(FontFolders(options.fonts_dir, fonts)) {}
+        fonts_said_(FontFolders(options.fonts_dir, fonts)) {}
 
   int Run();
 
@@ -75,8 +76,7 @@ class Batch {
   std::condition_variable changed_;
   Report report_;
   std::unique_ptr<Progress> bar_;
-  const std::vector<std::string> font_folders_;
-  std::set<std::string> fonts_said_;  // the missing fonts warned of so far
+  FontsSaid fonts_said_;
 };
 
 int Batch::Run() {
@@ -276,11 +276,9 @@ bool Batch::PrintInOrder() {
 // run; the bar makes way for every line.
 void Batch::Print(Message m) {
   if (m.kind == Message::kMissingFonts) {
-    std::vector<std::string> fresh;
-    for (const std::string& font : m.fonts)
-      if (fonts_said_.insert(font).second) fresh.push_back(font);
-    if (fresh.empty()) return;
-    m = Message{Message::kWarning, MessageLine(m.text, MissingFontsWarning(fresh, font_folders_)), {}};
+    const std::string warning = fonts_said_.Warning(m.fonts);
+    if (warning.empty()) return;
+    m = Message{Message::kWarning, MessageLine(m.text, warning), {}};
   }
   if (!report_.Shows(m)) return;
   bar_->Clear();
@@ -314,7 +312,7 @@ int CoresAvailable() {
 int RunBatch(const Options& options, const std::string& installed_fonts_dir) {
   Plan plan = PlanRun(options);
   if (!plan.error.empty()) {
-    std::fprintf(stderr, "%s\n", plan.error.c_str());
+    std::fprintf(stderr, "%s\n", TerminalSafe(plan.error).c_str());
     return 1;
   }
   return Batch(options, installed_fonts_dir, std::move(plan.jobs)).Run();

@@ -10,6 +10,7 @@
 #include "player/ripplay/run_script.h"
 #include "player/rip/script_file.h"
 #include "player/text/cp437.h"
+#include "player/text/safe_text.h"
 
 namespace glidebar::player {
 namespace {
@@ -18,24 +19,22 @@ constexpr std::size_t kChunk = 1 << 16;
 // The width of the text form's keys, "play time: " the longest.
 constexpr std::size_t kKeyWidth = 11;
 
-// "key:" and the value from column kKeyWidth, each further line of it
-// below the first; no trailing space for an empty value.
-void Line(std::string& out, const char* key, const std::string& value) {
+// "key:" and the values from column kKeyWidth, each made safe for a
+// terminal on a line of its own; no trailing space for an empty value.
+void Line(std::string& out, const char* key, const std::vector<std::string>& values) {
   std::string head = std::string(key) + ":";
-  if (value.empty()) {
+  if (values.empty() || (values.size() == 1 && values[0].empty())) {
     out += head + "\n";
     return;
   }
   head.resize(kKeyWidth, ' ');
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t end = value.find('\n', from);
-    out += head + value.substr(from, end - from) + "\n";
-    if (end == std::string::npos) return;
+  for (const std::string& value : values) {
+    out += head + TerminalSafe(value) + "\n";
     head.assign(kKeyWidth, ' ');
-    from = end + 1;
   }
 }
+
+void Line(std::string& out, const char* key, const std::string& value) { Line(out, key, std::vector{value}); }
 
 // M:SS, or H:MM:SS from an hour on.
 std::string Clock(double seconds) {
@@ -70,7 +69,7 @@ std::string PlayTime(const ScriptInfo& info) {
   return time;
 }
 
-// "A, B (not found: B)", "A, B (not found)" when none is there, or "none".
+// "A, B (not found: B)", "A, B (none found)", "A (not found)", or "none".
 std::string Files(const std::vector<Needed>& files) {
   if (files.empty()) return "none";
   std::string all, missing;
@@ -79,36 +78,18 @@ std::string Files(const std::vector<Needed>& files) {
     if (!n.found) missing += (missing.empty() ? "" : ", ") + n.file;
   }
   if (missing.empty()) return all;
-  return all + (missing == all ? " (not found)" : " (not found: " + missing + ")");
+  if (missing != all) return all + " (not found: " + missing + ")";
+  return all + (files.size() == 1 ? " (not found)" : " (none found)");
 }
 
-// The next character of UTF-8 `s` at `i`, which moves past it; U+FFFD for
-// a byte that starts no well-formed character.
-char32_t NextCharacter(std::string_view s, std::size_t& i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned lead = b(i);
-  const int extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
-                    : lead >= 0xF0 && lead < 0xF5 ? 3 : -1;
-  ++i;
-  if (extra == 0) return lead;
-  if (extra < 0 || i + extra > s.size()) return 0xFFFD;
-  char32_t c = lead & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0xFFFD;
-    c = c << 6 | (b(i + k) & 0x3F);
-  }
-  constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return 0xFFFD;
-  i += extra;
-  return c;
-}
-
-// A JSON string of any bytes (a file name need not be UTF-8): escaped, and
-// each byte that is not part of a well-formed character as U+FFFD.
+// A JSON string of any bytes (a file name need not be UTF-8): escaped (DEL
+// and the C1 controls too, which a terminal showing the JSON would obey),
+// and each byte that is not part of a well-formed character as U+FFFD.
 std::string JsonString(std::string_view s) {
   std::string out = "\"";
   for (std::size_t i = 0; i < s.size();) {
-    const char32_t c = NextCharacter(s, i);
+    char32_t c = NextCharacter(s, i);
+    if (c == kNotUtf8) c = 0xFFFD;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
@@ -116,7 +97,7 @@ std::string JsonString(std::string_view s) {
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
       out += escape;
@@ -202,9 +183,7 @@ std::string InfoText(const ScriptInfo& info) {
     Line(out, "author", s->author);
     Line(out, "group", s->group);
     Line(out, "date", s->date ? s->date->Iso() : "");
-    std::string comments;
-    for (std::size_t i = 0; i < s->comments.size(); ++i) comments += (i ? "\n" : "") + s->comments[i];
-    Line(out, "comments", s->comments.empty() ? "none" : comments);
+    Line(out, "comments", s->comments.empty() ? std::vector<std::string>{"none"} : s->comments);
   } else {
     Line(out, "sauce", "none");
   }

@@ -247,6 +247,34 @@ TEST(PublishedArtTest, InfoLines) {
   }
 }
 
+// The fonts and icons a script needs, with those not found: all, some,
+// none of several, or the one it needs.
+TEST(PublishedArtTest, InfoTellsWhichFilesAreMissing) {
+  TempDir dir, folder;
+  WriteFile(folder / "TRIP.CHR", "found, not read");
+  WriteFile(folder / "MEOW.ICN", "found, not read");
+  const struct {
+    const char* name;
+    std::string script;
+    std::string fonts, icons;  // the lines
+  } kCases[] = {
+      {"all found", "!|Y01000100|@0000A|1I000000000MEOW\r\n", "TRIP.CHR", "MEOW.ICN"},
+      {"some found", "!|Y01000100|@0000A|Y02000100|@0000B|1I000000000MEOW|1I000000000GONE\r\n",
+       "TRIP.CHR, LITT.CHR (not found: LITT.CHR)", "GONE.ICN, MEOW.ICN (not found: GONE.ICN)"},
+      {"none of several found", "!|Y02000100|@0000A|Y03000100|@0000B|1I000000000GONE|1I000000000LOST\r\n",
+       "LITT.CHR, SANS.CHR (none found)", "GONE.ICN, LOST.ICN (none found)"},
+      {"the one needed not found", "!|Y02000100|@0000A|1I000000000GONE\r\n", "LITT.CHR (not found)",
+       "GONE.ICN (not found)"},
+  };
+  for (const auto& c : kCases) {
+    WriteFile(dir / "art.rip", c.script);
+    ToolResult r = RunIn(dir, {"--info", "--fonts", folder.path(), "--icons", folder.path(), "art.rip"});
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_NE(r.out.find("\nfonts:     " + c.fonts + "\nicons:     " + c.icons + "\n"), std::string::npos)
+        << c.name << "\n" << r.out;
+  }
+}
+
 // A batch: one record a script, apart by a blank line, and the scripts that
 // cannot be read only as messages; as JSON one array, an object a line.
 TEST(PublishedArtTest, InfoOfABatch) {
@@ -284,7 +312,8 @@ TEST(PublishedArtTest, InfoOfABatch) {
 }
 
 // JSON for archive tools: every string escaped, the record's code page 437
-// as UTF-8, a file name that is not UTF-8 made so, a warning kept.
+// as UTF-8, a file name that is not UTF-8 made so, DEL and a C1 control
+// escaped as the other controls are, a warning kept.
 TEST(PublishedArtTest, InfoJsonEscapes) {
   TempDir dir;
   SauceFields f = Nap();
@@ -292,13 +321,13 @@ TEST(PublishedArtTest, InfoJsonEscapes) {
   f.author = "\xC9\xCD\xBB \x01";
   f.date = "1999\t725";
   f.comments = 1;
-  const std::string name = "q\"\\\x01\xFF.rip";
+  const std::string name = "q\"\\\x01\xFF\x7F\xC2\x9B.rip";
   WriteFile(dir / name, kArt + "\x1A" + CommentBlock({"tab\there"}) + SauceRecord(f));
   ToolResult r = RunIn(dir, {"--info=json", "--speed", "0.6", name});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(",\"speed\":0.6,"), std::string::npos) << r.out;
   const std::string expected_start =
-      "[\n{\"file\":\"q\\\"\\\\\\u0001\xEF\xBF\xBD.rip\",\"sauce\":{\"title\":\"say \\\"hi\\\" \\\\ café\","
+      "[\n{\"file\":\"q\\\"\\\\\\u0001\xEF\xBF\xBD\\u007f\\u009b.rip\",\"sauce\":{\"title\":\"say \\\"hi\\\" \\\\ café\","
       "\"author\":\"╔═╗ ☺\",\"group\":\"poffelipoff\",\"date\":null,\"comments\":[\"tab○here\"],";
   EXPECT_EQ(r.out.substr(0, expected_start.size()), expected_start) << r.out;
   EXPECT_NE(r.out.find(",\"warnings\":[\"SAUCE record: date '1999○725' ignored, not CCYYMMDD\"]}\n]\n"),

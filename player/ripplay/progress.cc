@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "player/text/safe_text.h"
+
 namespace glidebar::player {
 namespace {
 
@@ -44,7 +46,7 @@ double TimeLeft::Update(double elapsed, long done, long total) {
 }
 
 Progress::Progress(std::string label, int scripts, long total, bool shown, bool terminal)
-    : label_(std::move(label)), scripts_(scripts), total_(total), shown_(shown), terminal_(terminal),
+    : label_(TerminalSafe(label)), scripts_(scripts), total_(total), shown_(shown), terminal_(terminal),
       start_(std::chrono::steady_clock::now()), last_(start_) {}
 
 void Progress::Update(long done, int frames, int finished) {

@@ -29,7 +29,8 @@ class TimeLeft {
 class Progress {
  public:
   // `scripts` scripts of `total` bytes in all (0 when unknown: a pipe);
-  // `label` names the one script of a run of one. When `shown`, the bar is
+  // `label` names the one script of a run of one (shown made safe for a
+  // terminal, as every name is). When `shown`, the bar is
   // drawn: in place on a `terminal`, at once and redrawn a few times a
   // second; else as a line each second and a last one at the end.
   Progress(std::string label, int scripts, long total, bool shown, bool terminal);

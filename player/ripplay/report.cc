@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "player/text/safe_text.h"
+
 namespace glidebar::player {
 
 std::string MessageLine(const std::string& file, const std::string& reason) { return "ripplay: " + file + ": " + reason; }
@@ -32,10 +34,10 @@ bool Report::Shows(const Message& m) const {
 void Report::Print(const Message& m) const {
   if (!Shows(m)) return;
   if (m.kind == Message::kWritten && !out_taken_) {
-    std::printf("%s\n", m.text.c_str());
+    std::printf("%s\n", TerminalSafe(m.text).c_str());
     std::fflush(stdout);
   } else {
-    std::fprintf(stderr, "%s\n", m.text.c_str());
+    std::fprintf(stderr, "%s\n", TerminalSafe(m.text).c_str());
   }
 }
 

@@ -50,7 +50,8 @@ class Report {
   // Errors and warnings on standard error. The line naming what was
   // written on standard output, else on standard error when an output
   // takes standard output, else nowhere. kMissingFonts is not printed:
-  // the run makes a warning of it.
+  // the run makes a warning of it. Each line is made safe for a terminal
+  // (TerminalSafe): a name or a script's text can forge or wipe no line.
   void Print(const Message& m) const;
   // Standard error is a terminal that no output takes: the progress bar's
   // usual place.

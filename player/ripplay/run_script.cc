@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "player/ripplay/warnings.h"
+#include "player/args/warnings.h"
 #include "player/files/output_file.h"
 #include "player/picture/gif_writer.h"
 #include "player/picture/metadata.h"
@@ -27,20 +27,11 @@ namespace {
 constexpr std::size_t kChunk = 1 << 14;
 // What is played between two looks at the progress.
 constexpr std::size_t kSlice = 1 << 12;
-// A script with no RIP command in this much of its start is likely
-// something else.
-constexpr std::size_t kSniff = 4096;
 
 struct Discard : FrameSink {
   void Frame(const Screen&, double) override {}
   void Finish(double) override {}
 };
-
-bool LooksLikeRip(std::string_view start) {
-  for (std::size_t i = 0; i + 1 < start.size(); ++i)
-    if ((start[i] == '!' || start[i] == '\x01' || start[i] == '\x02') && start[i + 1] == '|') return true;
-  return false;
-}
 
 std::string Plural(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -146,10 +137,10 @@ std::string ScriptRun::Feed(Player& player) {
     const long got = in_.Read(chunk.data(), chunk.size());
     if (got < 0) return std::strerror(errno);
     if (!sniffed) {
-      start.append(chunk.data(), std::min(static_cast<std::size_t>(got), kSniff - start.size()));
-      sniffed = start.size() == kSniff || got == 0;
-      if (sniffed && !LooksLikeRip(start))
-        say_(Message{Message::kWarning, MessageLine(script_, "not RIPscrip (no \"!|\" in its first 4 KiB); played as it is"), {}});
+      start.append(chunk.data(), std::min(static_cast<std::size_t>(got), kRipSniffBytes - start.size()));
+      sniffed = start.size() == kRipSniffBytes || got == 0;
+      if (const std::string warning = sniffed ? NotRipscripWarning(start) : ""; !warning.empty())
+        say_(Message{Message::kWarning, MessageLine(script_, warning), {}});
     }
     if (got == 0) break;
     tail_.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
@@ -166,7 +157,7 @@ std::string ScriptRun::Feed(Player& player) {
 
 // The warnings of the play, one a kind, then the fonts found nowhere.
 void ScriptRun::SayWarnings() {
-  for (const std::string& line : warnings_.Lines()) say_(Message{Message::kWarning, MessageLine(script_, line), {}});
+  for (const std::string& line : warnings_.Take()) say_(Message{Message::kWarning, MessageLine(script_, line), {}});
   if (!terminal_->missing_fonts().empty())
     say_(Message{Message::kMissingFonts, script_, terminal_->missing_fonts()});
 }

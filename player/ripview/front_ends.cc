@@ -19,11 +19,11 @@ bool Named(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
-std::unique_ptr<Display> OpenTheWindow(const ViewOptions& options, std::string* error) {
+std::unique_ptr<Display> OpenTheWindow(const ViewOptions& options, std::string* error, bool* no_display) {
   WindowOptions w;
   w.scale = options.scale_given ? options.geometry.scale : 0;
   w.aspect = options.geometry.aspect;
-  return Window::Open(w, error);
+  return Window::Open(w, error, no_display);
 }
 
 std::unique_ptr<Display> OpenTheTerminal(const ViewOptions& options, int fps, std::string* error) {
@@ -46,10 +46,12 @@ constexpr char kElsewhere[] = "; ripplay writes the play as a GIF and a PNG inst
 
 OpenedDisplay OpenDisplay(const ViewOptions& options, std::string* error) {
   OpenedDisplay opened;
-  std::string window_error, terminal_error;
-  const bool graphical = Named("DISPLAY") || Named("WAYLAND_DISPLAY");
-  if (options.place == ViewPlace::kWindow || (options.place == ViewPlace::kAuto && graphical)) {
-    opened.display = OpenTheWindow(options, &window_error);
+  std::string window_error = "no graphical display (DISPLAY and WAYLAND_DISPLAY are unset)", terminal_error;
+  // A display named that does not answer (a stale DISPLAY over ssh) counts
+  // as none: the terminal, then, as without one.
+  bool no_display = !Named("DISPLAY") && !Named("WAYLAND_DISPLAY");
+  if (options.place == ViewPlace::kWindow || (options.place == ViewPlace::kAuto && !no_display)) {
+    opened.display = OpenTheWindow(options, &window_error, &no_display);
     opened.fps = kWindowFps;
   }
   if (!opened.display && options.place != ViewPlace::kWindow) {
@@ -61,12 +63,13 @@ OpenedDisplay OpenDisplay(const ViewOptions& options, std::string* error) {
   if (opened.display) return opened;
   opened.terminal = false;
   switch (options.place) {
-    case ViewPlace::kWindow: *error = "cannot open a window: " + window_error + kElsewhere; break;
+    case ViewPlace::kWindow:
+      *error = (no_display ? "nowhere to show the play: " : "cannot open a window: ") + window_error + kElsewhere;
+      break;
     case ViewPlace::kTerminal: *error = "cannot show the play in the terminal: " + terminal_error + kElsewhere; break;
     case ViewPlace::kAuto:
-      *error = graphical ? "cannot open a window (" + window_error + ") nor use the terminal (" + terminal_error + ")"
-                         : "nowhere to show the play: no graphical display (DISPLAY and WAYLAND_DISPLAY are unset), "
-                           "and " + terminal_error;
+      *error = no_display ? "nowhere to show the play: " + window_error + ", and " + terminal_error
+                          : "cannot open a window (" + window_error + ") nor use the terminal (" + terminal_error + ")";
       *error += kElsewhere;
       break;
   }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where ripview shows the play: the window when a graphical display is
-// there (X11's DISPLAY or WAYLAND_DISPLAY names one), else the terminal;
-// or the one the command line forces.
+// there (X11's DISPLAY or WAYLAND_DISPLAY names one, and it answers), else
+// the terminal; or the one the command line forces. A display that is
+// named but does not answer counts as none: never a window that shows
+// nothing in its place.
 #ifndef GLIDEBAR_PLAYER_RIPVIEW_FRONT_ENDS_H_
 #define GLIDEBAR_PLAYER_RIPVIEW_FRONT_ENDS_H_
 

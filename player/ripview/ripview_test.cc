@@ -52,6 +52,7 @@ TEST(RipviewTest, OptionTable) {
     std::string first_line;  // of standard error, or of standard output for status 0
   };
   const std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen"};
+  const std::vector<std::string> stale = {"DISPLAY=:4711", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
   const std::string nowhere = "ripview: nowhere to show the play: no graphical display (DISPLAY and WAYLAND_DISPLAY "
                               "are unset), and no terminal (/dev/tty: No such device or address); ripplay writes the "
                               "play as a GIF and a PNG instead";
@@ -68,6 +69,17 @@ TEST(RipviewTest, OptionTable) {
       {{"--once", "--window", "-"}, offscreen, 0, ""},
       // Nowhere to show it, or a script that cannot be read: status 1.
       {{"art.rip"}, {}, 1, nowhere},
+      // A display named that does not answer (X's :4711 is nobody's) is
+      // none: no offscreen window in its place, and no word of SDL's.
+      {{"--once", "art.rip"}, stale, 1,
+       "ripview: nowhere to show the play: no graphical display (the one the environment names does not answer), and "
+       "no terminal (/dev/tty: No such device or address); ripplay writes the play as a GIF and a PNG instead"},
+      {{"--window", "--once", "art.rip"}, stale, 1,
+       "ripview: nowhere to show the play: no graphical display (the one the environment names does not answer); "
+       "ripplay writes the play as a GIF and a PNG instead"},
+      {{"--window", "--once", "art.rip"}, {}, 1,
+       "ripview: nowhere to show the play: no graphical display (DISPLAY and WAYLAND_DISPLAY are unset); ripplay "
+       "writes the play as a GIF and a PNG instead"},
       {{"--terminal", "art.rip"}, {}, 1,
        "ripview: cannot show the play in the terminal: no terminal (/dev/tty: No such device or address); ripplay "
        "writes the play as a GIF and a PNG instead"},
@@ -99,7 +111,7 @@ TEST(RipviewTest, OptionTable) {
     if (c.status == 2) {
       EXPECT_EQ(r.err, c.first_line + "\nTry 'ripview --help'.\n") << name;
     }
-    if (c.status == 1 && c.args.size() < 3) {
+    if (c.status == 1) {
       EXPECT_EQ(r.err, c.first_line + "\n") << name << ": one line";
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "art.png")) << name << ": nothing written unless asked";

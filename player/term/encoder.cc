@@ -213,19 +213,20 @@ class SymbolEncoder : public Encoder {
 // Sixel images, each of the cells asked for, in whole bands of six rows.
 class SixelEncoder : public Encoder {
  public:
-  explicit SixelEncoder(const Layout& layout) : layout_(layout) {}
+  SixelEncoder(const Layout& layout, int registers) : layout_(layout), registers_(registers) {}
 
   void Encode(const PixelGrid& grid, const CellRect& cells, std::string* out) override {
     if (cells.Empty()) return;
     const int w = (cells.c1 - cells.c0 + 1) * layout_.cell_w;
     const int h = ((cells.r1 - cells.r0 + 1) * layout_.cell_h + 5) / 6 * 6;
     MoveTo(layout_.col0 + cells.c0, layout_.row0 + cells.r0, out);
-    EncodeSixel(CellPixels(grid, cells.c0, cells.r0), w, h, grid.stride(), out);
+    EncodeSixel(CellPixels(grid, cells.c0, cells.r0), w, h, grid.stride(), out, registers_);
   }
   void Forget(std::string*) override {}
 
  private:
   Layout layout_;
+  int registers_;
 };
 
 // Kitty and iTerm2 images, each of the cells asked for, placed at their
@@ -310,9 +311,10 @@ TermDescription::TermDescription(const std::vector<std::string>& environment) {
 
 TermDescription::~TermDescription() { chafa_term_info_unref(static_cast<ChafaTermInfo*>(info_)); }
 
-std::unique_ptr<Encoder> Encoder::Make(TermProtocol protocol, const TermDescription& term, const Layout& layout) {
+std::unique_ptr<Encoder> Encoder::Make(TermProtocol protocol, const TermDescription& term, const Layout& layout,
+                                       int sixel_registers) {
   switch (protocol) {
-    case TermProtocol::kSixel: return std::make_unique<SixelEncoder>(layout);
+    case TermProtocol::kSixel: return std::make_unique<SixelEncoder>(layout, sixel_registers);
     case TermProtocol::kKitty:
     case TermProtocol::kIterm: return std::make_unique<ImageEncoder>(protocol, layout);
     case TermProtocol::kSymbols:

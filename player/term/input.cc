@@ -168,7 +168,7 @@ void InputDecoder::EndCsi() {
     return;
   }
   const bool intermediate = body.find_first_of(" !\"#$%&'()*+,-./") != std::string_view::npos;
-  const bool reply = (marker == '?' && final == 'c') || final == 't' ||
+  const bool reply = (marker == '?' && (final == 'c' || final == 'S')) || final == 't' ||
                      (marker == '?' && intermediate && final == 'y');
   if (reply) {
     queue_.push_back(TermInput{TermInput::Kind::kReply, 0, 0, 0, false, seq_});

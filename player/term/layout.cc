@@ -63,7 +63,10 @@ Layout FitPicture(const TermSize& size, bool graphics, bool aspect, int spare_ro
   if (graphics) {
     l.cell_w = told ? size.cell_width : kFallbackCellWidth;
     l.cell_h = told ? size.cell_height : kFallbackCellHeight;
-    FitPixels(l.term_cols * l.cell_w, rows * l.cell_h, picture_rows, &l);
+    int aw = l.term_cols * l.cell_w, ah = rows * l.cell_h;
+    if (size.most_width > 0) aw = std::min(aw, size.most_width);
+    if (size.most_height > 0) ah = std::min(ah, size.most_height);
+    FitPixels(aw, ah, picture_rows, &l);
     l.cols = (l.pic_w + l.cell_w - 1) / l.cell_w;
     l.rows = (l.pic_h + l.cell_h - 1) / l.cell_h;
   } else {

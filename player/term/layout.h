@@ -21,6 +21,9 @@ namespace glidebar::player {
 struct TermSize {
   int cols = 80, rows = 24;
   int cell_width = 0, cell_height = 0;
+  // The largest picture an image protocol may draw there, in pixels (a
+  // sixel terminal's largest graphic); 0 for no limit but the terminal's.
+  int most_width = 0, most_height = 0;
 };
 
 // The rows of the picture: the screen's 350, or 480 for the 4:3 monitor

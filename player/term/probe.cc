@@ -10,6 +10,9 @@ constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x
 constexpr std::string_view kCellSize = "\x1b[16t";
 constexpr std::string_view kWindowSize = "\x1b[14t";
 constexpr std::string_view kPixelMouse = "\x1b[?1016$p";
+// XTSMGRAPHICS: read the colour registers (item 1) and the sixel
+// geometry (item 2) as they stand.
+constexpr std::string_view kSixelLimits = "\x1b[?1;1;0S\x1b[?2;1;0S";
 constexpr std::string_view kAttributes = "\x1b[c";
 
 // The numbers of a reply's parameters from `from`, ';'-separated.
@@ -46,6 +49,7 @@ std::string Questions(const TermEnv& env, bool graphics_only) {
     q += kCellSize;
     q += kWindowSize;
     q += kPixelMouse;
+    q += kSixelLimits;
   }
   q += kAttributes;
   return q;
@@ -75,6 +79,16 @@ void TakeReply(std::string_view reply, TermAnswers* a) {
     } else if (n[0] == 4 && n[1] > 0 && n[2] > 0) {
       a->window_height = n[1];
       a->window_width = n[2];
+    }
+  } else if (final == 'S' && !body.empty() && body[0] == '?') {
+    // "CSI ? item ; status ; values S", status 0 for success.
+    const auto n = Numbers(body.substr(1));
+    if (n[1] != 0) return;
+    if (n[0] == 1 && n[2] > 0) {
+      a->color_registers = n[2];
+    } else if (n[0] == 2 && n[2] > 0 && n[3] > 0) {
+      a->graphic_width = n[2];
+      a->graphic_height = n[3];
     }
   } else if (final == 'y' && body.substr(0, 6) == "?1016;") {
     // Mode 1016: 0 unknown, 1 or 3 set, 2 or 4 reset.

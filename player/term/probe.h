@@ -5,8 +5,11 @@
 // The terminal is asked for its primary device attributes last (every
 // terminal answers them; a 4 among them means sixel graphics), after a
 // kitty graphics query (answered only by terminals that have them), the
-// size of its cells and window in pixels, and whether it reports the mouse
-// in pixels. The answers that come before the device attributes are all
+// size of its cells and window in pixels, whether it reports the mouse
+// in pixels, and the largest sixel image it shows and its colour
+// registers (XTSMGRAPHICS: xterm, as a VT340, shows no more than its
+// maxGraphicSize, by default 1000 x 1000, and leaves a larger image
+// blank or in pieces). The answers that come before the device attributes are all
 // there will be. Inside tmux or screen only the multiplexer answers, and
 // images do not pass through it: block symbols there, unless it answers
 // that it shows sixel itself. The Linux console is asked only for its
@@ -42,10 +45,17 @@ struct TermAnswers {
   bool pixel_mouse = false;  // it knows mode 1016, the mouse in pixels
   int cell_width = 0, cell_height = 0;      // pixels of a cell, 0 unknown
   int window_width = 0, window_height = 0;  // pixels of its text area, 0 unknown
+  int graphic_width = 0, graphic_height = 0;  // the largest sixel image it shows, 0 unknown
+  int color_registers = 0;                    // its sixel colour registers, 0 unknown
 };
 
+// The largest sixel image a terminal that does not say is taken to show:
+// the picture at its own size.
+inline constexpr int kSixelWidthUntold = 640, kSixelHeightUntold = 350;
+
 // The questions to send, for a terminal of `env`; `graphics_only` when the
-// protocol is chosen already and only the cell's size and the mouse matter.
+// protocol is chosen already and only the cell's size, the mouse and the
+// sixel image's limits matter.
 std::string Questions(const TermEnv& env, bool graphics_only);
 // Takes one reply (a whole sequence, as the input decoder gives it).
 void TakeReply(std::string_view reply, TermAnswers* answers);

@@ -9,27 +9,33 @@ namespace glidebar::player {
 namespace {
 
 constexpr int kRegisters = 256;
-constexpr int kCube = 6;                                    // levels a channel in the cube
-constexpr int kOwnWhenMixed = kRegisters - kCube * kCube * kCube;  // exact colours kept beside it
+
+// The levels a channel of the cube has with `registers`: about 5/6 of them
+// the cube's (216 of 256), the rest exact colours kept beside it.
+int CubeLevels(int registers) {
+  int levels = 1;
+  while ((levels + 1) * (levels + 1) * (levels + 1) * 32 <= registers * 27) ++levels;
+  return levels;
+}
 
 std::uint32_t Pack(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
 }
 
-int CubeLevel(int v) { return (v * (kCube - 1) + 127) / 255; }
 
 // The registers of one image: a colour's register found by open hashing,
 // the last one asked for remembered, as pixels come in runs.
 class Palette {
  public:
-  Palette(const std::uint8_t* rgb, int width, int height, int stride) {
+  Palette(const std::uint8_t* rgb, int width, int height, int stride, int registers)
+      : registers_(registers), cube_(CubeLevels(registers)), own_when_mixed_(registers - cube_ * cube_ * cube_) {
     keys_.fill(kEmpty);
     for (int y = 0; y < height; ++y) {
       const std::uint8_t* p = rgb + static_cast<std::ptrdiff_t>(y) * stride;
       for (int x = 0; x < width; ++x, p += 3) {
         const std::uint32_t c = Pack(p);
         if (c == last_color_ || Find(c) >= 0) continue;
-        if (static_cast<int>(colors_.size()) == kRegisters) {
+        if (static_cast<int>(colors_.size()) == registers_) {
           Mix();
           return;
         }
@@ -42,8 +48,9 @@ class Palette {
     if (c == last_color_) return last_register_;
     int r = Find(c);
     if (r < 0) {
-      r = kOwnWhenMixed + (CubeLevel(static_cast<int>(c >> 16)) * kCube + CubeLevel(static_cast<int>(c >> 8 & 0xff))) * kCube +
-          CubeLevel(static_cast<int>(c & 0xff));
+      const int red = Level(static_cast<int>(c >> 16)), green = Level(static_cast<int>(c >> 8 & 0xff)),
+                blue = Level(static_cast<int>(c & 0xff));
+      r = own_when_mixed_ + (red * cube_ + green) * cube_ + blue;
     }
     last_color_ = c;
     last_register_ = r;
@@ -70,6 +77,9 @@ class Palette {
 
   static std::size_t Hash(std::uint32_t c) { return (c * 2654435761u) >> 22; }
 
+  int Level(int v) const { return cube_ == 1 ? 0 : (v * (cube_ - 1) + 127) / 255; }
+  int Shade(int level) const { return cube_ == 1 ? 128 : level * 255 / (cube_ - 1); }
+
   int Find(std::uint32_t c) const {
     for (std::size_t i = Hash(c);; i = (i + 1) % kSlots) {
       if (keys_[i] == kEmpty) return -1;
@@ -88,18 +98,19 @@ class Palette {
   // Too many colours for a register each: the first keep theirs, the
   // cube takes the rest.
   void Mix() {
-    std::vector<std::uint32_t> own(colors_.begin(), colors_.begin() + kOwnWhenMixed);
+    std::vector<std::uint32_t> own(colors_.begin(), colors_.begin() + own_when_mixed_);
     colors_.clear();
     keys_.fill(kEmpty);
     for (std::uint32_t c : own) Add(c);
-    for (int r = 0; r < kCube; ++r)
-      for (int g = 0; g < kCube; ++g)
-        for (int b = 0; b < kCube; ++b)
-          colors_.push_back(static_cast<std::uint32_t>(r * 51) << 16 | static_cast<std::uint32_t>(g * 51) << 8 |
-                            static_cast<std::uint32_t>(b * 51));
+    for (int r = 0; r < cube_; ++r)
+      for (int g = 0; g < cube_; ++g)
+        for (int b = 0; b < cube_; ++b)
+          colors_.push_back(static_cast<std::uint32_t>(Shade(r)) << 16 | static_cast<std::uint32_t>(Shade(g)) << 8 |
+                            static_cast<std::uint32_t>(Shade(b)));
     last_color_ = kEmpty;
   }
 
+  int registers_, cube_, own_when_mixed_;
   std::vector<std::uint32_t> colors_;
   std::array<std::uint32_t, kSlots> keys_;
   std::array<std::int16_t, kSlots> values_{};
@@ -129,8 +140,8 @@ void Runs(const std::uint8_t* bits, int width, std::string* out) {
 
 }  // namespace
 
-void EncodeSixel(const std::uint8_t* rgb, int width, int height, int stride, std::string* out) {
-  Palette palette(rgb, width, height, stride);
+void EncodeSixel(const std::uint8_t* rgb, int width, int height, int stride, std::string* out, int registers) {
+  Palette palette(rgb, width, height, stride, std::clamp(registers, 2, kRegisters));
   *out += "\x1bP0;1;0q\"1;1;";
   *out += std::to_string(width);
   *out += ';';

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "player/text/safe_text.h"
+
 extern char** environ;
 
 namespace glidebar::player {
@@ -31,28 +33,42 @@ int MillisUntil(std::chrono::steady_clock::time_point t) {
 // The sooner of two poll timeouts, where -1 is none.
 int Sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
-// `text` as one line of at most `cols` characters: controls shown as
-// spaces, the rest padded with spaces.
+// `text` as one line of at most `cols` characters: controls (C1 too)
+// shown as spaces, each byte of no well-formed UTF-8 character as `?`,
+// the rest padded with spaces.
 std::string StatusLine(const std::string& text, int cols) {
   std::string line;
   int shown = 0;
   for (std::size_t i = 0; i < text.size() && shown < cols;) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    len = std::min(len, text.size() - i);
-    if (c < 0x20 || c == 0x7f) {
+    const std::size_t start = i;
+    const char32_t c = NextCharacter(text, i);
+    if (c < 0x20 || (c >= 0x7f && c < 0xA0)) {
       line += ' ';
-    } else if (c >= 0x80 && c < 0xC0) {
-      line += '?';  // a stray continuation byte
-      len = 1;
+    } else if (c == kNotUtf8) {
+      line += '?';  // a byte of no well-formed character: never what follows it
     } else {
-      line.append(text, i, len);
+      line.append(text, start, i - start);
     }
-    i += len;
     ++shown;
   }
   line.append(static_cast<std::size_t>(cols - shown), ' ');
   return line;
+}
+
+// Sixel: the picture no larger than the largest image the terminal says
+// it shows, less what the encoder adds to it (the rest of its last cells
+// across, the rest of its last cell and of a sixel band down); a terminal
+// that does not say is taken to show the picture at its own size.
+void LimitSixel(const TermAnswers& answers, bool aspect, TermSize* size) {
+  if (answers.graphic_width == 0) {
+    size->most_width = kSixelWidthUntold;
+    size->most_height = aspect ? PictureRows(true) : kSixelHeightUntold;
+    return;
+  }
+  const int cell_w = size->cell_width > 0 ? size->cell_width : kFallbackCellWidth;
+  const int cell_h = size->cell_height > 0 ? size->cell_height : kFallbackCellHeight;
+  size->most_width = std::max(1, answers.graphic_width - (cell_w - 1));
+  size->most_height = std::max(1, answers.graphic_height - (cell_h - 1) - 5);
 }
 
 }  // namespace
@@ -119,11 +135,12 @@ void TermSession::Relayout() {
       size.cell_height = answers_.window_height / size.rows;
     }
   }
+  if (protocol_ == TermProtocol::kSixel) LimitSixel(answers_, options_.aspect, &size);
   layout_ = FitPicture(size, protocol_ != TermProtocol::kSymbols, options_.aspect, RowsBelowCells(protocol_));
   grid_ = std::make_unique<PixelGrid>(layout_);
   std::string out;
   if (encoder_) encoder_->Forget(&out);
-  encoder_ = Encoder::Make(protocol_, term_, layout_);
+  encoder_ = Encoder::Make(protocol_, term_, layout_, answers_.color_registers > 0 ? answers_.color_registers : 256);
   out += "\x1b[0m\x1b[2J";
   tty_->Send(out);
   if (have_picture_) pending_ = Rect{};
@@ -217,6 +234,27 @@ bool TermSession::TakeInput() {
     events_.push_back(e);
   }
   return !events_.empty();
+}
+
+void TermSession::Flush(double seconds) {
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
+  for (;;) {
+    Pump();
+    if (pending_.Empty() && !status_due_ && tty_->drained()) return;
+    int timeout = MillisUntil(deadline);
+    if (timeout == 0) return;
+    if (!pending_.Empty() && tty_->drained()) timeout = Sooner(timeout, MillisToNextFrame());
+    std::string input;
+    const Tty::Woken woken = tty_->Wait(timeout, &input);
+    if (woken.hangup) return;
+    if (woken.resized || woken.resumed) Relayout();
+    decoder_.Feed(input);
+    if (TakeInput()) {
+      for (const TermEvent& e : events_)
+        if (e.kind == TermEvent::Kind::kKey) return;
+    }
+  }
 }
 
 TermEvent TermSession::Wait(double seconds) {

@@ -57,6 +57,11 @@ class TermSession {
   void SetStatus(const std::string& status);
   // Waits at most `seconds` (infinity: no limit; 0: only what is there).
   TermEvent Wait(double seconds);
+  // Sends the changes and the status not sent yet and waits until the
+  // terminal has taken all, for at most `seconds`: the play's last
+  // picture arrives whole before the terminal is given back. A key typed
+  // meanwhile, or the terminal gone, ends the wait.
+  void Flush(double seconds);
 
   TermProtocol protocol() const { return protocol_; }
   const Layout& layout() const { return layout_; }

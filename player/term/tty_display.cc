@@ -6,6 +6,11 @@
 namespace glidebar::player {
 namespace {
 
+// How long the end of a play may take to reach the terminal before it is
+// given back: enough for a large picture over a slow link, not so long
+// that a link that stopped holds the user.
+constexpr double kFlushSeconds = 5;
+
 // The terminal's keys are the view's, code for code.
 static_assert(kTermKeyEscape == kKeyEscape && kTermKeyHome == kKeyHome && kTermKeyEnd == kKeyEnd);
 static_assert(kTermKeyUp == kKeyUp && kTermKeyDown == kKeyDown && kTermKeyLeft == kKeyLeft &&
@@ -28,6 +33,12 @@ ViewEvent::Kind KindOf(TermEvent::Kind kind) {
 class TtyDisplay : public Display {
  public:
   explicit TtyDisplay(std::unique_ptr<TermSession> session) : session_(std::move(session)) {}
+  // A play that ended by itself (--once) has its last picture sent whole;
+  // one the user ended with a key, or the terminal by going away, ends at
+  // once.
+  ~TtyDisplay() override {
+    if (!user_ended_) session_->Flush(kFlushSeconds);
+  }
 
   void Show(const Screen& screen, const Rect& changed) override { session_->Show(screen, changed); }
   void SetStatus(const std::string& status) override { session_->SetStatus(status); }
@@ -38,11 +49,13 @@ class TtyDisplay : public Display {
     v.key = e.key;
     v.x = e.x;
     v.y = e.y;
+    user_ended_ = v.kind == ViewEvent::Kind::kKey || v.kind == ViewEvent::Kind::kQuit;
     return v;
   }
 
  private:
   std::unique_ptr<TermSession> session_;
+  bool user_ended_ = false;  // the last thing the play heard of was the user's key, or the end of the terminal
 };
 
 }  // namespace

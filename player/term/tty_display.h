@@ -16,8 +16,10 @@ namespace glidebar::player {
 
 // Takes the controlling terminal (/dev/tty): alternate screen, cursor
 // hidden, raw keys; everything restored when the display is destroyed and
-// on every signal that ends the process. nullptr, with the reason, when
-// there is no terminal.
+// on every signal that ends the process. A display destroyed when the
+// play ended by itself first sends its last picture whole (for a few
+// seconds at most); one the user's key ended goes at once. nullptr, with
+// the reason, when there is no terminal.
 std::unique_ptr<Display> OpenTerminalDisplay(const TermDisplayOptions& options, std::string* error);
 
 }  // namespace glidebar::player

@@ -251,11 +251,13 @@ TEST(TermSession, KeysMouseAndResizeAsEvents) {
 }
 
 TEST(TermSession, MouseInPixelsWhereTheTerminalReportsThem) {
-  // Sixel at scale 2 on cells of 10 x 20: the terminal knows mode 1016.
+  // Sixel at scale 2 on cells of 10 x 20: the terminal knows mode 1016,
+  // and shows images as large as its window.
   TermDisplayOptions sixel;
   sixel.protocol = TermProtocol::kSixel;
   Pty pty(136, 40, 1360, 800, [&sixel] { return ShowAndWait(sixel, kXterm); });
   pty.Answer("\x1b[?1016$p", "\x1b[?1016;2$y");
+  pty.Answer("\x1b[?2;1;0S", "\x1b[?2;0;1360;800S");
   pty.Answer("\x1b[c", "\x1b[?62;4c");
   ASSERT_TRUE(pty.ReadUntil("ready"));
   ASSERT_NE(pty.output().find("\x1b[?1016h"), std::string::npos);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Sixel in a real terminal: xterm as a VT340 under Xvfb, the display
-// choosing sixel from xterm's own answers, and a screenshot of xterm's
-// window holding the picture's pixels, after a picture drawn at once and
-// after a crawl sent change by change. Skipped where Xvfb, xterm or xwd
+// Sixel in a real terminal: xterm as a VT340 under Xvfb with its default
+// resources, the display choosing sixel from xterm's own answers, and a
+// screenshot of xterm's window holding the picture's pixels, after a
+// picture drawn at once, after a crawl sent change by change, and in a
+// window larger than the largest graphic xterm shows. Skipped where Xvfb, xterm or xwd
 // is missing.
 #include <signal.h>
 #include <sys/wait.h>
@@ -116,11 +117,16 @@ TEST(InXterm, SixelShowsThePictureAtOnceAndChangeByChange) {
   struct Case {
     std::string name, script;
     int baud;
+    std::string geometry = "120x40";  // cells of 6 x 13 pixels
   };
+  const std::string picture = "!|S0101|B0000HR9P|S0104|B0K0K8C4G|S010E|B9G0KH84G|c0F|R0505HM9K|C8W4V1O\r\n";
   std::vector<Case> cases = {
-      {"a picture at once", "!|S0101|B0000HR9P|S0104|B0K0K8C4G|S010E|B9G0KH84G|c0F|R0505HM9K|C8W4V1O\r\n", 0},
+      {"a picture at once", picture, 0},
       {"a crawl, change by change", testing::CrawlScript("Crawling across a terminal that shows sixel.", "1"),
        115200},
+      // 1320 x 780 pixels: room for the picture at scale 2, 1280 x 700, but
+      // xterm shows no image wider than its maxGraphicSize, 1000.
+      {"a window larger than xterm's largest graphic", picture, 0, "220x60"},
   };
   const std::string corpus = testing::CorpusDir();
   if (!corpus.empty() && FileExists(corpus + "/rips/set1/GARFIELD.RIP"))
@@ -129,7 +135,7 @@ TEST(InXterm, SixelShowsThePictureAtOnceAndChangeByChange) {
   // A display number of its own: Xvfb picks a free one and says which.
   TempDir dir;
   const std::string display_file = dir / "display";
-  Child xvfb({"sh", "-c", "exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >" + Quote(display_file) +
+  Child xvfb({"sh", "-c", "exec Xvfb -displayfd 1 -screen 0 1600x900x24 -nolisten tcp >" + Quote(display_file) +
                               " 2>/dev/null"});
   for (int i = 0; i < 100 && ReadFile(display_file).find('\n') == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -141,10 +147,10 @@ TEST(InXterm, SixelShowsThePictureAtOnceAndChangeByChange) {
     WriteFile(dir / "a.rip", c.script);
     const std::string log = dir / (c.name + ".log");
     // No borders: the text area starts at the window's corner, at the
-    // screen's; 256 colour registers, as the VT340's 16 are too few.
-    Child xterm({"xterm", "-display", display, "-ti", "vt340", "-fn", "fixed", "-geometry", "120x40+0+0", "-b",
-                 "0", "-bw", "0", "-xrm", "XTerm*numColorRegisters: 256", "-e", TERM_SHOW_BINARY, "--baud",
-                 std::to_string(c.baud), "--log", log, dir / "a.rip"});
+    // screen's. Otherwise xterm's own resources, as a user has them.
+    Child xterm({"xterm", "-display", display, "-ti", "vt340", "-fn", "fixed", "-geometry", c.geometry + "+0+0",
+                 "-b", "0", "-bw", "0", "-e", TERM_SHOW_BINARY, "--baud", std::to_string(c.baud), "--log", log,
+                 dir / "a.rip"});
     std::string protocol;
     Layout l;
     for (int i = 0; i < 200 && !ParseLayout(FileExists(log) ? ReadFile(log) : "", &protocol, &l); ++i)

@@ -34,6 +34,10 @@ constexpr double kFeedBudget = 0.02;
 // The speeds + and - reach: 1/64 to 1024 times the line's.
 constexpr double kSlowest = 1.0 / 64, kFastest = 1024;
 constexpr int kCtrlC = 3;
+// How long the end of a script shows before the next one begins, in
+// seconds of the wall clock from the end or the last key or press; a pause
+// (or a button held) holds it.
+constexpr double kEndShown = 3;
 
 // The player's frames say only what changed: the screen is shown as it
 // stands when the display's time comes.
@@ -68,12 +72,11 @@ class ScriptPlay {
   Next Run();
 
  private:
-  // Passes on the fonts the play found nowhere, once.
+  // Passes on the fonts the play found nowhere (often none), once.
   void SayMissingFonts() {
     if (!terminal_ || said_fonts_) return;
     said_fonts_ = true;
-    if (options_.missing_fonts && !terminal_->missing_fonts().empty())
-      options_.missing_fonts(script_.name, terminal_->missing_fonts());
+    if (options_.missing_fonts) options_.missing_fonts(script_.name, terminal_->missing_fonts());
   }
   void Restart();
   // The bytes that have arrived by `now`.
@@ -88,6 +91,9 @@ class ScriptPlay {
   void UpdateStatus();
   bool Unshown() const { return full_ || terminal_->screen().changes() != shown_changes_; }
   bool AllShown() const { return finished_ && !Unshown(); }
+  // True once this script's end has been shown long enough for the next
+  // one; starts the count when the end is first shown.
+  bool MoveOn(double now);
 
   const LiveScript& script_;
   const LiveOptions& options_;
@@ -110,6 +116,7 @@ class ScriptPlay {
   bool full_ = true;  // the whole screen to be shown
   std::uint64_t shown_changes_ = 0;
   double last_show_ = -kForever;
+  double next_at_ = kForever;  // the play's time at which the next script begins
 };
 
 void ScriptPlay::Restart() {
@@ -132,6 +139,8 @@ void ScriptPlay::Restart() {
   finished_ = false;
   said_fonts_ = false;
   full_ = true;
+  next_at_ = kForever;
+  status_.note.clear();  // a command sent or a picture saved is of the play before
   const double now = clock_.Now();
   const double speed = pace_.speed();
   pace_ = Pace(now, speed);
@@ -174,10 +183,13 @@ double ScriptPlay::NextWake(double now) const {
   double wake = kForever;
   if (Unshown()) wake = std::max(now, last_show_ + interval_);
   if (fed_ < Due(now)) return now;  // behind the line: on at once, after a look at the user
+  if (next_at_ != kForever) wake = std::min(wake, pace_.WallWhen(next_at_));
   if (fed_ < length_ && !pace_.stopped()) {
-    // When the next line has arrived in full, or the script's end.
+    // When the next line has arrived in full, or the script's end; after a
+    // line continued with a backslash, when the next byte has.
     const std::size_t end = script_.bytes.find_first_of("\n\x1A", fed_);
-    const std::size_t bytes = end == std::string::npos || end >= length_ ? length_ : end + 1;
+    std::size_t bytes = end == std::string::npos || end >= length_ ? length_ : end + 1;
+    if (player_->waiting()) bytes = fed_ + 1;
     wake = std::min(wake, seconds_per_byte_ == 0 ? now : pace_.WallWhen(static_cast<double>(bytes) * seconds_per_byte_));
   }
   return wake;
@@ -191,13 +203,25 @@ Next ScriptPlay::Run() {
     if (Unshown() && now >= last_show_ + interval_) Show(now);
     UpdateStatus();
     if (options_.once && AllShown()) return Next::kEnded;
+    if (MoveOn(now)) return Next::kNext;
     const double wake = NextWake(now);
     const ViewEvent event = display_.Wait(wake == kForever ? kForever : std::max(0.0, wake - clock_.Now()));
     if (std::optional<Next> next = Handle(event, clock_.Now())) return *next;
   }
 }
 
+bool ScriptPlay::MoveOn(double now) {
+  if (status_.index + 1 >= status_.count || !AllShown()) return false;
+  // Counted on the play's clock, which stops while paused: a picture the
+  // user pauses on stays.
+  if (next_at_ == kForever) next_at_ = pace_.At(now) + kEndShown * pace_.speed();
+  return pace_.At(now) >= next_at_ - 1e-9;
+}
+
 std::optional<Next> ScriptPlay::Handle(const ViewEvent& event, double now) {
+  // A user at the keys or the mouse is looking: the end shows its whole
+  // time again from here.
+  if (event.kind == ViewEvent::Kind::kKey || event.kind == ViewEvent::Kind::kPress) next_at_ = kForever;
   switch (event.kind) {
     case ViewEvent::Kind::kNone:
     case ViewEvent::Kind::kResize: break;
@@ -266,9 +290,10 @@ void ScriptPlay::Save(double now) {
 }
 
 void ScriptPlay::UpdateStatus() {
-  status_.phase = finished_ ? PlayStatus::Phase::kEnded
-                  : pace_.paused() ? PlayStatus::Phase::kPaused
-                                   : PlayStatus::Phase::kPlaying;
+  // Paused at the end holds the picture from the next script: it says so.
+  status_.phase = pace_.paused() ? PlayStatus::Phase::kPaused
+                  : finished_    ? PlayStatus::Phase::kEnded
+                                 : PlayStatus::Phase::kPlaying;
   status_.percent = length_ == 0 ? 100 : static_cast<int>(fed_ * 100 / length_);
   status_.speed = pace_.speed();
   const std::string line = StatusLine(status_);

@@ -48,7 +48,8 @@ struct LiveOptions {
   // pictures a second shown (fps), and the size `s` saves at (geometry).
   PlayOptions play;
   // Ends when the last script has been played and shown, rather than
-  // holding its last picture until the user quits.
+  // holding its last picture until the user quits; each script goes on to
+  // the next as soon as its end is shown.
   bool once = false;
   std::string installed_fonts_dir;  // as ripplay takes it (InstalledFontsDir)
   // Receives each host command a click sends, as the script writes it.
@@ -56,8 +57,8 @@ struct LiveOptions {
   // Receives each warning about a script (a broken font, an icon not
   // found) with its kind, as the terminal gives them.
   std::function<void(const std::string& script, std::string_view kind, const std::string& message)> warn;
-  // Receives the stroked fonts found nowhere, when a script's play ends or
-  // is left.
+  // Receives the stroked fonts found nowhere (often none) when a script's
+  // play ends or is left, once each play: the time to tell its warnings.
   std::function<void(const std::string& script, const std::vector<std::string>& fonts)> missing_fonts;
 };
 
@@ -65,7 +66,10 @@ class LivePlay {
  public:
   LivePlay(Display& display, Clock& clock, LiveOptions options);
   // Plays the scripts in turn until the user quits, or, with `once`, the
-  // last one is played and shown.
+  // last one is played and shown. The end of each script but the last
+  // shows for a few seconds, counted again from each key or mouse press (a
+  // pause, or a button held, stops the count), then the next one begins;
+  // with `once` it begins at once.
   void Run(const std::vector<LiveScript>& scripts);
 
  private:

@@ -67,6 +67,16 @@ class Recorder : public ScriptedDisplay {
       if (seen[i].colors[k] != std::array<std::uint8_t, 3>{0, 0, 0}) return seen[i].times[k];
     return -1;
   }
+  void SetStatus(const std::string& status) override {
+    ScriptedDisplay::SetStatus(status);
+    status_times.push_back(fake_clock().now);
+  }
+  // The first time the status held `text`; -1 if never.
+  double FirstStatus(const std::string& text) const {
+    for (std::size_t k = 0; k < statuses.size(); ++k)
+      if (statuses[k].find(text) != std::string::npos) return status_times[k];
+    return -1;
+  }
   // The first time probe `i` showed `color`; -1 if never.
   double FirstShowing(std::size_t i, std::array<std::uint8_t, 3> color) const {
     for (std::size_t k = 0; k < seen[i].times.size(); ++k)
@@ -79,6 +89,7 @@ class Recorder : public ScriptedDisplay {
 
  public:
   std::vector<Shown> seen;
+  std::vector<double> status_times;  // when each of `statuses` was set
 };
 
 struct Run {
@@ -149,6 +160,31 @@ TEST(LivePlayTest, KeepsToTheLineAtEverySpeedThroughPausesAndJumps) {
       EXPECT_LE(lit, expected[i] + 1.0 / 25 + 1e-6) << c.name << ": bar " << i;
     }
     EXPECT_TRUE(run->display->shown == Final(kThreeBars)) << c.name;
+  }
+}
+
+// The three bars on one line continued with backslashes, with commands
+// that draw nothing between them: each shows as its physical line arrives,
+// not when the whole line has.
+TEST(LivePlayTest, AContinuedLineShowsAsItArrives) {
+  auto continued = [](const std::string& line) { return line.substr(0, line.size() - 2) + "\\\r\n"; };
+  std::string filler;  // 960 bytes of unknown commands, 80 bytes a physical line
+  for (int i = 0; i < 12; ++i) filler += "|9Q" + std::string(74, '-') + "\\\r\n";
+  const std::string script = continued(kBarA) + filler + continued(kBarB.substr(1)) + filler + kBarC.substr(1);
+  // A and B once the byte after their physical line (a byte longer, for
+  // the backslash) has come, C with the line's end.
+  const double expected[3] = {kTimeA + 2 * kByte, kTimeB + 2 * kByte, kTimeC};
+  for (const double speed : {1.0, 4.0}) {
+    LiveOptions o = Options();
+    o.play.speed = speed;
+    auto run = Play({Script(script)}, {}, o, {{5, 5}, {25, 5}, {45, 5}});
+    for (std::size_t i = 0; i < 3; ++i) {
+      // Within a picture's interval, never before.
+      const double lit = run->display->FirstLit(i) * speed;
+      EXPECT_GE(lit, expected[i] - 1e-6) << "bar " << i << " at speed " << speed;
+      EXPECT_LE(lit, expected[i] + speed / 25 + 1e-6) << "bar " << i << " at speed " << speed;
+    }
+    EXPECT_TRUE(run->display->shown == Final(script));
   }
 }
 
@@ -319,14 +355,65 @@ TEST(LivePlayTest, ScriptsOneAfterAnother) {
   auto run = Play({a, b, c}, {}, Options(), {{5, 5}, {25, 5}, {45, 5}});
   EXPECT_TRUE(run->display->shown == Final(kBarC));
   EXPECT_NE(run->display->statuses.back().find("c.rip (3 of 3)"), std::string::npos) << run->display->statuses.back();
-  // Without it each holds its end until the user moves on or back.
+  // Without it each end shows for three seconds, then the next script
+  // begins; the last holds its end until the user quits.
+  run = Play({a, b, c}, {}, Options(false));
+  const double b_at = run->display->FirstStatus("b.rip (2 of 3)");
+  const double c_at = run->display->FirstStatus("c.rip (3 of 3)");
+  EXPECT_NEAR(b_at, kTimeA + 3, 1.0 / 25 + 1e-6);
+  EXPECT_NEAR(c_at, b_at + static_cast<double>(kBarB.size()) * kByte + 3, 1.0 / 25 + 1e-6);
+  ASSERT_EQ(run->display->forever_at.size(), 1u);
+  EXPECT_NEAR(run->display->forever_at[0], c_at + static_cast<double>(kBarC.size()) * kByte, 1.0 / 25 + 1e-6);
+  EXPECT_TRUE(run->display->shown == Final(kBarC));
+  // The keys move at once, back and on, and q quits during the three seconds.
   using D = ScriptedDisplay;
-  run = Play({a, b, c}, {D::Key(1, kKeyRight), D::Key(2, kKeyPageDown), D::Key(3, kKeyRight), D::Key(4, kKeyLeft)},
+  run = Play({a, b, c}, {D::Key(1, kKeyRight), D::Key(1.5, kKeyPageUp), D::Key(2, kKeyPageDown), D::Key(2.5, kKeyRight),
+                         D::Key(3, kKeyLeft), D::Key(3.5, 'q')},
              Options(false));
+  EXPECT_NEAR(run->display->FirstStatus("b.rip (2 of 3)"), 1, 1e-6);
+  EXPECT_NEAR(run->display->FirstStatus("c.rip (3 of 3)"), 2.5, 1e-6);
   EXPECT_TRUE(run->display->shown == Final(kBarB)) << "c then back to b";
+  EXPECT_TRUE(run->display->forever_at.empty()) << "q quit";
   run = Play({a, b}, {D::Key(1, kKeyLeft), D::Key(2, 'q')}, Options(false));
   EXPECT_TRUE(run->display->shown == Final(kBarA)) << "no script before the first";
-  EXPECT_TRUE(run->display->forever_at.empty()) << "q quit";
+  // Paused at its end, a picture stays; each key or press starts the three
+  // seconds again.
+  run = Play({a, b}, {D::Key(1, ' '), D::Key(10, ' ')}, Options(false));
+  EXPECT_NEAR(run->display->FirstStatus("b.rip (2 of 2)"), 13, 1e-6);
+  EXPECT_NE(run->display->FirstStatus("a.rip (1 of 2) - paused at 100%"), -1);
+  run = Play({a, b}, {D::Key(2, 'g'), D::Mouse(4, Kind::kPress, 5, 5), D::Mouse(4.5, Kind::kRelease, 5, 5)},
+             Options(false));
+  EXPECT_NEAR(run->display->FirstStatus("b.rip (2 of 2)"), 7, 1e-6);
+}
+
+// Home plays from the start, and the status forgets what was done in the
+// play before: the command sent, the picture saved.
+TEST(LivePlayTest, HomeClearsTheStatusNote) {
+  glidebar::testing::TempDir dir;
+  const std::string script = dir / "menu.rip";
+  glidebar::testing::WriteFile(script, Menu());
+  using D = ScriptedDisplay;
+  const struct {
+    const char* note;
+    std::vector<D::At> events;
+  } kCases[] = {
+      {"sent: GO^M", {D::Mouse(1, Kind::kPress, 20, 20), D::Mouse(1.1, Kind::kRelease, 20, 20)}},
+      {"saved ", {D::Key(1, 's')}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<D::At> events = c.events;
+    events.push_back(D::Key(2, kKeyHome));
+    auto run = Play({Script(Menu(), script)}, events, Options(false));
+    const std::vector<std::string>& s = run->display->statuses;
+    const std::vector<double>& at = run->display->status_times;
+    ASSERT_GT(run->display->FirstStatus(c.note), 0) << c.note;
+    ASSERT_GE(at.back(), 2) << c.note << ": a status after Home";
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      if (at[k] < 2) continue;
+      EXPECT_EQ(s[k].find(c.note), std::string::npos) << s[k];
+    }
+    EXPECT_EQ(s.back(), script + " - played") << c.note;
+  }
 }
 
 TEST(LivePlayTest, TheStatusTellsTheStateAndFullScreenIsTheDisplays) {

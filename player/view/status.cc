@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "player/text/safe_text.h"
+
 namespace glidebar::player {
 
 std::string StatusLine(const PlayStatus& s) {
@@ -21,7 +23,7 @@ std::string StatusLine(const PlayStatus& s) {
     line += speed;
   }
   if (!s.note.empty()) line += " - " + s.note;
-  return line;
+  return TerminalSafe(line);
 }
 
 }  // namespace glidebar::player

@@ -23,7 +23,9 @@ struct PlayStatus {
 
 // "art.rip (2 of 3) - Title - playing 42% x2 - sent: G^M", the parts not
 // needed left out. Its own words are ASCII, so that a window title shows
-// them whatever the locale.
+// them whatever the locale; the whole is made safe for a terminal
+// (TerminalSafe), so it is well-formed UTF-8 with no control in it, even
+// from a file name that is not UTF-8.
 std::string StatusLine(const PlayStatus& status);
 
 }  // namespace glidebar::player

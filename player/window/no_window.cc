@@ -6,7 +6,8 @@ namespace glidebar::player {
 
 struct Window::Sdl {};
 
-std::unique_ptr<Window> Window::Open(const WindowOptions&, std::string* error) {
+std::unique_ptr<Window> Window::Open(const WindowOptions&, std::string* error, bool* no_display) {
+  if (no_display) *no_display = false;
   *error = "ripview was built without SDL2 (libsdl2-dev), so it has no window";
   return nullptr;
 }

@@ -6,15 +6,17 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "player/text/cp437.h"
 
 namespace glidebar::player {
 namespace {
 
-// Room left for the window's frame and the desktop's panels when the
-// scale is chosen to fit the display.
+// Room left for the window's frame when the scale is chosen to fit the
+// display and the window manager does not say how large its frame is.
 constexpr int kFrameRoom = 64;
 
 // The first character of UTF-8 text.
@@ -53,17 +55,82 @@ int KeyCode(const SDL_Keysym& k) {
   }
 }
 
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The video drivers of the graphical displays the environment names, for
+// SDL to try and no other: left to itself, SDL goes on from a display that
+// does not answer to its offscreen driver, which shows nothing, and tries
+// Wayland without a runtime folder, whose library prints an error of its
+// own. Empty when no display is named.
+std::string NamedDrivers() {
+  std::string drivers;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (Named("WAYLAND_DISPLAY") && (wayland[0] == '/' || Named("XDG_RUNTIME_DIR"))) drivers = "wayland";
+  if (Named("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+  return drivers;
+}
+
+// The frame a window manager draws around `window`, in pixels across and
+// down; none where no window manager runs (X11 without one says 0), a
+// guess where the frame's size is not told.
+std::pair<int, int> Frame(SDL_Window* window) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return {0, kFrameRoom};
+  return {left + right, top + bottom};
+}
+
+// Makes `window`, shown at `shown`, the largest whole scale whose window
+// and frame fit the display's usable area (the screen less the desktop's
+// panels), in its middle.
+void FitToDisplay(SDL_Window* window, const SDL_Rect& usable, const Geometry& shown) {
+  const auto [across, down] = Frame(window);
+  const Geometry g{std::min(FittingScale(usable.w - across, usable.h - down, shown.aspect), 8), shown.aspect};
+  if (g.scale == shown.scale) return;
+  SDL_SetWindowSize(window, g.width(), g.height());
+  SDL_SetWindowPosition(window, usable.x + std::max(0, (usable.w - across - g.width()) / 2),
+                        usable.y + std::max(0, (usable.h - down - g.height()) / 2));
+}
+
+// True where `window` has no window manager to make it full screen: X11
+// with none running, where SDL takes it as done all the same and draws for
+// a size the window never gets. No frame is taken for no manager.
+bool NoWindowManager(SDL_Window* window) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  return SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right == 0;
+}
+
 }  // namespace
 
 struct Window::Sdl {
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;  // the window's framebuffer, while it is valid
+  // Full screen made by hand, with no window manager: the window's place
+  // and size before, to go back to; w is 0 when not full screen so.
+  SDL_Rect before{0, 0, 0, 0};
 };
 
-std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error, bool* no_display) {
+  if (no_display) *no_display = false;
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     *error = "a window is open already";
     return nullptr;
+  }
+  // A driver SDL_VIDEODRIVER names (the tests' offscreen one) is SDL's to
+  // open; else only the displays the environment names.
+  if (!Named("SDL_VIDEODRIVER")) {
+    const std::string drivers = NamedDrivers();
+    if (drivers.empty()) {
+      if (no_display) *no_display = true;
+      *error = Named("WAYLAND_DISPLAY") ? "no graphical display (WAYLAND_DISPLAY is set, XDG_RUNTIME_DIR is not)"
+                                        : "no graphical display (DISPLAY and WAYLAND_DISPLAY are unset)";
+      return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   // A picture held for hours should not keep the screen saver away.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -73,17 +140,18 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
   // software stand-in, with its threads and shader cache) is started.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+    *error = Named("SDL_VIDEODRIVER") ? SDL_GetError()
+                                      : "no graphical display (the one the environment names does not answer)";
+    if (no_display) *no_display = true;
     SDL_Quit();
     return nullptr;
   }
-  int scale = options.scale;
-  if (scale == 0) {
-    SDL_Rect usable{0, 0, 640, 350};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 640, 350 + kFrameRoom};
-    scale = std::min(FittingScale(usable.w, usable.h - kFrameRoom, options.aspect), 8);
-  }
-  const Geometry g{scale, options.aspect};
+  // Asked for, or the largest that fits the display with no frame; once
+  // the window is there, the frame it has is known.
+  SDL_Rect usable{0, 0, kWidth, Geometry{1, options.aspect}.height()};
+  const bool fit = options.scale == 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  const Geometry g{fit ? std::min(FittingScale(usable.w, usable.h, options.aspect), 8) : std::max(options.scale, 1),
+                   options.aspect};
   auto sdl = std::make_unique<Sdl>();
   sdl->window = SDL_CreateWindow("ripview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, g.width(), g.height(),
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
@@ -93,6 +161,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     return nullptr;
   }
   SDL_SetWindowMinimumSize(sdl->window, kWidth, Geometry{1, options.aspect}.height());
+  if (fit) FitToDisplay(sdl->window, usable, g);
   std::unique_ptr<Window> window(new Window(std::move(sdl), options));
   window->Relayout();
   if (window->sdl_->surface == nullptr) {
@@ -244,8 +313,26 @@ ViewEvent Window::Translate(const void* event) {
 }
 
 void Window::ToggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(sdl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(sdl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Window* w = sdl_->window;
+  SDL_Rect& before = sdl_->before;
+  if (before.w > 0) {
+    SDL_SetWindowSize(w, before.w, before.h);
+    SDL_SetWindowPosition(w, before.x, before.y);
+    before.w = 0;
+    return;
+  }
+  const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_Rect screen;
+  if (!full && NoWindowManager(w) && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &screen) == 0) {
+    // By hand: the window over the whole screen, which without a window
+    // manager it gets as asked, and its size changes as it does.
+    SDL_GetWindowPosition(w, &before.x, &before.y);
+    SDL_GetWindowSize(w, &before.w, &before.h);
+    SDL_SetWindowPosition(w, screen.x, screen.y);
+    SDL_SetWindowSize(w, screen.w, screen.h);
+    return;
+  }
+  SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 std::vector<std::uint8_t> Window::ReadBack(int* width, int* height) const {

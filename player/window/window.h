@@ -30,10 +30,11 @@ struct WindowOptions {
 
 class Window : public Display {
  public:
-  // Opens the window on the graphical display SDL finds (X11 or Wayland,
-  // or the one SDL_VIDEODRIVER names); nullptr with the reason in `error`
-  // when there is none or it refuses. One window at a time.
-  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error);
+  // Opens the window on the graphical display DISPLAY or WAYLAND_DISPLAY
+  // names (or with the driver SDL_VIDEODRIVER names, and no other); nullptr
+  // with the reason in `error` when there is none or it refuses, and
+  // `no_display` set when no display opened at all. One window at a time.
+  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error, bool* no_display = nullptr);
   ~Window() override;
 
   void Show(const Screen& screen, const Rect& changed) override;
