@@ -152,13 +152,19 @@ TEST(ButtonTest, LabelPlaces) {
        {{116, 88, 14}, {123, 95, 14}, {116, 87, 0}, {116, 96, 0}}},
       {"below: two rows under the image", at(place(4, 2)),
        {{116, 123, 14}, {123, 130, 14}, {116, 122, 0}, {116, 121, 8}, {116, 131, 0}}},
-      // Beside the button the baseline lies half the label's height, its
-      // descenders counted, below the middle row (110): the square, which
-      // descends, is 8 rows high, the bullet 7.
+      // Beside the button the letters from their top to the baseline centre
+      // on the face: (20 - 7 + 1) / 2 rows down; the 8 x 8 font's
+      // descenders, a row deep, lower it by half of that, none.
       {"left: eight columns clear of the image", at(place(1, 2)),
-       {{82, 108, 14}, {89, 115, 14}, {82, 107, 0}, {90, 108, 0}, {81, 108, 0}}},
+       {{82, 107, 14}, {89, 114, 14}, {82, 106, 0}, {90, 107, 0}, {81, 107, 0}}},
       {"right: seven columns clear of the image", at(place(3, 2)),
-       {{149, 108, 14}, {156, 115, 14}, {148, 108, 0}, {149, 107, 0}}},
+       {{149, 107, 14}, {156, 114, 14}, {148, 107, 0}, {149, 106, 0}}},
+      {"right of a recess: eight clear of its ring", at(place(3, 2, kButtonPlain | kButtonRecess)),
+       {{151, 107, 14}, {150, 107, 0}, {149, 107, 0}}},
+      {"left of a recess: eight clear of its ring", at(place(1, 2, kButtonPlain | kButtonRecess)),
+       {{87, 107, 14}, {88, 107, 0}, {80, 107, 14}, {79, 107, 0}}},
+      {"an underlining style lifts a label beside a row", at(place(3, 2, kButtonPlain | kButtonUnderline)),
+       {{149, 106, 14}, {149, 113, 14}, {149, 105, 0}, {149, 114, 0}}},
       {"right, a label that does not descend", at(place(3, 2), kBullet), {{149, 107, 14}, {149, 106, 0}}},
       {"left-justified ten in from the image", at(With(kButtonPlain | kButtonBevel, 2, kButtonLeftJustify)),
        {{108, 106, 14}, {107, 106, 5}}},
@@ -245,7 +251,10 @@ TEST(ButtonTest, IconAndClipboardButtons) {
           {"the icon when not selected", "!" + hot.Command() + ButtonCmd(10, 10, 0, 0, "HOT", 0, 0), {{10, 10, 6}}},
           {"the clipboard at the corner", clipped + clip.Command() + ButtonCmd(50, 50, 0, 0, "<><>"),
            {{50, 50, 3}, {59, 54, 3}, {60, 54, 8}, {49, 50, 15}, {59, 55, 8}}},
-          {"a label centred on two rows more than the image",
+          {"a label centred on the image's rows",
+           "!|S0103|B0000130J|1C0000130J0" + clip.Command() + ButtonCmd(50, 50, 0, 0, "<>" + std::string(kBullet)),
+           {{66, 56, 14}, {73, 56, 14}, {66, 55, 3}, {66, 64, 3}}},
+          {"one that descends a row lower",
            "!|S0103|B0000130J|1C0000130J0" + clip.Command() + ButtonCmd(50, 50, 0, 0, "<>" + std::string(kBlock)),
            {{66, 57, 14}, {73, 64, 14}, {66, 56, 3}, {66, 65, 3}}},
           {"no clipboard, no button", "!" + clip.Command() + ButtonCmd(50, 50, 0, 0, "<>" + std::string(kBlock)),
