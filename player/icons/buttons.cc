@@ -238,18 +238,21 @@ void DrawLabel(ButtonCanvas& canvas, Painter& p, const ButtonStyle& s, const But
   if (key != std::string::npos) {
     key_x = corner.first + text.Width(std::string_view(label).substr(0, key));
     key_w = text.Width(std::string_view(label).substr(key, 1));
-    key_y = corner.second + m.drop + 2 + (HasDescender(label[key]) ? 1 : 0);
+    // Three rows under the key's baseline, or under its descender when it
+    // has one; a row lower under a drop shadow.
+    key_y = corner.second + (HasDescender(label[key]) ? m.drop : m.base) + 3 + ((s.flags & kButtonDropShadow) ? 1 : 0);
   }
   const bool underline = key != std::string::npos && (s.flags & kButtonUnderline);
 
-  auto draw = [&](int dx, int dy, int colour, int mark_colour) {
+  auto draw = [&](int dx, int dy, int colour) {
     raster.SetColor(colour);
     raster.MoveTo(corner.first + dx, corner.second + dy);
     text.Draw(raster, label);
-    if (underline) p.Row(key_y + dy, key_x + dx, key_x + dx + key_w - 1, mark_colour);
   };
-  if (s.flags & kButtonDropShadow) draw(1, 1, s.shadow_color, s.shadow_color);
-  draw(0, 0, s.label_color, s.underline);
+  if (s.flags & kButtonDropShadow) draw(1, 1, s.shadow_color);
+  draw(0, 0, s.label_color);
+  // The line stops a column short of the key's advance and has no shadow.
+  if (underline) p.Row(key_y, key_x, key_x + key_w - 2, s.underline);
   if (key != std::string::npos && (s.flags2 & kButtonHighlight)) {
     raster.SetColor(s.underline);
     raster.MoveTo(key_x, corner.second);

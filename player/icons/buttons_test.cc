@@ -188,18 +188,20 @@ TEST(ButtonTest, LabelShadowAndHotKey) {
     return "!" + s.Command() + "|1U" + M(10) + M(10) + M(50) + M(30) + M(hotkey) + "00<>" + label + "<>cmd";
   };
   // Two characters take 16 columns from 22, the second from 30; the
-  // underline lies two rows below the descenders' (16 + 7), one lower for a
-  // character that descends.
+  // underline lies three rows below the baseline (16 + 6), or below the
+  // descenders (16 + 7) for a key that descends, and stops a column short of
+  // the key's eight.
   Check({
       {"a drop shadow a pixel down and right", One(With(kButtonPlain | kButtonDropShadow), "<>" + std::string(kBlock)),
        {{26, 16, 14}, {33, 23, 14}, {34, 24, 0}, {34, 17, 0}, {27, 24, 0}, {34, 16, 5}, {26, 24, 5}}},
       {"the hot key underlined", key(With(mouse | kButtonUnderline), "AB", 'B'),
-       {{30, 25, 11}, {37, 25, 11}, {29, 25, 5}, {38, 25, 5}, {30, 24, 5}, {30, 26, 5}}},
+       {{30, 25, 11}, {36, 25, 11}, {29, 25, 5}, {37, 25, 5}, {30, 24, 5}, {30, 26, 5}}},
       {"the first of the hot keys", key(With(mouse | kButtonUnderline), "BB", 'B'), {{22, 25, 11}, {30, 25, 5}}},
       {"a descending hot key underlined lower", key(With(mouse | kButtonUnderline), "Ag", 'g'),
-       {{30, 26, 11}, {37, 26, 11}, {30, 25, 5}}},
-      {"the underline's shadow", key(With(mouse | kButtonUnderline | kButtonDropShadow), "AB", 'B'),
-       {{30, 25, 11}, {38, 26, 0}, {31, 26, 0}}},
+       {{30, 26, 11}, {36, 26, 11}, {37, 26, 5}, {30, 25, 5}}},
+      {"under a drop shadow a row lower, with no shadow of its own",
+       key(With(mouse | kButtonUnderline | kButtonDropShadow), "AB", 'B'),
+       {{30, 26, 11}, {36, 26, 11}, {30, 25, 5}, {37, 26, 5}, {37, 27, 5}, {31, 27, 5}}},
       {"no underline on a button that is not a mouse button", key(With(kButtonPlain | kButtonUnderline), "AB", 'B'),
        {{30, 25, 5}}},
       {"no underline for a key not in the label", key(With(mouse | kButtonUnderline), "AB", 'Z'),
