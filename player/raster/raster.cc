@@ -27,6 +27,13 @@ constexpr std::uint8_t kFillPatterns[12][8] = {
 
 constexpr std::uint16_t kLinePatterns[4] = {0xFFFF, 0x3333, 0x1E3F, 0x1F1F};
 
+// The 16 bits of `v` in the other order.
+std::uint16_t Reversed(unsigned v) {
+  std::uint16_t r = 0;
+  for (int i = 0; i < 16; ++i) r = static_cast<std::uint16_t>(r | (((v >> i) & 1) << (15 - i)));
+  return r;
+}
+
 }  // namespace
 
 int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
@@ -45,7 +52,9 @@ void Raster::Reset() {
 }
 
 void Raster::SetLineStyle(int style, unsigned user_pattern, int thickness) {
-  line_pattern_ = style == 4 ? static_cast<std::uint16_t>(user_pattern) : kLinePatterns[Clamp(style, 0, 3)];
+  // Lines take the pattern's top bit first; the user's pattern gives its
+  // first pixel in its lowest bit.
+  line_pattern_ = style == 4 ? Reversed(user_pattern) : kLinePatterns[Clamp(style, 0, 3)];
   thickness_ = thickness >= 3 ? 3 : 1;
 }
 
