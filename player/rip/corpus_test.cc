@@ -26,7 +26,7 @@ namespace glidebar::player {
 namespace {
 
 // What ripplay reaches today, less a little room for rounding.
-constexpr double kViewerMedianFloor = 99.85;
+constexpr double kViewerMedianFloor = 99.88;
 constexpr double kTerminalMedianFloor = 99.98;
 // Every terminal screenshot is matched but for a few dozen pixels.
 constexpr double kTerminalFloor = 99.9;
