@@ -176,26 +176,32 @@ std::string HotIconName(const std::string& icon) {
 }
 
 // The label's text-cell corner for its place around the button; `face` is
-// the base image, `image` the base image with its bevel. Labels centre on
-// the rows of the face and `extra_rows` more below them; beside the button
-// a label's baseline lies half its height below the middle, its descenders
-// counted.
+// the base image, `image` the base image with its bevel, `ring` how far the
+// recess reaches past it. Labels centre on the rows of the face and
+// `extra_rows` more below them.
 Point LabelCorner(const ButtonStyle& s, const Metric& m, int text_width, bool descends, const Rect& face,
-                  const Rect& image, int extra_rows) {
-  const int width = face.x1 - face.x0 + 1, height = face.y1 - face.y0 + 1 + extra_rows;
+                  const Rect& image, int ring, int extra_rows) {
+  const int width = face.x1 - face.x0 + 1, height = face.y1 - face.y0 + 1;
   int x = face.x0 + (width - text_width) / 2;
   const int indent = (s.flags & kButtonChisel) ? 20 : 10;
   if (s.flags2 & kButtonLeftJustify) x = image.x0 + indent;
   else if (s.flags2 & kButtonRightJustify) x = image.x1 + 1 - indent - text_width;
-  const int beside = face.y0 + height / 2 + ((descends ? m.drop : m.base) - m.top + 1) / 2 - m.base;
   const bool adjust = (s.flags & kButtonAdjustVertical) && descends;
-  const int label_height = adjust ? m.drop - m.top + 2 : m.base - m.top + 1;
-  const int middle = face.y0 + (height - label_height) / 2 - m.top;
+  // Beside the button the letters from their top to the baseline centre on
+  // the face (the division truncating toward zero); descenders lower the
+  // label by half their depth unless the style adjusts for them, and an
+  // underlining style lifts it a row to leave its line room.
+  int beside = face.y0 + (height + m.top - m.base + 1) / 2 - m.top;
+  if (adjust) beside = face.y0 + (height - m.top - m.base) / 2;
+  else if (descends) beside += (m.drop - m.base) / 2;
+  if (s.flags & kButtonUnderline) --beside;
+  const int label_height = adjust ? m.drop - m.top + 1 : m.base - m.top + 1;
+  const int middle = face.y0 + (height + extra_rows - label_height) / 2 - m.top;
   switch (s.place) {
     case LabelPlace::kAbove: return {x, image.y0 - 3 - m.drop};
     case LabelPlace::kBelow: return {x, image.y1 + 2 - m.top};
-    case LabelPlace::kLeft: return {image.x0 - 8 - text_width, beside};
-    case LabelPlace::kRight: return {image.x1 + 8, beside};
+    case LabelPlace::kLeft: return {image.x0 - ring - 8 - text_width, beside};
+    case LabelPlace::kRight: return {image.x1 + ring + 8, beside};
     default: return {x, middle};
   }
 }
@@ -217,7 +223,12 @@ void DrawLabel(ButtonCanvas& canvas, Painter& p, const ButtonStyle& s, const But
   const std::string& label = b.label;
   const Metric& m = MetricOf(font, size);
   const bool descends = std::any_of(label.begin(), label.end(), [](char c) { return HasDescender(c); });
-  const Point corner = LabelCorner(s, m, text.Width(label), descends, face, image, extra_rows);
+  const int ring = (s.flags & kButtonRecess) ? 2 : 0;
+  Point corner = LabelCorner(s, m, text.Width(label), descends, face, image, ring, extra_rows);
+  // On the clipboard's image a label that descends, centred or beside it,
+  // sits a row lower.
+  const bool level = s.place == LabelPlace::kAbove || s.place == LabelPlace::kBelow;
+  if ((s.flags & (kButtonIcon | kButtonClipboard)) == kButtonClipboard && descends && !level) ++corner.second;
 
   // The hot key, when it is in the label and the style marks it.
   std::size_t key = std::string::npos;
@@ -227,18 +238,21 @@ void DrawLabel(ButtonCanvas& canvas, Painter& p, const ButtonStyle& s, const But
   if (key != std::string::npos) {
     key_x = corner.first + text.Width(std::string_view(label).substr(0, key));
     key_w = text.Width(std::string_view(label).substr(key, 1));
-    key_y = corner.second + m.drop + 2 + (HasDescender(label[key]) ? 1 : 0);
+    // Three rows under the key's baseline, or under its descender when it
+    // has one; a row lower under a drop shadow.
+    key_y = corner.second + (HasDescender(label[key]) ? m.drop : m.base) + 3 + ((s.flags & kButtonDropShadow) ? 1 : 0);
   }
   const bool underline = key != std::string::npos && (s.flags & kButtonUnderline);
 
-  auto draw = [&](int dx, int dy, int colour, int mark_colour) {
+  auto draw = [&](int dx, int dy, int colour) {
     raster.SetColor(colour);
     raster.MoveTo(corner.first + dx, corner.second + dy);
     text.Draw(raster, label);
-    if (underline) p.Row(key_y + dy, key_x + dx, key_x + dx + key_w - 1, mark_colour);
   };
-  if (s.flags & kButtonDropShadow) draw(1, 1, s.shadow_color, s.shadow_color);
-  draw(0, 0, s.label_color, s.underline);
+  if (s.flags & kButtonDropShadow) draw(1, 1, s.shadow_color);
+  draw(0, 0, s.label_color);
+  // The line stops a column short of the key's advance and has no shadow.
+  if (underline) p.Row(key_y, key_x, key_x + key_w - 2, s.underline);
   if (key != std::string::npos && (s.flags2 & kButtonHighlight)) {
     raster.SetColor(s.underline);
     raster.MoveTo(key_x, corner.second);
@@ -286,9 +300,9 @@ bool DrawButton(ButtonCanvas& canvas, const ButtonStyle& s, const Button& b, boo
     InvertedRing(p, Grow(*image, 2), s);
   }
 
-  // The rows below the face that labels are centred on as well: one for a
-  // plain button of the style's size, two for an icon or the clipboard.
-  const int extra_rows = (s.flags & (kButtonIcon | kButtonClipboard)) ? 2 : fixed_size ? 1 : 0;
+  // The row below the face that labels of a plain button of the style's
+  // size are centred on as well.
+  const int extra_rows = fixed_size && !(s.flags & (kButtonIcon | kButtonClipboard)) ? 1 : 0;
   DrawLabel(canvas, p, s, b, face, *image, extra_rows);
   if (down && !base.shown_down && (s.flags & kButtonInvertable)) p.Invert(*image);
   return true;

@@ -152,13 +152,19 @@ TEST(ButtonTest, LabelPlaces) {
        {{116, 88, 14}, {123, 95, 14}, {116, 87, 0}, {116, 96, 0}}},
       {"below: two rows under the image", at(place(4, 2)),
        {{116, 123, 14}, {123, 130, 14}, {116, 122, 0}, {116, 121, 8}, {116, 131, 0}}},
-      // Beside the button the baseline lies half the label's height, its
-      // descenders counted, below the middle row (110): the square, which
-      // descends, is 8 rows high, the bullet 7.
+      // Beside the button the letters from their top to the baseline centre
+      // on the face: (20 - 7 + 1) / 2 rows down; the 8 x 8 font's
+      // descenders, a row deep, lower it by half of that, none.
       {"left: eight columns clear of the image", at(place(1, 2)),
-       {{82, 108, 14}, {89, 115, 14}, {82, 107, 0}, {90, 108, 0}, {81, 108, 0}}},
+       {{82, 107, 14}, {89, 114, 14}, {82, 106, 0}, {90, 107, 0}, {81, 107, 0}}},
       {"right: seven columns clear of the image", at(place(3, 2)),
-       {{149, 108, 14}, {156, 115, 14}, {148, 108, 0}, {149, 107, 0}}},
+       {{149, 107, 14}, {156, 114, 14}, {148, 107, 0}, {149, 106, 0}}},
+      {"right of a recess: eight clear of its ring", at(place(3, 2, kButtonPlain | kButtonRecess)),
+       {{151, 107, 14}, {150, 107, 0}, {149, 107, 0}}},
+      {"left of a recess: eight clear of its ring", at(place(1, 2, kButtonPlain | kButtonRecess)),
+       {{87, 107, 14}, {88, 107, 0}, {80, 107, 14}, {79, 107, 0}}},
+      {"an underlining style lifts a label beside a row", at(place(3, 2, kButtonPlain | kButtonUnderline)),
+       {{149, 106, 14}, {149, 113, 14}, {149, 105, 0}, {149, 114, 0}}},
       {"right, a label that does not descend", at(place(3, 2), kBullet), {{149, 107, 14}, {149, 106, 0}}},
       {"left-justified ten in from the image", at(With(kButtonPlain | kButtonBevel, 2, kButtonLeftJustify)),
        {{108, 106, 14}, {107, 106, 5}}},
@@ -182,18 +188,20 @@ TEST(ButtonTest, LabelShadowAndHotKey) {
     return "!" + s.Command() + "|1U" + M(10) + M(10) + M(50) + M(30) + M(hotkey) + "00<>" + label + "<>cmd";
   };
   // Two characters take 16 columns from 22, the second from 30; the
-  // underline lies two rows below the descenders' (16 + 7), one lower for a
-  // character that descends.
+  // underline lies three rows below the baseline (16 + 6), or below the
+  // descenders (16 + 7) for a key that descends, and stops a column short of
+  // the key's eight.
   Check({
       {"a drop shadow a pixel down and right", One(With(kButtonPlain | kButtonDropShadow), "<>" + std::string(kBlock)),
        {{26, 16, 14}, {33, 23, 14}, {34, 24, 0}, {34, 17, 0}, {27, 24, 0}, {34, 16, 5}, {26, 24, 5}}},
       {"the hot key underlined", key(With(mouse | kButtonUnderline), "AB", 'B'),
-       {{30, 25, 11}, {37, 25, 11}, {29, 25, 5}, {38, 25, 5}, {30, 24, 5}, {30, 26, 5}}},
+       {{30, 25, 11}, {36, 25, 11}, {29, 25, 5}, {37, 25, 5}, {30, 24, 5}, {30, 26, 5}}},
       {"the first of the hot keys", key(With(mouse | kButtonUnderline), "BB", 'B'), {{22, 25, 11}, {30, 25, 5}}},
       {"a descending hot key underlined lower", key(With(mouse | kButtonUnderline), "Ag", 'g'),
-       {{30, 26, 11}, {37, 26, 11}, {30, 25, 5}}},
-      {"the underline's shadow", key(With(mouse | kButtonUnderline | kButtonDropShadow), "AB", 'B'),
-       {{30, 25, 11}, {38, 26, 0}, {31, 26, 0}}},
+       {{30, 26, 11}, {36, 26, 11}, {37, 26, 5}, {30, 25, 5}}},
+      {"under a drop shadow a row lower, with no shadow of its own",
+       key(With(mouse | kButtonUnderline | kButtonDropShadow), "AB", 'B'),
+       {{30, 26, 11}, {36, 26, 11}, {30, 25, 5}, {37, 26, 5}, {37, 27, 5}, {31, 27, 5}}},
       {"no underline on a button that is not a mouse button", key(With(kButtonPlain | kButtonUnderline), "AB", 'B'),
        {{30, 25, 5}}},
       {"no underline for a key not in the label", key(With(mouse | kButtonUnderline), "AB", 'Z'),
@@ -245,7 +253,10 @@ TEST(ButtonTest, IconAndClipboardButtons) {
           {"the icon when not selected", "!" + hot.Command() + ButtonCmd(10, 10, 0, 0, "HOT", 0, 0), {{10, 10, 6}}},
           {"the clipboard at the corner", clipped + clip.Command() + ButtonCmd(50, 50, 0, 0, "<><>"),
            {{50, 50, 3}, {59, 54, 3}, {60, 54, 8}, {49, 50, 15}, {59, 55, 8}}},
-          {"a label centred on two rows more than the image",
+          {"a label centred on the image's rows",
+           "!|S0103|B0000130J|1C0000130J0" + clip.Command() + ButtonCmd(50, 50, 0, 0, "<>" + std::string(kBullet)),
+           {{66, 56, 14}, {73, 56, 14}, {66, 55, 3}, {66, 64, 3}}},
+          {"one that descends a row lower",
            "!|S0103|B0000130J|1C0000130J0" + clip.Command() + ButtonCmd(50, 50, 0, 0, "<>" + std::string(kBlock)),
            {{66, 57, 14}, {73, 64, 14}, {66, 56, 3}, {66, 65, 3}}},
           {"no clipboard, no button", "!" + clip.Command() + ButtonCmd(50, 50, 0, 0, "<>" + std::string(kBlock)),

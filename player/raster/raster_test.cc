@@ -98,9 +98,12 @@ TEST(RasterTest, LinesRunFromTheirUpperEnd) {
       {"level line as given", "|=01000001|L0A000000", {{10, 0, 0}, {9, 0, 0}, {8, 0, 15}, {1, 0, 0}, {0, 0, 15}}},
       // (2,1) to (0,0) is drawn from (0,0): the tie at x=1 steps down.
       {"tie pixel", "|L02010000", {{0, 0, 15}, {1, 1, 15}, {1, 0, 0}, {2, 1, 15}}},
-      // User pattern 0x8000: laid from its least significant bit, so only
-      // the sixteenth pixel is on.
-      {"user pattern", "|=040PA801|L00000K00", {{0, 0, 0}, {1, 0, 0}, {14, 0, 0}, {15, 0, 15}, {16, 0, 0}}},
+      // A user pattern's lowest bit is its first pixel: 0x8000 lights the
+      // 16th pixel of every 16, 0x0510 the 5th, 9th and 11th, here counted
+      // from x=31 leftwards.
+      {"user pattern", "|=040PA801|L00000W00", {{0, 0, 0}, {14, 0, 0}, {15, 0, 15}, {16, 0, 0}, {31, 0, 15}, {32, 0, 0}}},
+      {"user pattern, level line as given", "|=04010001|L0V000000",
+       {{31, 0, 0}, {28, 0, 0}, {27, 0, 15}, {26, 0, 0}, {23, 0, 15}, {21, 0, 15}, {20, 0, 0}, {15, 0, 0}}},
       // (0,0) to (1295,3), far past the right edge: the far end moves onto
       // the edge first, to (639,2) (3 less 1.52 truncated), and the line is
       // stepped from there, to row 1 at x=160 and row 2 at x=480.
