@@ -16,9 +16,7 @@ using namespace glidebar;
 // A host whose file writes go nowhere, so only the tool's work is measured.
 class NullWrites : public runtime::FakeOs {
  public:
-  runtime::SysResult Write(int, const std::uint8_t*, std::size_t n) override {
-    return {static_cast<long>(n), 0};
-  }
+  runtime::SysResult Write(int, const std::uint8_t*, std::size_t n) override { return {static_cast<long>(n), 0}; }
 };
 
 void BM_Pair(benchmark::State& state) {

@@ -47,8 +47,7 @@ std::vector<Kind> Kinds() {
   const std::string grid = [] {
     std::string s = "!|S0B09|B0000HR9P|c0F|R0000HR9P|S010F";
     for (int i = 0; i < 8; ++i)
-      for (int j = 0; j < 4; ++j)
-        s += "|B" + Num(40 + 75 * i) + Num(40 + 75 * j) + Num(79 + 75 * i) + Num(69 + 75 * j);
+      for (int j = 0; j < 4; ++j) s += "|B" + Num(40 + 75 * i) + Num(40 + 75 * j) + Num(79 + 75 * i) + Num(69 + 75 * j);
     return s;
   }();
   const double kScreen = 640 * 350;
@@ -69,7 +68,8 @@ std::vector<Kind> Kinds() {
       {"|Q palette", "", Lines(4, [](int i) { return "!|Q" + std::string(32, static_cast<char>('1' + i)); }), 0},
       {"|a palette slot", "", Lines(16, [](int i) { return "!|a" + Num(i) + Num(i * 3 + 1); }), 0},
       {"|S |s fill style", "", {"!|S0B05|s01020408102040800F"}, 0},
-      {"|T text, font 0 size 4", "!|Y00000400", Lines(8, [](int i) { return "!|m0505|THELLO " + Num(i); }), 8 * 8 * 16 * 20},
+      {"|T text, font 0 size 4", "!|Y00000400", Lines(8, [](int i) { return "!|m0505|THELLO " + Num(i); }),
+       8 * 8 * 16 * 20},
       {"|@ text, stroked font size 4", "!|Y01000400", Lines(8, [](int i) { return "!|@0505HELLO " + Num(i); }), 2000},
       {"|X pixel", "", Lines(64, [](int i) { return "!|X" + Num(i * 9) + Num(i * 5); }), 1},
       {"|L line, long", "", Lines(8, [](int i) { return "!|c" + Num(1 + i) + "|L0000HR9P"; }), 640},
@@ -94,10 +94,11 @@ std::vector<Kind> Kinds() {
        Lines(64, [](int i) { return Fill(i) + (i % 2 ? "|F05050F" : "|FHM050F"); }), kScreen / 2},
       {"|F flood fill, maze of dots", "!|S0B0F|B0000HR9P", Lines(64, [](int i) { return Fill(i) + "|F01010F"; }),
        kScreen * 7 / 8},
-      {"|1C |1P copy and paste", "", Lines(8, [](int i) { return "!|X" + Num(i) + "00|1C00008V4U|1P8W4V00"; }), 320 * 176},
+      {"|1C |1P copy and paste", "", Lines(8, [](int i) { return "!|X" + Num(i) + "00|1C00008V4U|1P8W4V00"; }),
+       320 * 176},
       {"|1G copy rows", "", Lines(8, [](int i) { return "!|X" + Num(i) + "00|1G00008W4U004V"; }), 320 * 176},
-      {"|1T |1t |1E text block", "",
-       Lines(8, [](int i) { return "!|1T00008W4V|1t1HELLO WORLD " + Num(i) + "|1E"; }), 100},
+      {"|1T |1t |1E text block", "", Lines(8, [](int i) { return "!|1T00008W4V|1t1HELLO WORLD " + Num(i) + "|1E"; }),
+       100},
       {"|1M |1K mouse regions", "", {"!|1M0000008W4V|1K"}, 0},
       {"|1B |1U button", "!|1B1E1E0001000F070F08071900000F07",
        Lines(8, [](int i) { return "!|1U0A0A5A320000<>BUTTON " + Num(i); }), 80 * 40},

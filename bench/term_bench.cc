@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
   // a process of its own, forked from this one.
   Waiting();
   std::printf("\nCrawl: %zu frames. Full screen: the last frame of %s.\n\n", crawl.size(), argv[2]);
-  std::printf("| protocol | terminal (cells) | picture (pixels) | full screen (ms) | full screen (bytes) | crawl "
-              "step (ms) | crawl step (bytes) |\n|---|---|---|---:|---:|---:|---:|\n");
+  std::printf(
+      "| protocol | terminal (cells) | picture (pixels) | full screen (ms) | full screen (bytes) | crawl "
+      "step (ms) | crawl step (bytes) |\n|---|---|---|---:|---:|---:|---:|\n");
   for (const Setup& s : kSetups) Measure(s, crawl, picture.back());
   return 0;
 }

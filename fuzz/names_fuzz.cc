@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DeviceCode(name);
   CanonicalResult r = CanonicalName(name, "WORK\\SUB");
   if (r.error == 0) {
-    if (r.full_name.size() > kFullNameLimit || r.full_name.size() < 3 || r.full_name[1] != ':')
-      std::abort();
+    if (r.full_name.size() > kFullNameLimit || r.full_name.size() < 3 || r.full_name[1] != ':') std::abort();
     // A canonical name is its own canonical name.
     CanonicalResult again = CanonicalName(r.full_name, "WORK\\SUB");
     if (again.error == 0 && again.full_name != r.full_name) std::abort();

@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c >= 'a' && c <= 'z') std::abort();
   }
   driver::Words words = driver::SplitWords(tail);
-  for (std::size_t slot = 1; slot < words.ARGWORD.size(); ++slot)
-    runtime::ReadNumber(words.ARGWORD[slot]);
+  for (std::size_t slot = 1; slot < words.ARGWORD.size(); ++slot) runtime::ReadNumber(words.ARGWORD[slot]);
   return 0;
 }

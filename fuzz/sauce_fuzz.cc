@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string* text : {&r.sauce->title, &r.sauce->author, &r.sauce->group}) Printable(*text);
   for (const std::string& line : r.sauce->comments) Printable(line);
   if (r.sauce->comments.size() > static_cast<std::size_t>(kMaxCommentLines)) std::abort();
-  if (r.sauce->date && (r.sauce->date->month < 1 || r.sauce->date->month > 12 || r.sauce->date->day < 1 ||
-                        r.sauce->date->day > 31))
+  if (r.sauce->date &&
+      (r.sauce->date->month < 1 || r.sauce->date->month > 12 || r.sauce->date->day < 1 || r.sauce->date->day > 31))
     std::abort();
   return 0;
 }

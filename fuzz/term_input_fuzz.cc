@@ -59,9 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (answers.cell_width < 0 || answers.cell_height < 0 || answers.window_width < 0) std::abort();
   // The kernel's window size, as wide as its 16-bit numbers go: cells,
   // and pixels of the whole window.
-  auto word = [&](std::size_t at, int otherwise) {
-    return size > at + 1 ? data[at] << 8 | data[at + 1] : otherwise;
-  };
+  auto word = [&](std::size_t at, int otherwise) { return size > at + 1 ? data[at] << 8 | data[at + 1] : otherwise; };
   const int cols = word(1, 80), rows = word(3, 24), xpixel = word(5, 0), ypixel = word(7, 0);
   TermSize kernel;  // 80 x 24 where the kernel says 0
   if (cols > 0 && rows > 0) kernel = {cols, rows, 0, 0};

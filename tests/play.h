@@ -68,8 +68,7 @@ struct PixelCase {
 
 // Checks every pixel of `c` on `screen`, naming the case and the pixel.
 inline void ExpectPixels(const Screen& screen, const PixelCase& c) {
-  for (const Pixel& p : c.pixels)
-    EXPECT_EQ(screen.At(p.x, p.y), p.color) << c.name << " at " << p.x << "," << p.y;
+  for (const Pixel& p : c.pixels) EXPECT_EQ(screen.At(p.x, p.y), p.color) << c.name << " at " << p.x << "," << p.y;
 }
 
 // The crawl script the tool writes for `text` at row 20 and this SPEED.
@@ -114,7 +113,7 @@ struct SauceFields {
   std::string title, author, group;  // code page 437 bytes, padded with `pad` to their widths
   std::string date;                  // its 8 bytes as they are, padded with `pad`
   std::uint32_t file_size = 0;
-  int comments = 0;                  // the count, whatever block there is
+  int comments = 0;  // the count, whatever block there is
   char pad = ' ';
 };
 // The 128 bytes of a record of these fields, of a RIPscrip file (data type

@@ -56,8 +56,7 @@ void WriteScript(const std::string& path, const std::string& body) {
 std::string ReadTerminalUntil(int fd, const std::string& wanted, int timeout_ms) {
   std::string seen;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (seen.find(wanted) == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (seen.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;
     char buf[512];
@@ -133,15 +132,13 @@ ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& 
   return RunProgram(options.uid >= 0 ? BinaryForOtherUsers() : GLIDEBAR_BINARY, args, options);
 }
 
-ToolResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
-                      const ToolOptions& options) {
+ToolResult RunProgram(const std::string& binary, const std::vector<std::string>& args, const ToolOptions& options) {
   std::vector<std::string> env = options.env;
   if (env.empty()) env.push_back(PathEntry());
   // Limits are set by prlimit(1) on its way to the tool, not in the forked
   // child: a test run under valgrind must not squeeze valgrind's own child.
   std::vector<std::string> limits;
-  for (auto [resource, value] : options.limits)
-    limits.push_back(LimitOption(resource) + std::to_string(value));
+  for (auto [resource, value] : options.limits) limits.push_back(LimitOption(resource) + std::to_string(value));
   std::vector<char*> argv;
   if (!limits.empty()) {
     argv.push_back(const_cast<char*>(kPrlimit));
@@ -155,8 +152,7 @@ ToolResult RunProgram(const std::string& binary, const std::vector<std::string>&
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   int out[2], err[2], in[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(in) != 0)
-    throw std::runtime_error("pipe");
+  if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(in) != 0) throw std::runtime_error("pipe");
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(in[0], 0);
@@ -175,8 +171,8 @@ ToolResult RunProgram(const std::string& binary, const std::vector<std::string>&
     for (int sig : options.ignored) ::signal(sig, SIG_IGN);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     if (options.remove_cwd && ::rmdir(options.cwd.c_str()) != 0) ::_exit(126);
-    if (options.uid >= 0 && (::setgid(static_cast<gid_t>(options.uid)) != 0 ||
-                             ::setuid(static_cast<uid_t>(options.uid)) != 0))
+    if (options.uid >= 0 &&
+        (::setgid(static_cast<gid_t>(options.uid)) != 0 || ::setuid(static_cast<uid_t>(options.uid)) != 0))
       ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

@@ -59,8 +59,7 @@ struct ToolOptions {
 // Runs the glidebar binary with these words.
 ToolResult RunGlidebar(const std::vector<std::string>& args, const ToolOptions& options);
 // Runs another program of the project the same way.
-ToolResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
-                      const ToolOptions& options);
+ToolResult RunProgram(const std::string& binary, const std::vector<std::string>& args, const ToolOptions& options);
 
 // Splits a script into its lines at CR LF; a missing final CR LF leaves the
 // rest as a last line marked with a "<partial>" prefix.

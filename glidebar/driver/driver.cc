@@ -30,8 +30,7 @@ Words SplitWords(std::string_view tail) {
 }
 
 void RunTool(RunState& run) {
-  const Words words =
-      MakeText(run, [&] { return SplitWords(COMMANDTAIL(TailArea(run.arguments))); });
+  const Words words = MakeText(run, [&] { return SplitWords(COMMANDTAIL(TailArea(run.arguments))); });
   const auto& ARGWORD = words.ARGWORD;
   if (words.WORDCOUNT < 5) {
     PRINTLINE(run, kUsageLine);
@@ -49,8 +48,7 @@ void RunTool(RunState& run) {
   const float TEXTY = static_cast<float>(static_cast<double>(DISPLAYROW) * 10.0);
   const float BANDTOP = static_cast<float>(static_cast<double>(TEXTY) + -10.0);
   const float BANDBOTTOM = static_cast<float>(static_cast<double>(TEXTY) + 10.0);
-  const script::Band band =
-      MakeText(run, [&] { return script::MakeBand(TEXTY, BANDTOP, BANDBOTTOM); });
+  const script::Band band = MakeText(run, [&] { return script::MakeBand(TEXTY, BANDTOP, BANDBOTTOM); });
 
   OPENCHANNEL(run, "o", kScriptChannel, ARGWORD[2], kDefaultRecordLength);
   WRITELINE(run, kScriptChannel, script::kFormFeedLine);
@@ -85,12 +83,11 @@ int Guarded(RunState& run, Body&& body) {
 }
 
 // Copies the process's words and environment into the run.
-void TakeProcessWords(RunState& run, int argc, const char* const* argv,
-                      const char* const* envp, const CallSite& where = CallSite::current()) {
+void TakeProcessWords(RunState& run, int argc, const char* const* argv, const char* const* envp,
+                      const CallSite& where = CallSite::current()) {
   try {
     for (int i = 1; i < argc; ++i) run.arguments.emplace_back(argv[i]);
-    for (const char* const* e = envp; e != nullptr && *e != nullptr; ++e)
-      run.environment.emplace_back(*e);
+    for (const char* const* e = envp; e != nullptr && *e != nullptr; ++e) run.environment.emplace_back(*e);
   } catch (const std::bad_alloc&) {
     run.arguments.clear();
     run.environment.clear();

@@ -44,8 +44,7 @@ int Main(runtime::RunState& run);
 
 // The same for the process's own words (argv, whose first entry is the
 // program's name) and environment (envp), copied into `run` first.
-int Main(runtime::RunState& run, int argc, const char* const* argv,
-         const char* const* envp);
+int Main(runtime::RunState& run, int argc, const char* const* argv, const char* const* envp);
 
 }  // namespace glidebar::driver
 

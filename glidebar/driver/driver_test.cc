@@ -66,8 +66,8 @@ TEST(DriverTest, ClampsAndDerivesTheBand) {
     const char* texty;
   };
   const Case kCases[] = {
-      {"20", "5AHS5U", "5K"}, {"0", "0AHS0U", "0K"},   {"-5", "0AHS0U", "0K"},
-      {"40", "8WHS9G", "96"}, {"33", "8WHS9G", "96"},  {"5.25", "17HS1R", "1H"},
+      {"20", "5AHS5U", "5K"},   {"0", "0AHS0U", "0K"},    {"-5", "0AHS0U", "0K"},
+      {"40", "8WHS9G", "96"},   {"33", "8WHS9G", "96"},   {"5.25", "17HS1R", "1H"},
       {"5.75", "1BHS1V", "1L"}, {"5.55", "19HS1T", "1J"}, {"3.55", "0PHS19", "0Z"},
   };
   for (const Case& c : kCases) {
@@ -76,9 +76,7 @@ TEST(DriverTest, ClampsAndDerivesTheBand) {
     ASSERT_EQ(tool.Run({"in.txt", "out.rip", c.row, "1", "v"}), 0) << c.row;
     std::vector<std::string> lines = tool.Script();
     ASSERT_EQ(lines.size(), 3u) << c.row;
-    EXPECT_EQ(lines[1], std::string("!|1K|*|w0010271610|c00|W00|S010F|BGY") +
-                            c.opening_pairs + "|Y00000100")
-        << c.row;
+    EXPECT_EQ(lines[1], std::string("!|1K|*|w0010271610|c00|W00|S010F|BGY") + c.opening_pairs + "|Y00000100") << c.row;
     tool.os.AddFile("/work/IN.TXT", "");
     FakeTool shown;
     shown.os.AddFile("/work/IN.TXT", "A\r\n");
@@ -120,8 +118,7 @@ void WriteRecordingViewer(const TempDir& dir) {
 }
 
 TEST(ToolTest, FewerThanFiveWordsPrintsTheUsageLineOnly) {
-  const std::vector<std::vector<std::string>> kWords = {
-      {}, {"a", "b", "c", "d"}, {"a b c d"}, {" ", "a", "b", "c"}};
+  const std::vector<std::vector<std::string>> kWords = {{}, {"a", "b", "c", "d"}, {"a b c d"}, {" ", "a", "b", "c"}};
   for (const auto& words : kWords) {
     TempDir dir;
     WriteRecordingViewer(dir);
@@ -194,15 +191,34 @@ TEST(ToolTest, FatalRunsExitWithTheirErrorNumber) {
       {"read-only script", {"in.txt", "ro.rip", "20", "1", "true"}, "Path/File access error", 75, "script open"},
       // The script takes the last handle; listing the directory to find
       // in.txt (which stands as IN.TXT in the tool) finds none left.
-      {"no handle left to look up the text", {"in.txt", "out.rip", "20", "1", "true"},
-       "Too many files", 67, "text open", {}, {{RLIMIT_NOFILE, 4}}},
+      {"no handle left to look up the text",
+       {"in.txt", "out.rip", "20", "1", "true"},
+       "Too many files",
+       67,
+       "text open",
+       {},
+       {{RLIMIT_NOFILE, 4}}},
       {"SPEED overflows at its store", {"in.txt", "out.rip", "20", "1E39", "true"}, "Overflow", 6, "SPEED store"},
       {"SPEED type mismatch", {"in.txt", "out.rip", "20", "32768%", "true"}, "Type mismatch", 13, "SPEED conversion"},
-      {"DISPLAYROW type mismatch", {"in.txt", "out.rip", "2.5%", "1", "true"}, "Type mismatch", 13, "DISPLAYROW conversion"},
-      {"interpreter missing", {"in.txt", "out.rip", "20", "1", "true"}, "Illegal function call", 5, "viewer run",
+      {"DISPLAYROW type mismatch",
+       {"in.txt", "out.rip", "2.5%", "1", "true"},
+       "Type mismatch",
+       13,
+       "DISPLAYROW conversion"},
+      {"interpreter missing",
+       {"in.txt", "out.rip", "20", "1", "true"},
+       "Illegal function call",
+       5,
+       "viewer run",
        {"COMSPEC=/no/such/shell"}},
-      {"no process for the viewer", {"in.txt", "out.rip", "20", "1", "true"}, "Out of memory", 7, "viewer run",
-       {}, {{RLIMIT_NPROC, 0}}, testing::kNobody},
+      {"no process for the viewer",
+       {"in.txt", "out.rip", "20", "1", "true"},
+       "Out of memory",
+       7,
+       "viewer run",
+       {},
+       {{RLIMIT_NPROC, 0}},
+       testing::kNobody},
       {"line past the text limit", {"long.txt", "out.rip", "20", "1", "true"}, "Illegal function call", 5, "line loop"},
   };
   std::map<std::string, std::string> address_of_call;
@@ -246,17 +262,18 @@ TEST(ToolTest, ClosedStandardHandlesGetTheNullDevice) {
     bool reported;      // on standard output
   };
   const Case kCases[] = {
-      {{1}, "missing.txt", 53, 2, false},  {{0, 1, 2}, "missing.txt", 53, 2, false},
-      {{2}, "missing.txt", 53, 2, true},   {{1}, "in.txt", 0, 174, false},
-      {{0, 1, 2}, "in.txt", 0, 174, false}, {{0}, "kybd:", 0, 3, false},
+      {{1}, "missing.txt", 53, 2, false}, {{0, 1, 2}, "missing.txt", 53, 2, false}, {{2}, "missing.txt", 53, 2, true},
+      {{1}, "in.txt", 0, 174, false},     {{0, 1, 2}, "in.txt", 0, 174, false},     {{0}, "kybd:", 0, 3, false},
   };
   for (const Case& c : kCases) {
     TempDir dir;
     WriteFile(dir / "in.txt", "HI\r\n");
     // The handles the viewer's shell got, as its own ($$), not those of a
     // command with a redirection.
-    WriteScript(dir / "viewer", "l=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
-                                "echo \"$l\" > '" + (dir / "LOG") + "'\n");
+    WriteScript(dir / "viewer",
+                "l=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                "echo \"$l\" > '" +
+                    (dir / "LOG") + "'\n");
     ToolOptions options{dir.path()};
     options.closed = c.closed;
     testing::ToolResult r = RunGlidebar({c.text, "out.rip", "20", "1", "./viewer"}, options);
@@ -264,8 +281,7 @@ TEST(ToolTest, ClosedStandardHandlesGetTheNullDevice) {
     for (int fd : c.closed) closed += std::to_string(fd) + " ";
     EXPECT_EQ(r.status, c.status) << "closed " << closed << c.text;
     EXPECT_EQ(ScriptLines(ReadFile(dir / "OUT.RIP")).size(), c.lines) << "closed " << closed << c.text;
-    EXPECT_EQ(r.out.find("File not found") != std::string::npos, c.reported)
-        << "closed " << closed << c.text;
+    EXPECT_EQ(r.out.find("File not found") != std::string::npos, c.reported) << "closed " << closed << c.text;
     if (c.status != 0) continue;
     std::string log = ReadFile(dir / "LOG");
     for (int fd : c.closed) {

@@ -21,7 +21,6 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   runtime::PosixOs os;
   runtime::RunState run(os, {}, {});
-  if (!runtime::TakeMemoryReserve())
-    return runtime::STARTUPFAILURE(run, runtime::msg::kStartupOutOfMemory);
+  if (!runtime::TakeMemoryReserve()) return runtime::STARTUPFAILURE(run, runtime::msg::kStartupOutOfMemory);
   return driver::Main(run, argc, argv, environ);
 }

@@ -69,34 +69,87 @@ namespace {
 class SparedHost : public Os {
  public:
   explicit SparedHost(FakeOs& os) : os_(os) {}
-  SysResult OpenRead(const std::string& p) override { Spare s; return os_.OpenRead(p); }
-  SysResult OpenWrite(const std::string& p) override { Spare s; return os_.OpenWrite(p); }
-  SysResult Create(const std::string& p) override { Spare s; return os_.Create(p); }
-  SysResult Read(int h, std::uint8_t* b, std::size_t n) override { Spare s; return os_.Read(h, b, n); }
+  SysResult OpenRead(const std::string& p) override {
+    Spare s;
+    return os_.OpenRead(p);
+  }
+  SysResult OpenWrite(const std::string& p) override {
+    Spare s;
+    return os_.OpenWrite(p);
+  }
+  SysResult Create(const std::string& p) override {
+    Spare s;
+    return os_.Create(p);
+  }
+  SysResult Read(int h, std::uint8_t* b, std::size_t n) override {
+    Spare s;
+    return os_.Read(h, b, n);
+  }
   SysResult Write(int h, const std::uint8_t* b, std::size_t n) override {
     Spare s;
     return os_.Write(h, b, n);
   }
-  SysResult TruncateHere(int h) override { Spare s; return os_.TruncateHere(h); }
-  SysResult Close(int h) override { Spare s; return os_.Close(h); }
-  SysResult Lock(int h) override { Spare s; return os_.Lock(h); }
-  SysResult Identify(int h, FileId& id) override { Spare s; return os_.Identify(h, id); }
-  bool IsCharDevice(int h) override { Spare s; return os_.IsCharDevice(h); }
-  bool IsTerminal(int h) override { Spare s; return os_.IsTerminal(h); }
-  SysResult MakeRaw(int h) override { Spare s; return os_.MakeRaw(h); }
-  int TerminalWidth(int h) override { Spare s; return os_.TerminalWidth(h); }
-  void WaitForKey() override { Spare s; os_.WaitForKey(); }
-  SysResult CurrentDirectory(std::string& d) override { Spare s; return os_.CurrentDirectory(d); }
+  SysResult TruncateHere(int h) override {
+    Spare s;
+    return os_.TruncateHere(h);
+  }
+  SysResult Close(int h) override {
+    Spare s;
+    return os_.Close(h);
+  }
+  SysResult Lock(int h) override {
+    Spare s;
+    return os_.Lock(h);
+  }
+  SysResult Identify(int h, FileId& id) override {
+    Spare s;
+    return os_.Identify(h, id);
+  }
+  bool IsCharDevice(int h) override {
+    Spare s;
+    return os_.IsCharDevice(h);
+  }
+  bool IsTerminal(int h) override {
+    Spare s;
+    return os_.IsTerminal(h);
+  }
+  SysResult MakeRaw(int h) override {
+    Spare s;
+    return os_.MakeRaw(h);
+  }
+  int TerminalWidth(int h) override {
+    Spare s;
+    return os_.TerminalWidth(h);
+  }
+  void WaitForKey() override {
+    Spare s;
+    os_.WaitForKey();
+  }
+  SysResult CurrentDirectory(std::string& d) override {
+    Spare s;
+    return os_.CurrentDirectory(d);
+  }
   SysResult ListDirectory(const std::string& d, std::vector<std::string>& names) override {
     Spare s;
     return os_.ListDirectory(d, names);
   }
-  SysResult DefaultPath(std::string& p) override { Spare s; return os_.DefaultPath(p); }
-  bool Exists(const std::string& p) override { Spare s; return os_.Exists(p); }
-  bool IsDirectory(const std::string& p) override { Spare s; return os_.IsDirectory(p); }
-  bool IsExecutable(const std::string& p) override { Spare s; return os_.IsExecutable(p); }
-  SysResult Spawn(const std::string& p, const std::vector<std::string>& a,
-                  const std::vector<std::string>& e) override {
+  SysResult DefaultPath(std::string& p) override {
+    Spare s;
+    return os_.DefaultPath(p);
+  }
+  bool Exists(const std::string& p) override {
+    Spare s;
+    return os_.Exists(p);
+  }
+  bool IsDirectory(const std::string& p) override {
+    Spare s;
+    return os_.IsDirectory(p);
+  }
+  bool IsExecutable(const std::string& p) override {
+    Spare s;
+    return os_.IsExecutable(p);
+  }
+  SysResult Spawn(const std::string& p, const std::vector<std::string>& a, const std::vector<std::string>& e) override {
     Spare s;
     return os_.Spawn(p, a, e);
   }
@@ -137,8 +190,7 @@ Outcome RunWithFailure(long allowed, bool persist) {
   const bool failed = g_failing;
   g_allowed = -1;
   g_failing = false;
-  return {status, run.error_number, os.stdout_bytes, os.FileContent("/work/OUT.RIP"),
-          os.OpenHandles(), failed};
+  return {status, run.error_number, os.stdout_bytes, os.FileContent("/work/OUT.RIP"), os.OpenHandles(), failed};
 }
 
 // True for exactly one located report of running out of memory or of
@@ -174,8 +226,7 @@ TEST(OutOfMemoryTest, EveryAllocationOfARunMayFail) {
     for (;; ++allowed) {
       const Outcome o = RunWithFailure(allowed, persist);
       if (!o.failed) break;  // past the run's last allocation
-      const std::string at = "allocation " + std::to_string(allowed) +
-                             (persist ? " and all after it" : " alone");
+      const std::string at = "allocation " + std::to_string(allowed) + (persist ? " and all after it" : " alone");
       statuses.insert(o.status);
       EXPECT_TRUE(o.status == 7 || o.status == 14) << at << ": status " << o.status;
       EXPECT_EQ(o.status, o.error) << at;

@@ -19,11 +19,9 @@ constexpr std::string_view kComspec = "COMSPEC=";
 
 // The value of the first entry that begins with `prefix` ("NAME="), compared
 // byte for byte.
-std::optional<std::string> EnvironmentValue(
-    const std::vector<std::string>& environment, std::string_view prefix) {
+std::optional<std::string> EnvironmentValue(const std::vector<std::string>& environment, std::string_view prefix) {
   for (const std::string& entry : environment) {
-    if (entry.compare(0, prefix.size(), prefix) == 0)
-      return entry.substr(prefix.size());
+    if (entry.compare(0, prefix.size(), prefix) == 0) return entry.substr(prefix.size());
   }
   return std::nullopt;
 }
@@ -52,8 +50,7 @@ std::vector<std::string> PathDirectories(RunState& run) {
 // A directory that cannot be searched has no program to offer, as for the
 // shell; any other failure to list one is the host's error.
 bool NothingToFind(int host_error) {
-  return host_error == ENOENT || host_error == ENOTDIR || host_error == EACCES ||
-         host_error == EPERM;
+  return host_error == ENOENT || host_error == ENOTDIR || host_error == EACCES || host_error == EPERM;
 }
 
 // The script as the host knows it: the host path under which it was
@@ -63,19 +60,17 @@ std::string ScriptHostPath(RunState& run, std::string_view script_name) {
   std::string cwd;
   std::optional<std::string> dir;
   if (run.os.CurrentDirectory(cwd).ok()) dir = runtime::DosDirectory(cwd);
-  runtime::CanonicalResult canonical = runtime::CanonicalName(
-      script_name, dir ? std::optional<std::string_view>(*dir) : std::nullopt);
+  runtime::CanonicalResult canonical =
+      runtime::CanonicalName(script_name, dir ? std::optional<std::string_view>(*dir) : std::nullopt);
   if (canonical.error != 0) return std::string(script_name);
-  runtime::HostPath host =
-      runtime::ToHostPath(run.os, canonical.full_name, runtime::NameUse::kWrite);
+  runtime::HostPath host = runtime::ToHostPath(run.os, canonical.full_name, runtime::NameUse::kWrite);
   return host.mapped && host.host_error == 0 ? host.path : std::string(script_name);
 }
 
 }  // namespace
 
 std::string Interpreter(const std::vector<std::string>& environment) {
-  return EnvironmentValue(environment, kComspec)
-      .value_or(std::string(kDefaultInterpreter));
+  return EnvironmentValue(environment, kComspec).value_or(std::string(kDefaultInterpreter));
 }
 
 std::string ShellQuote(std::string_view text) {
@@ -95,14 +90,12 @@ std::string ResolveViewer(RunState& run, std::string_view viewer, int& host_erro
     if (viewer[0] != '/' && !run.os.CurrentDirectory(cwd).ok()) return std::string(viewer);
     runtime::HostPath path = runtime::ResolveHostParts(run.os, viewer, cwd);
     if (path.host_error != 0 && !NothingToFind(path.host_error)) host_error = path.host_error;
-    if (path.host_error == 0 && run.os.IsExecutable(path.path) && path.path != viewer)
-      return ShellQuote(path.path);
+    if (path.host_error == 0 && run.os.IsExecutable(path.path) && path.path != viewer) return ShellQuote(path.path);
     return std::string(viewer);
   }
   std::vector<std::string> dirs = PathDirectories(run);
   for (const std::string& dir : dirs) {
-    if (run.os.IsExecutable(dir + "/" + std::string(viewer)))
-      return std::string(viewer);
+    if (run.os.IsExecutable(dir + "/" + std::string(viewer))) return std::string(viewer);
   }
   std::vector<std::string> entries;
   for (const std::string& dir : dirs) {
@@ -120,14 +113,11 @@ std::string ResolveViewer(RunState& run, std::string_view viewer, int& host_erro
   return std::string(viewer);
 }
 
-std::string CommandLine(RunState& run, std::string_view viewer,
-                        std::string_view script_name, int& host_error) {
-  return ResolveViewer(run, viewer, host_error) + " " +
-         ShellQuote(ScriptHostPath(run, script_name));
+std::string CommandLine(RunState& run, std::string_view viewer, std::string_view script_name, int& host_error) {
+  return ResolveViewer(run, viewer, host_error) + " " + ShellQuote(ScriptHostPath(run, script_name));
 }
 
-void RUNCOMMAND(RunState& run, std::string_view viewer, std::string_view script_name,
-                const runtime::CallSite& where) {
+void RUNCOMMAND(RunState& run, std::string_view viewer, std::string_view script_name, const runtime::CallSite& where) {
   using runtime::HostAct;
   using runtime::ToolError;
   if (viewer.size() + 1 + script_name.size() > kCommandLimit)

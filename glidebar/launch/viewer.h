@@ -40,13 +40,11 @@ std::string ShellQuote(std::string_view text);
 // no PATH) or, for a word with a slash, by its parts. A directory that
 // cannot be searched is passed over; `host_error` is set to the errno of
 // one that could not be listed for another reason.
-std::string ResolveViewer(runtime::RunState& run, std::string_view viewer,
-                          int& host_error);
+std::string ResolveViewer(runtime::RunState& run, std::string_view viewer, int& host_error);
 
 // The interpreter's command line for a viewer word and a script name;
 // `host_error` as for ResolveViewer.
-std::string CommandLine(runtime::RunState& run, std::string_view viewer,
-                        std::string_view script_name, int& host_error);
+std::string CommandLine(runtime::RunState& run, std::string_view viewer, std::string_view script_name, int& host_error);
 
 // Runs VIEWER on the script and waits until the interpreter has ended; its
 // exit status is not looked at. Errors: 5 "Illegal function call" for a
@@ -54,8 +52,7 @@ std::string CommandLine(runtime::RunState& run, std::string_view viewer,
 // 7 "Out of memory" when the host lacks memory or processes for it (or
 // memory runs out while the command is made), and a directory on PATH that
 // cannot be listed.
-void RUNCOMMAND(runtime::RunState& run, std::string_view viewer,
-                std::string_view script_name,
+void RUNCOMMAND(runtime::RunState& run, std::string_view viewer, std::string_view script_name,
                 const runtime::CallSite& where = runtime::CallSite::current());
 
 }  // namespace glidebar::launch

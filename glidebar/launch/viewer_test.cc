@@ -80,8 +80,7 @@ TEST(RunCommandTest, Failures) {
     int spawn_error;
     std::uint16_t error;
   };
-  const Case kCases[] = {{0, 0},  {ENOENT, 5}, {EACCES, 5}, {ENOEXEC, 5},
-                         {ENOMEM, 7}, {EAGAIN, 7}};
+  const Case kCases[] = {{0, 0}, {ENOENT, 5}, {EACCES, 5}, {ENOEXEC, 5}, {ENOMEM, 7}, {EAGAIN, 7}};
   for (const Case& c : kCases) {
     FakeTool tool;
     tool.os.AddFile("/work/IN.TXT", "A\r\n");
@@ -103,8 +102,11 @@ TEST(RunCommandTest, Failures) {
 void WriteRecordingViewer(const TempDir& dir, int exit_status) {
   WriteScript(dir / "rec",
               "tail -c 9 \"$1\" | grep -q '#|#|#' && done=complete || done=partial\n"
-              "printf '%s\\n' \"$#:$1:$done\" >> '" + (dir / "LOG") + "'\n"
-              "exit " + std::to_string(exit_status) + "\n");
+              "printf '%s\\n' \"$#:$1:$done\" >> '" +
+                  (dir / "LOG") +
+                  "'\n"
+                  "exit " +
+                  std::to_string(exit_status) + "\n");
 }
 
 TEST(ViewerToolTest, RunsOnceOnTheCompleteScript) {
@@ -132,9 +134,9 @@ TEST(ViewerToolTest, ComspecNamingNoFileIsAnIllegalFunctionCall) {
   TempDir dir;
   WriteFile(dir / "in.txt", "HELLO\r\n");
   WriteRecordingViewer(dir, 0);
-  testing::ToolResult r = RunGlidebar(
-      {"in.txt", "out.rip", "20", "1", "./rec"},
-      {dir.path(), {testing::PathEntry(), "COMSPEC=/no/such/shell", "comspec=/bin/sh"}});
+  testing::ToolResult r =
+      RunGlidebar({"in.txt", "out.rip", "20", "1", "./rec"},
+                  {dir.path(), {testing::PathEntry(), "COMSPEC=/no/such/shell", "comspec=/bin/sh"}});
   EXPECT_EQ(r.status, 5);
   EXPECT_TRUE(testing::IsLocatedReport(r.out, "Illegal function call")) << r.out;
   EXPECT_EQ(ScriptLines(ReadFile(dir / "OUT.RIP")).back(), "!|#|#|#");
@@ -147,9 +149,8 @@ TEST(ViewerToolTest, ScriptNameIsNeverShellCode) {
   WriteRecordingViewer(dir, 0);
   // A program X on PATH that leaves a mark when it runs.
   WriteScript(dir / "X", "touch '" + (dir / "RAN") + "'\n");
-  testing::ToolResult r = RunGlidebar(
-      {"in.txt", "$(X)", "20", "1", "./rec"},
-      {dir.path(), {"PATH=" + dir.path() + ":/usr/bin:/bin"}});
+  testing::ToolResult r =
+      RunGlidebar({"in.txt", "$(X)", "20", "1", "./rec"}, {dir.path(), {"PATH=" + dir.path() + ":/usr/bin:/bin"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(testing::FileExists(dir / "RAN"));
   EXPECT_EQ(ReadFile(dir / "LOG"), "1:" + (dir / "$(X)") + ":complete\n");
@@ -189,8 +190,7 @@ TEST(ViewerToolTest, InterruptAtTheTerminalGoesToTheViewer) {
       rlimit no_core{0, 0};
       ::setrlimit(RLIMIT_CORE, &no_core);
       if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-      ::execl(GLIDEBAR_BINARY, GLIDEBAR_BINARY, "in.txt", "out.rip", "20", "1", "./slow",
-              static_cast<char*>(nullptr));
+      ::execl(GLIDEBAR_BINARY, GLIDEBAR_BINARY, "in.txt", "out.rip", "20", "1", "./slow", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     std::string shown = testing::ReadTerminalUntil(master, "READY", 10000);

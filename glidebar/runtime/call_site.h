@@ -17,14 +17,12 @@ class CallSite {
   // its result. (Clang's standard library may lack source_location; its
   // builtins give the same.)
 #if defined(__clang__)
-  static constexpr CallSite current(const char* file = __builtin_FILE(),
-                                    unsigned line = __builtin_LINE(),
+  static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
                                     unsigned column = __builtin_COLUMN()) {
     return CallSite(file, line, column);
   }
 #else
-  static constexpr CallSite current(
-      std::source_location here = std::source_location::current()) {
+  static constexpr CallSite current(std::source_location here = std::source_location::current()) {
     return CallSite(here.file_name(), here.line(), here.column());
   }
 #endif
@@ -33,8 +31,7 @@ class CallSite {
   constexpr unsigned column() const { return column_; }
 
  private:
-  constexpr CallSite(const char* file, unsigned line, unsigned column)
-      : file_(file), line_(line), column_(column) {}
+  constexpr CallSite(const char* file, unsigned line, unsigned column) : file_(file), line_(line), column_(column) {}
   const char* file_;
   unsigned line_;
   unsigned column_;

@@ -28,32 +28,25 @@ using Act = HostAct;
 
 bool IsOutput(const FILECHANNEL& ch) { return ch.mode == ChannelMode::kOutput; }
 
-bool IsConsoleDevice(std::int8_t code) {
-  return code == device::kScrn || code == device::kCons;
-}
+bool IsConsoleDevice(std::int8_t code) { return code == device::kScrn || code == device::kCons; }
 
 // An output channel whose bytes wait in its buffer until it is full, to be
 // flushed at its close: one whose host file is not a character device, be
 // it a disk file or the plain file or FIFO that stands in for a printer or
 // a serial port. The console is written at once.
-bool BuffersOutput(const FILECHANNEL& ch) {
-  return IsOutput(ch) && !ch.char_device && !IsConsoleDevice(ch.device);
-}
+bool BuffersOutput(const FILECHANNEL& ch) { return IsOutput(ch) && !ch.char_device && !IsConsoleDevice(ch.device); }
 
 // A channel on a device, named or opened by name, whose failures are
 // device I/O errors.
 bool OnDevice(const FILECHANNEL& ch) { return ch.char_device || ch.device != device::kDisk; }
 
 // Opened devices whose handle belongs to the process, not to the channel.
-bool OwnsHandle(const FILECHANNEL& ch) {
-  return ch.handle != kNoHandle && ch.device != device::kKybd;
-}
+bool OwnsHandle(const FILECHANNEL& ch) { return ch.handle != kNoHandle && ch.device != device::kKybd; }
 
 bool InRange(long number) { return number >= 1 && number <= 255; }
 
 FILECHANNEL* Find(RunState& run, long number) {
-  return InRange(number) ? run.channels[static_cast<std::size_t>(number)].get()
-                         : nullptr;
+  return InRange(number) ? run.channels[static_cast<std::size_t>(number)].get() : nullptr;
 }
 
 FILECHANNEL& OpenChannel(RunState& run, long number, const Where& where) {
@@ -72,8 +65,7 @@ SysResult Release(RunState& run, std::uint8_t number) {
 
 // A write or cut that failed: the channel is closed and freed first, so the
 // end steps find nothing left to flush and what reached the disk stays.
-[[noreturn]] void FailWrite(RunState& run, FILECHANNEL& ch, std::uint16_t error,
-                            const Where& where) {
+[[noreturn]] void FailWrite(RunState& run, FILECHANNEL& ch, std::uint16_t error, const Where& where) {
   Release(run, ch.number);
   FATALERROR(run, error, where);
 }
@@ -82,23 +74,18 @@ void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
   if (ch.truncate_pending) {
     ch.truncate_pending = false;
     SysResult cut = run.os.TruncateHere(ch.handle);
-    if (!cut.ok())
-      FailWrite(run, ch, ToolError(Act::kWrite, cut.error, OnDevice(ch)), where);
+    if (!cut.ok()) FailWrite(run, ch, ToolError(Act::kWrite, cut.error, OnDevice(ch)), where);
   }
   if (ch.position == 0) return;
   SysResult put = run.os.Write(ch.handle, ch.buffer.data(), ch.position);
-  if (!put.ok())
-    FailWrite(run, ch, ToolError(Act::kWrite, put.error, OnDevice(ch)), where);
-  if (put.value < ch.position)
-    FailWrite(run, ch, OnDevice(ch) ? err::kDeviceIoError : err::kDiskFull,
-              where);
+  if (!put.ok()) FailWrite(run, ch, ToolError(Act::kWrite, put.error, OnDevice(ch)), where);
+  if (put.value < ch.position) FailWrite(run, ch, OnDevice(ch) ? err::kDeviceIoError : err::kDiskFull, where);
   ch.position = 0;
 }
 
 // Puts bytes into the buffer, flushing each time it is full as a byte
 // arrives; moves whole runs at once, which is the same as byte by byte.
-void PutBytes(RunState& run, FILECHANNEL& ch, std::string_view bytes,
-              const Where& where) {
+void PutBytes(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Where& where) {
   const std::size_t size = ch.buffer.size();
   while (!bytes.empty()) {
     if (ch.position == size) Flush(run, ch, where);
@@ -114,8 +101,7 @@ bool TakeByte(RunState& run, FILECHANNEL& ch, std::uint8_t& byte, const Where& w
   if (!ch.more_data) return false;
   if (ch.position == ch.count) {
     SysResult got = run.os.Read(ch.handle, ch.buffer.data(), ch.buffer.size());
-    if (!got.ok())
-      FATALERROR(run, ToolError(Act::kRead, got.error, OnDevice(ch)), where);
+    if (!got.ok()) FATALERROR(run, ToolError(Act::kRead, got.error, OnDevice(ch)), where);
     if (got.value == 0) {
       ch.more_data = false;
       return false;
@@ -135,25 +121,28 @@ bool TakeByte(RunState& run, FILECHANNEL& ch, std::uint8_t& byte, const Where& w
 void PutBack(FILECHANNEL& ch) { --ch.position; }
 
 std::string_view LineEnd(const FILECHANNEL& ch) {
-  bool cr_alone = ch.device == device::kScrn || ch.device == device::kCom1 ||
-                  ch.device == device::kCom2;
+  bool cr_alone = ch.device == device::kScrn || ch.device == device::kCom1 || ch.device == device::kCom2;
   return cr_alone ? std::string_view("\r") : std::string_view("\r\n");
 }
 
 ChannelMode ParseMode(RunState& run, std::string_view mode, const Where& where) {
   char c = mode.empty() ? '\0' : mode[0];
   switch (c) {
-    case 'I': case 'i': return ChannelMode::kInput;
-    case 'O': case 'o': return ChannelMode::kOutput;
-    case 'R': case 'r': return ChannelMode::kRandom;
-    case 'A': case 'a': return ChannelMode::kAppend;
-    case 'B': case 'b': return ChannelMode::kBinary;
+    case 'I':
+    case 'i': return ChannelMode::kInput;
+    case 'O':
+    case 'o': return ChannelMode::kOutput;
+    case 'R':
+    case 'r': return ChannelMode::kRandom;
+    case 'A':
+    case 'a': return ChannelMode::kAppend;
+    case 'B':
+    case 'b': return ChannelMode::kBinary;
     default: FATALERROR(run, err::kBadFileMode, where);
   }
 }
 
-std::unique_ptr<FILECHANNEL> NewRecord(RunState& run, std::uint8_t number,
-                                       ChannelMode mode, std::size_t size,
+std::unique_ptr<FILECHANNEL> NewRecord(RunState& run, std::uint8_t number, ChannelMode mode, std::size_t size,
                                        const Where& where) {
   try {
     auto ch = std::make_unique<FILECHANNEL>();
@@ -170,8 +159,7 @@ std::unique_ptr<FILECHANNEL> NewRecord(RunState& run, std::uint8_t number,
 // refuses it.
 std::uint16_t CheckDirection(std::int8_t code, ChannelMode& mode) {
   if (code == device::kPipe) return err::kDeviceUnavailable;
-  if (code == device::kScrn && mode == ChannelMode::kRandom)
-    mode = ChannelMode::kOutput;
+  if (code == device::kScrn && mode == ChannelMode::kRandom) mode = ChannelMode::kOutput;
   bool input = mode == ChannelMode::kInput;
   bool output = mode == ChannelMode::kOutput;
   switch (code) {
@@ -220,8 +208,7 @@ int OpenInputFile(RunState& run, const std::string& path, const Where& where) {
 int OpenOutputFile(RunState& run, const std::string& path, const Where& where) {
   SysResult opened = run.os.OpenWrite(path);
   if (!opened.ok()) {
-    if (opened.error != ENOENT)
-      FATALERROR(run, ToolError(Act::kOpenOutput, opened.error), where);
+    if (opened.error != ENOENT) FATALERROR(run, ToolError(Act::kOpenOutput, opened.error), where);
     opened = run.os.Create(path);
     if (!opened.ok()) FATALERROR(run, ToolError(Act::kCreate, opened.error), where);
   }
@@ -274,8 +261,7 @@ void OpenDevice(RunState& run, std::unique_ptr<FILECHANNEL> ch, const Where& whe
   } else if (!IsConsoleDevice(ch->device)) {
     const char* path = HostDevice(ch->device);
     SysResult opened = IsOutput(*ch) ? run.os.OpenWrite(path) : run.os.OpenRead(path);
-    if (!opened.ok())
-      FATALERROR(run, ToolError(Act::kOpenDevice, opened.error, true), where);
+    if (!opened.ok()) FATALERROR(run, ToolError(Act::kOpenDevice, opened.error, true), where);
     ch->handle = static_cast<int>(opened.value);
     if (IsOutput(*ch)) Identify(run, *ch);
     else RefuseInputOfAnOutput(run, *ch, where);
@@ -290,8 +276,7 @@ void OpenDiskFile(RunState& run, FILECHANNEL& ch, const Where& where) {
   const bool input = ch.mode == ChannelMode::kInput;
   HostPath host = ToHostPath(run.os, ch.full_name, input ? NameUse::kRead : NameUse::kWrite);
   if (host.host_error != 0) FATALERROR(run, ToolError(Act::kList, host.host_error), where);
-  if (!host.mapped || host.directory_missing)
-    FATALERROR(run, err::kPathNotFound, where);
+  if (!host.mapped || host.directory_missing) FATALERROR(run, err::kPathNotFound, where);
   if (input) {
     ch.handle = OpenInputFile(run, host.path, where);
     RefuseInputOfAnOutput(run, ch, where);
@@ -314,8 +299,8 @@ std::optional<std::string> DriveDirectory(RunState& run, std::uint16_t& error) {
 }
 
 // OPENCHANNEL's steps, in their order.
-void OpenSteps(RunState& run, std::string_view mode_text, long number,
-               std::string_view name, long record_length, const Where& where) {
+void OpenSteps(RunState& run, std::string_view mode_text, long number, std::string_view name, long record_length,
+               const Where& where) {
   ChannelMode mode = ParseMode(run, mode_text, where);
   if (name.empty()) FATALERROR(run, err::kBadFileNameOrNumber, where);
   std::optional<std::int8_t> code = DeviceCode(name);
@@ -323,21 +308,17 @@ void OpenSteps(RunState& run, std::string_view mode_text, long number,
   if (!code) {
     std::uint16_t no_directory = 0;
     const std::optional<std::string> dir = DriveDirectory(run, no_directory);
-    CanonicalResult canonical = CanonicalName(
-        name, dir ? std::optional<std::string_view>(*dir) : std::nullopt);
-    if (canonical.error == err::kDeviceUnavailable && !dir)
-      canonical.error = no_directory;
+    CanonicalResult canonical = CanonicalName(name, dir ? std::optional<std::string_view>(*dir) : std::nullopt);
+    if (canonical.error == err::kDeviceUnavailable && !dir) canonical.error = no_directory;
     if (canonical.error != 0) FATALERROR(run, canonical.error, where);
     full_name = std::move(canonical.full_name);
   }
   if (!InRange(number)) FATALERROR(run, err::kBadFileNameOrNumber, where);
   if (Find(run, number) != nullptr) FATALERROR(run, err::kFileAlreadyOpen, where);
-  if (record_length != kDefaultRecordLength &&
-      (record_length <= 0 || record_length > 0xFFFF))
+  if (record_length != kDefaultRecordLength && (record_length <= 0 || record_length > 0xFFFF))
     FATALERROR(run, err::kIllegalFunctionCall, where);
-  const std::size_t size = record_length == kDefaultRecordLength
-                               ? kDefaultBufferSize
-                               : static_cast<std::size_t>(record_length);
+  const std::size_t size =
+      record_length == kDefaultRecordLength ? kDefaultBufferSize : static_cast<std::size_t>(record_length);
   const auto slot = static_cast<std::uint8_t>(number);
 
   if (code) {
@@ -350,13 +331,11 @@ void OpenSteps(RunState& run, std::string_view mode_text, long number,
   }
   if (mode == ChannelMode::kOutput) {
     for (const auto& other : run.channels) {
-      if (other && other->device == device::kDisk &&
-          SameFullName(other->full_name, full_name))
+      if (other && other->device == device::kDisk && SameFullName(other->full_name, full_name))
         FATALERROR(run, err::kFileAlreadyOpen, where);
     }
   }
-  if (mode != ChannelMode::kInput && mode != ChannelMode::kOutput)
-    FATALERROR(run, kAdvancedFeatureUnavailable, where);
+  if (mode != ChannelMode::kInput && mode != ChannelMode::kOutput) FATALERROR(run, kAdvancedFeatureUnavailable, where);
   auto ch = NewRecord(run, slot, mode, size, where);
   ch->full_name = std::move(full_name);
   OpenDiskFile(run, *ch, where);
@@ -366,8 +345,8 @@ void OpenSteps(RunState& run, std::string_view mode_text, long number,
 
 }  // namespace
 
-void OPENCHANNEL(RunState& run, std::string_view mode_text, long number,
-                 std::string_view name, long record_length, const Where& where) {
+void OPENCHANNEL(RunState& run, std::string_view mode_text, long number, std::string_view name, long record_length,
+                 const Where& where) {
   try {
     OpenSteps(run, mode_text, number, name, record_length, where);
   } catch (const std::bad_alloc&) {
@@ -388,8 +367,7 @@ void WRITELINE(RunState& run, long number, std::string_view text, const Where& w
   if (ch.char_device) {
     // A device takes no Ctrl-Z and gets each line at once.
     for (char c : text) {
-      if (static_cast<std::uint8_t>(c) != kCtrlZ)
-        PutBytes(run, ch, std::string_view(&c, 1), where);
+      if (static_cast<std::uint8_t>(c) != kCtrlZ) PutBytes(run, ch, std::string_view(&c, 1), where);
     }
     PutBytes(run, ch, LineEnd(ch), where);
     Flush(run, ch, where);
@@ -451,9 +429,7 @@ std::string READLINE(RunState& run, long number, const Where& where) {
   };
   for (;;) {
     if (byte == kCr) {
-      if (ch.device == device::kDisk && TakeByte(run, ch, byte, where) &&
-          byte != kLf)
-        PutBack(ch);
+      if (ch.device == device::kDisk && TakeByte(run, ch, byte, where) && byte != kLf) PutBack(ch);
       return line;
     }
     append(byte);
@@ -480,12 +456,10 @@ std::int16_t ATEND(RunState& run, long number, const Where& where) {
 void CLOSECHANNEL(RunState& run, long number, const Where& where) {
   FILECHANNEL* ch = Find(run, number);
   if (ch == nullptr) return;
-  if (BuffersOutput(*ch))
-    Flush(run, *ch, where);
+  if (BuffersOutput(*ch)) Flush(run, *ch, where);
   const bool on_device = OnDevice(*ch);
   SysResult closed = Release(run, ch->number);
-  if (!closed.ok())
-    FATALERROR(run, ToolError(Act::kWrite, closed.error, on_device), where);
+  if (!closed.ok()) FATALERROR(run, ToolError(Act::kWrite, closed.error, on_device), where);
 }
 
 void CLOSEALL(RunState& run) {

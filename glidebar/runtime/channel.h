@@ -5,10 +5,9 @@
 // Output lines end with CR LF and pass every byte through; bytes reach the
 // host in writes of exactly 512 bytes while lines keep coming, and the rest
 // at closing, on a disk file as on a named device whose host file is not a
-// character device (a plain file or FIFO standing in for it). An existing file keeps its old content until the first flush,
-// which cuts it away. Input is read 512 bytes at a time; CR LF or a lone CR
-// ends a line, a lone LF stays in it, NUL vanishes and Ctrl-Z ends the file.
-// Every failure ends the run through FATALERROR with its error number.
+// character device (a plain file or FIFO standing in for it). An existing file keeps its old content until the first
+// flush, which cuts it away. Input is read 512 bytes at a time; CR LF or a lone CR ends a line, a lone LF stays in it,
+// NUL vanishes and Ctrl-Z ends the file. Every failure ends the run through FATALERROR with its error number.
 //
 // glidebar keeps the program's historical names, in capitals (OPENCHANNEL,
 // DISPLAYROW ...), and rounds its arithmetic through float on purpose: each
@@ -38,14 +37,12 @@ inline constexpr std::uint16_t kDefaultBufferSize = 512;
 // (also an input of the file an output channel holds, by any name or
 // device), 5 bad record length, and the host's refusals (53, 67, 70, 75,
 // 76, 57).
-void OPENCHANNEL(RunState& run, std::string_view mode, long number,
-                 std::string_view name, long record_length,
+void OPENCHANNEL(RunState& run, std::string_view mode, long number, std::string_view name, long record_length,
                  const CallSite& where = CallSite::current());
 
 // Writes the text and the channel's line end. 52 for a number without an open
 // channel, 54 for an input channel; a failing flush raises 61, 70, 75 or 57.
-void WRITELINE(RunState& run, long number, std::string_view text,
-               const CallSite& where = CallSite::current());
+void WRITELINE(RunState& run, long number, std::string_view text, const CallSite& where = CallSite::current());
 
 // Lines to be written together, held both one by one and as their bytes
 // with CR LF after each, so that a disk channel takes them in one copy.
@@ -66,24 +63,20 @@ class LineBlock {
 
 // The same as WRITELINE of each line of the block in order, byte for byte
 // and flush for flush.
-void WRITELINES(RunState& run, long number, const LineBlock& block,
-                const CallSite& where = CallSite::current());
+void WRITELINES(RunState& run, long number, const LineBlock& block, const CallSite& where = CallSite::current());
 
 // The next line of an input channel, without its line end. 52 for a number
 // without an open channel; 62 for an output channel or when no byte is left;
 // 5 for a line longer than 32,767 characters.
-std::string READLINE(RunState& run, long number,
-                     const CallSite& where = CallSite::current());
+std::string READLINE(RunState& run, long number, const CallSite& where = CallSite::current());
 
 // -1 when the input channel has no byte left, else 0. 52 for a number without
 // an open channel, 54 for an output channel.
-std::int16_t ATEND(RunState& run, long number,
-                   const CallSite& where = CallSite::current());
+std::int16_t ATEND(RunState& run, long number, const CallSite& where = CallSite::current());
 
 // Flushes (output) and closes the channel; a number without one is passed
 // over.
-void CLOSECHANNEL(RunState& run, long number,
-                  const CallSite& where = CallSite::current());
+void CLOSECHANNEL(RunState& run, long number, const CallSite& where = CallSite::current());
 
 // Closes every open channel, lowest number first.
 void CLOSEALL(RunState& run);

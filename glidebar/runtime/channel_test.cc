@@ -69,9 +69,15 @@ TEST_F(ChannelTest, BytesBecomeLines) {
       {"CR LF lines", "A\r\nB\r\n", {"A", "B"}},
       {"last line without end", "A\r\nB", {"A", "B"}},
       {"empty file", "", {}},
-      {"Ctrl-Z first", "\x1A" "A\r\n", {}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "A\r\n",
+       {}},
       {"CR LF then Ctrl-Z", "A\r\n\x1A", {"A"}},
-      {"nothing after Ctrl-Z", "AB\x1A" "CD\r\n", {"AB"}},
+      {"nothing after Ctrl-Z",
+       "AB\x1A"
+       "CD\r\n",
+       {"AB"}},
       {"line feeds only", "A\nB\n", {"A\nB\n"}},
       {"CR CR LF", "A\r\r\nB", {"A", "", "B"}},
       {"CR after LF is a character", "A\n\rB\r\n", {"A\n\rB"}},
@@ -90,20 +96,22 @@ TEST_F(ChannelTest, BytesBecomeLines) {
 TEST_F(ChannelTest, LinesUpToTheTextLimit) {
   EXPECT_EQ(LinesOf(std::string(32767, 'x') + "\r\n")[0].size(), 32767u);
   os.AddFile("/work/LONG.TXT", std::string(32768, 'x'));
-  EXPECT_EQ(ErrorOf(run, [&] {
-              OPENCHANNEL(run, "I", 1, "LONG.TXT", -1);
-              READLINE(run, 1);
-            }),
+  EXPECT_EQ(ErrorOf(run,
+                    [&] {
+                      OPENCHANNEL(run, "I", 1, "LONG.TXT", -1);
+                      READLINE(run, 1);
+                    }),
             5);
 }
 
 TEST_F(ChannelTest, ReadingPastTheEndRaises62) {
   os.AddFile("/work/IN.TXT", "A\r\n");
-  EXPECT_EQ(ErrorOf(run, [&] {
-              OPENCHANNEL(run, "I", 1, "IN.TXT", -1);
-              EXPECT_EQ(READLINE(run, 1), "A");
-              READLINE(run, 1);
-            }),
+  EXPECT_EQ(ErrorOf(run,
+                    [&] {
+                      OPENCHANNEL(run, "I", 1, "IN.TXT", -1);
+                      EXPECT_EQ(READLINE(run, 1), "A");
+                      READLINE(run, 1);
+                    }),
             62);
 }
 
@@ -191,10 +199,10 @@ TEST_F(ChannelTest, OldContentIsCutAtTheFirstFlush) {
 TEST_F(ChannelTest, InputOfAFileThatAnOutputHoldsIsRefused) {
   struct Case {
     const char* name;
-    int lines;           // written to the output before the input opens
-    const char* input;   // the same file by another spelling
-    std::size_t kept;    // bytes of the file afterwards
-    bool output_open;    // after the refusal, until the end steps
+    int lines;          // written to the output before the input opens
+    const char* input;  // the same file by another spelling
+    std::size_t kept;   // bytes of the file afterwards
+    bool output_open;   // after the refusal, until the end steps
   };
   const Case kCases[] = {
       {"nothing flushed yet", 2, "keep.rip", 10, false},
@@ -206,11 +214,12 @@ TEST_F(ChannelTest, InputOfAFileThatAnOutputHoldsIsRefused) {
     host.AddFile("/work/Keep.rip", "old line\r\n");
     RunState r(host, {}, {});
     START(r);
-    EXPECT_EQ(ErrorOf(r, [&] {
-                OPENCHANNEL(r, "O", 3, "KEEP.RIP", -1);
-                for (int i = 0; i < c.lines; ++i) WRITELINE(r, 3, std::string(20, 'w'));
-                OPENCHANNEL(r, "I", 4, c.input, -1);
-              }),
+    EXPECT_EQ(ErrorOf(r,
+                      [&] {
+                        OPENCHANNEL(r, "O", 3, "KEEP.RIP", -1);
+                        for (int i = 0; i < c.lines; ++i) WRITELINE(r, 3, std::string(20, 'w'));
+                        OPENCHANNEL(r, "I", 4, c.input, -1);
+                      }),
               55)
         << c.name;
     EXPECT_EQ(host.FileContent("/work/Keep.rip").size(), c.kept) << c.name;
@@ -231,41 +240,42 @@ TEST_F(ChannelTest, OpenChecksInTheirOrder) {
     std::uint16_t error;
   };
   const Case kCases[] = {
-      {"", 1, "A", -1, 54},        {"X", 1, "A", -1, 54},
-      {"O", 0, "", -1, 52},        {"O", 1, "", -1, 52},
-      {"O", 0, "A", -1, 52},       {"O", 256, "A", -1, 52},
-      {"O", -1, "A", -1, 52},      {"O", 1, "A", 0, 5},
-      {"O", 1, "A", -2, 5},        {"I", 1, "MISSING.TXT", -1, 53},
+      {"", 1, "A", -1, 54},         {"X", 1, "A", -1, 54},
+      {"O", 0, "", -1, 52},         {"O", 1, "", -1, 52},
+      {"O", 0, "A", -1, 52},        {"O", 256, "A", -1, 52},
+      {"O", -1, "A", -1, 52},       {"O", 1, "A", 0, 5},
+      {"O", 1, "A", -2, 5},         {"I", 1, "MISSING.TXT", -1, 53},
       {"I", 1, "NODIR\\X", -1, 76}, {"O", 1, "NODIR\\X", -1, 76},
-      {"O", 0, "A*", -1, 64},      {"R", 1, "A", -1, 73},
-      {"o", 1, "NEW.RIP", 128, 0}, {"Output", 1, "NEW.RIP", -1, 0},
+      {"O", 0, "A*", -1, 64},       {"R", 1, "A", -1, 73},
+      {"o", 1, "NEW.RIP", 128, 0},  {"Output", 1, "NEW.RIP", -1, 0},
   };
   for (const Case& c : kCases) {
     FakeOs host;
     RunState r(host, {}, {});
     START(r);
-    EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, c.mode, c.number, c.name, c.record_length); }),
-              c.error)
+    EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, c.mode, c.number, c.name, c.record_length); }), c.error)
         << '"' << c.mode << "\" " << c.number << " \"" << c.name << "\" " << c.record_length;
   }
 }
 
 TEST_F(ChannelTest, AlreadyOpenChecks) {
   os.AddFile("/work/IN.TXT", "A\r\n");
-  EXPECT_EQ(ErrorOf(run, [&] {
-              OPENCHANNEL(run, "I", 1, "IN.TXT", -1);
-              OPENCHANNEL(run, "I", 2, "IN.TXT", -1);  // input may share a file
-              OPENCHANNEL(run, "O", 3, "OUT.RIP", -1);
-              OPENCHANNEL(run, "I", 1, "OTHER.TXT", -1);
-            }),
+  EXPECT_EQ(ErrorOf(run,
+                    [&] {
+                      OPENCHANNEL(run, "I", 1, "IN.TXT", -1);
+                      OPENCHANNEL(run, "I", 2, "IN.TXT", -1);  // input may share a file
+                      OPENCHANNEL(run, "O", 3, "OUT.RIP", -1);
+                      OPENCHANNEL(run, "I", 1, "OTHER.TXT", -1);
+                    }),
             55);
   FakeOs host;
   RunState r(host, {}, {});
   START(r);
-  EXPECT_EQ(ErrorOf(r, [&] {
-              OPENCHANNEL(r, "O", 1, "out.rip", -1);
-              OPENCHANNEL(r, "O", 2, ".\\OUT.RIP", -1);
-            }),
+  EXPECT_EQ(ErrorOf(r,
+                    [&] {
+                      OPENCHANNEL(r, "O", 1, "out.rip", -1);
+                      OPENCHANNEL(r, "O", 2, ".\\OUT.RIP", -1);
+                    }),
             55);
 }
 
@@ -290,11 +300,12 @@ TEST_F(ChannelTest, OperationsOnTheWrongChannel) {
     host.AddFile("/work/IN.TXT", "A\r\n");
     RunState r(host, {}, {});
     START(r);
-    EXPECT_EQ(ErrorOf(r, [&] {
-                OPENCHANNEL(r, "I", 1, "IN.TXT", -1);
-                OPENCHANNEL(r, "O", 2, "OUT.RIP", -1);
-                c.call(r);
-              }),
+    EXPECT_EQ(ErrorOf(r,
+                      [&] {
+                        OPENCHANNEL(r, "I", 1, "IN.TXT", -1);
+                        OPENCHANNEL(r, "O", 2, "OUT.RIP", -1);
+                        c.call(r);
+                      }),
               c.error)
         << c.name;
   }
@@ -306,9 +317,8 @@ TEST_F(ChannelTest, HostRefusalsBecomeErrorNumbers) {
     std::uint16_t input, output;
   };
   const Case kCases[] = {
-      {EACCES, 75, 75}, {EPERM, 75, 75},  {EROFS, 75, 75},  {EBUSY, 70, 70},
-      {ETXTBSY, 70, 70}, {EMFILE, 53, 67}, {ENFILE, 53, 67}, {ENOTDIR, 76, 76},
-      {EIO, 57, 57},     {ELOOP, 53, 67},
+      {EACCES, 75, 75}, {EPERM, 75, 75},  {EROFS, 75, 75},   {EBUSY, 70, 70}, {ETXTBSY, 70, 70},
+      {EMFILE, 53, 67}, {ENFILE, 53, 67}, {ENOTDIR, 76, 76}, {EIO, 57, 57},   {ELOOP, 53, 67},
   };
   for (const Case& c : kCases) {
     for (bool output : {false, true}) {
@@ -317,20 +327,17 @@ TEST_F(ChannelTest, HostRefusalsBecomeErrorNumbers) {
       host.open_errors["/work/F.TXT"] = c.host_error;
       RunState r(host, {}, {});
       START(r);
-      EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, output ? "O" : "I", 1, "F.TXT", -1); }),
-                output ? c.output : c.input)
+      EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, output ? "O" : "I", 1, "F.TXT", -1); }), output ? c.output : c.input)
           << std::strerror(c.host_error) << (output ? " output" : " input");
     }
   }
-  const std::pair<int, std::uint16_t> kCreate[] = {
-      {ENOSPC, 67}, {EACCES, 75}, {EROFS, 75}, {EDQUOT, 67}, {EIO, 57}};
+  const std::pair<int, std::uint16_t> kCreate[] = {{ENOSPC, 67}, {EACCES, 75}, {EROFS, 75}, {EDQUOT, 67}, {EIO, 57}};
   for (auto [host_error, error] : kCreate) {
     FakeOs host;
     host.create_error = host_error;
     RunState r(host, {}, {});
     START(r);
-    EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, "O", 1, "NEW.RIP", -1); }), error)
-        << std::strerror(host_error);
+    EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, "O", 1, "NEW.RIP", -1); }), error) << std::strerror(host_error);
   }
   FakeOs host;
   host.max_handles = 0;
@@ -368,11 +375,12 @@ TEST_F(ChannelTest, WriteFailures) {
     host.fail_write_error = c.host_error;
     RunState r(host, {}, {});
     START(r);
-    EXPECT_EQ(ErrorOf(r, [&] {
-                OPENCHANNEL(r, "O", 1, "OUT.RIP", -1);
-                for (int i = 0; i < 200; ++i) WRITELINE(r, 1, std::string(30, 'w'));
-                CLOSECHANNEL(r, 1);
-              }),
+    EXPECT_EQ(ErrorOf(r,
+                      [&] {
+                        OPENCHANNEL(r, "O", 1, "OUT.RIP", -1);
+                        for (int i = 0; i < 200; ++i) WRITELINE(r, 1, std::string(30, 'w'));
+                        CLOSECHANNEL(r, 1);
+                      }),
               c.error)
         << c.name;
     EXPECT_EQ(host.FileContent("/work/OUT.RIP").size(), c.kept) << c.name;
@@ -389,10 +397,11 @@ TEST_F(ChannelTest, ReadFailures) {
     host.fail_read_error = host_error;
     RunState r(host, {}, {});
     START(r);
-    EXPECT_EQ(ErrorOf(r, [&] {
-                OPENCHANNEL(r, "I", 1, "IN.TXT", -1);
-                ATEND(r, 1);
-              }),
+    EXPECT_EQ(ErrorOf(r,
+                      [&] {
+                        OPENCHANNEL(r, "I", 1, "IN.TXT", -1);
+                        ATEND(r, 1);
+                      }),
               error)
         << std::strerror(host_error);
   }
@@ -402,7 +411,9 @@ TEST_F(ChannelTest, CharacterDevicesGetEachLineAtOnceWithoutCtrlZ) {
   os.AddCharDevice("/dev/tty9", true);
   ErrorOf(run, [&] {
     OPENCHANNEL(run, "O", 1, "\\DEV\\NULL", -1);
-    WRITELINE(run, 1, "A\x1A" "B");
+    WRITELINE(run, 1,
+              "A\x1A"
+              "B");
     EXPECT_EQ(os.write_sizes.size(), 4u);  // A, B, CR, LF one byte at a time
     OPENCHANNEL(run, "O", 2, "\\dev\\tty9", -1);
     EXPECT_EQ(os.raw_paths, std::vector<std::string>{"/dev/tty9"});
@@ -476,9 +487,9 @@ TEST(ChannelToolTest, TextAndScriptTheSameFileBehindADevice) {
     int status;
   };
   const Case kCases[] = {
-      {"com1:", "com1:", StandIn::kPlainFile, 55},     {"com1:", "com1:", StandIn::kFifo, 55},
+      {"com1:", "com1:", StandIn::kPlainFile, 55},        {"com1:", "com1:", StandIn::kFifo, 55},
       {"\\dev\\ttyS0", "COM1:", StandIn::kPlainFile, 55}, {"com1:", "/DEV/TTYS0", StandIn::kPlainFile, 55},
-      {"com1:", "/dev/ttys0", StandIn::kFifo, 55},      {"com1:", "com1:", StandIn::kCharDevice, 0},
+      {"com1:", "/dev/ttys0", StandIn::kFifo, 55},        {"com1:", "com1:", StandIn::kCharDevice, 0},
   };
   for (const Case& c : kCases) {
     FakeTool tool;
@@ -504,8 +515,7 @@ TEST(ChannelToolTest, DiskFullThroughTheToolKeepsTheFlushedBytes) {
   EXPECT_EQ(full.error, 61);
   EXPECT_TRUE(full.os.spawns.empty());
   whole.Run({"in.txt", "out.rip", "20", "3", "view"});
-  EXPECT_EQ(full.os.FileContent("/work/OUT.RIP"),
-            whole.os.FileContent("/work/OUT.RIP").substr(0, 2000));
+  EXPECT_EQ(full.os.FileContent("/work/OUT.RIP"), whole.os.FileContent("/work/OUT.RIP").substr(0, 2000));
 }
 
 // The characters of the text's groups (after the banner) in a script.
@@ -527,7 +537,10 @@ TEST(ChannelToolTest, TextBytesThroughTheRealTool) {
   const Case kCases[] = {
       {"CR LF", "A\r\nB\r\n", "A B "},
       {"no final line end", "A\r\nB", "A B "},
-      {"Ctrl-Z ends the text", "AB\x1A" "CD\r\n", "AB "},
+      {"Ctrl-Z ends the text",
+       "AB\x1A"
+       "CD\r\n",
+       "AB "},
       {"lone LF stays", "A\nB\n", "A\nB\n "},
       {"CR CR LF", "A\r\r\nB", "A  B "},
       {"NUL vanishes", std::string("A\0B\r\n", 5), "AB "},
@@ -560,7 +573,8 @@ TEST(ChannelToolTest, OneWriteCallPer512BytesOfScript) {
   // The leak checker of a sanitizer build cannot run under ptrace.
   std::string cmd = "cd '" + dir.path() +
                     "' && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,creat,open,write "
-                    "-o trace.log '" + GLIDEBAR_BINARY + "' in.txt out.rip 20 3 true >/dev/null 2>&1";
+                    "-o trace.log '" +
+                    GLIDEBAR_BINARY + "' in.txt out.rip 20 3 true >/dev/null 2>&1";
   ASSERT_EQ(::system(cmd.c_str()), 0);
   std::size_t size = ReadFile(dir / "OUT.RIP").size();
   std::ifstream trace(dir / "trace.log");
@@ -639,13 +653,10 @@ TEST(ChannelToolTest, AScriptBeingWrittenIsLocked) {
   TempDir dir;
   WriteFile(dir / "in.txt", "SECOND\r\n");
   ASSERT_EQ(::mkfifo((dir / "feed").c_str(), 0600), 0);
-  testing::WriteScript(dir / "viewer",
-                       "flock -n \"$1\" true && echo free > '" + (dir / "LOG") + "'\n");
+  testing::WriteScript(dir / "viewer", "flock -n \"$1\" true && echo free > '" + (dir / "LOG") + "'\n");
   // The first run opens the script, then waits for its text on the FIFO.
   testing::ToolResult first;
-  std::thread run_first([&] {
-    first = RunGlidebar({"feed", "out.rip", "20", "1", "./viewer"}, {dir.path()});
-  });
+  std::thread run_first([&] { first = RunGlidebar({"feed", "out.rip", "20", "1", "./viewer"}, {dir.path()}); });
   bool locked = false;
   for (int i = 0; i < 500 && !locked; ++i) {
     int fd = ::open((dir / "OUT.RIP").c_str(), O_RDONLY | O_CLOEXEC);
@@ -710,10 +721,8 @@ TEST(ChannelToolTest, RealDiskFull) {
   for (int i = 0; i < 200; ++i) text += "THE QUICK BROWN FOX\r\n";
   WriteFile(dir / "in.txt", text);
   testing::WriteScript(dir / "viewer", "touch '" + (dir / "VIEWED") + "'\n");
-  testing::ToolResult r = RunGlidebar(
-      {dir / "in.txt", mnt / "out.rip", "20", "3", dir / "viewer"}, {dir.path()});
-  testing::ToolResult whole = RunGlidebar(
-      {dir / "in.txt", dir / "whole.rip", "20", "3", "true"}, {dir.path()});
+  testing::ToolResult r = RunGlidebar({dir / "in.txt", mnt / "out.rip", "20", "3", dir / "viewer"}, {dir.path()});
+  testing::ToolResult whole = RunGlidebar({dir / "in.txt", dir / "whole.rip", "20", "3", "true"}, {dir.path()});
   std::string kept = ReadFile(mnt / "OUT.RIP");
   ::umount(mnt.path().c_str());
   EXPECT_EQ(r.status, 61);

@@ -85,8 +85,7 @@ TEST(CommandTailToolTest, WordsThatCannotStandAsATail) {
     testing::WriteFile(dir / "in.txt", "HI\r\n");
     testing::WriteScript(dir / "viewer", "touch '" + (dir / "VIEWED") + "'\n");
     testing::WriteScript(dir / "EVIL", "touch '" + (dir / "EVIL.RAN") + "'\n");
-    testing::ToolResult r = testing::RunGlidebar(
-        c.words, {dir.path(), {"PATH=" + dir.path() + ":/usr/bin:/bin"}});
+    testing::ToolResult r = testing::RunGlidebar(c.words, {dir.path(), {"PATH=" + dir.path() + ":/usr/bin:/bin"}});
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
     EXPECT_FALSE(testing::FileExists(dir / "EVIL.RAN")) << c.name;
     EXPECT_EQ(testing::FileExists(dir / "VIEWED"), c.status == 0) << c.name;
@@ -114,11 +113,16 @@ TEST(CommandTailToolTest, NumberWordsThroughTheTool) {
     std::uint16_t error;
   };
   const Case kCases[] = {
-      {"&H14", "3", "5AHS5U", 3, 0},   {"2D1", "&O3", "5AHS5U", 3, 0},
-      {"20%", "3#", "5AHS5U", 3, 0},   {"12abc", "2.9", "32HS3M", 2, 0},
-      {"1e1", "&h10000", "2IHS32", 20, 0}, {"--5", "&8", "0AHS0U", 1, 0},
-      {"&HFFFF", "7-2", "0AHS0U", 7, 0}, {"1E39", "1", "", 0, 6},
-      {"20", "1E400", "", 0, 6},       {"32768%", "1", "", 0, 13},
+      {"&H14", "3", "5AHS5U", 3, 0},
+      {"2D1", "&O3", "5AHS5U", 3, 0},
+      {"20%", "3#", "5AHS5U", 3, 0},
+      {"12abc", "2.9", "32HS3M", 2, 0},
+      {"1e1", "&h10000", "2IHS32", 20, 0},
+      {"--5", "&8", "0AHS0U", 1, 0},
+      {"&HFFFF", "7-2", "0AHS0U", 7, 0},
+      {"1E39", "1", "", 0, 6},
+      {"20", "1E400", "", 0, 6},
+      {"32768%", "1", "", 0, 13},
       {"20", "%", "", 0, 13},
   };
   for (const Case& c : kCases) {
@@ -132,8 +136,7 @@ TEST(CommandTailToolTest, NumberWordsThroughTheTool) {
     }
     std::vector<std::string> lines = tool.Script();
     ASSERT_EQ(lines.size(), 3 + 55 * (2 + c.grabs)) << c.row << " " << c.speed;
-    EXPECT_NE(lines[1].find(std::string("|BGY") + c.band + "|Y"), std::string::npos)
-        << c.row << ": " << lines[1];
+    EXPECT_NE(lines[1].find(std::string("|BGY") + c.band + "|Y"), std::string::npos) << c.row << ": " << lines[1];
   }
 }
 
@@ -146,17 +149,32 @@ TEST(CommandTailToolTest, EveryNumberWordAsSpeed) {
     std::uint16_t error;
   };
   const Case kCases[] = {
-      {"20", 20, 0}, {"-3", 1, 0}, {"+7", 7, 0}, {"4.5", 4, 0}, {".5", 1, 0}, {"5.", 5, 0},
-      {"2.55", 2, 0}, {"1E1", 10, 0}, {"2D1", 20, 0}, {"25E-1", 2, 0}, {"1E", 1, 0},
-      {"1E+", 1, 0}, {"12ABC", 12, 0}, {"7-2", 7, 0}, {"1,5", 1, 0}, {"1.2.3", 1, 0},
-      {"--5", 1, 0}, {"-0", 1, 0}, {"", 1, 0}, {"ABC", 1, 0}, {"2\t0", 20, 0},
-      {"123456789012345678901", 20, 0}, {"&H14", 20, 0}, {"&O24", 20, 0}, {"&24", 20, 0},
-      {"&8", 1, 0}, {"&H1G", 1, 0}, {"&H-14", 1, 0}, {"&HFFFF", 1, 0}, {"&HFFFF&", 20, 0},
-      {"&HFFFF%", 1, 0}, {"&H10000", 20, 0}, {"&HFFFFFFFF", 1, 0}, {"&H", 1, 0},
-      {"&O", 1, 0}, {"&", 1, 0}, {"20%", 20, 0}, {"20!", 20, 0}, {"20#", 20, 0},
-      {"20&", 20, 0}, {"32767%", 20, 0}, {"32768%", 0, 13}, {"2.5%", 0, 13},
-      {"2.5&", 0, 13}, {"1E2%", 0, 13}, {"%", 0, 13}, {"1E400", 0, 6}, {"-1E400", 0, 6},
-      {"1E-400", 1, 0}, {"3.4E38", 20, 0}, {"3.5E38", 0, 6}, {"1E39", 0, 6},
+      {"20", 20, 0},        {"-3", 1, 0},
+      {"+7", 7, 0},         {"4.5", 4, 0},
+      {".5", 1, 0},         {"5.", 5, 0},
+      {"2.55", 2, 0},       {"1E1", 10, 0},
+      {"2D1", 20, 0},       {"25E-1", 2, 0},
+      {"1E", 1, 0},         {"1E+", 1, 0},
+      {"12ABC", 12, 0},     {"7-2", 7, 0},
+      {"1,5", 1, 0},        {"1.2.3", 1, 0},
+      {"--5", 1, 0},        {"-0", 1, 0},
+      {"", 1, 0},           {"ABC", 1, 0},
+      {"2\t0", 20, 0},      {"123456789012345678901", 20, 0},
+      {"&H14", 20, 0},      {"&O24", 20, 0},
+      {"&24", 20, 0},       {"&8", 1, 0},
+      {"&H1G", 1, 0},       {"&H-14", 1, 0},
+      {"&HFFFF", 1, 0},     {"&HFFFF&", 20, 0},
+      {"&HFFFF%", 1, 0},    {"&H10000", 20, 0},
+      {"&HFFFFFFFF", 1, 0}, {"&H", 1, 0},
+      {"&O", 1, 0},         {"&", 1, 0},
+      {"20%", 20, 0},       {"20!", 20, 0},
+      {"20#", 20, 0},       {"20&", 20, 0},
+      {"32767%", 20, 0},    {"32768%", 0, 13},
+      {"2.5%", 0, 13},      {"2.5&", 0, 13},
+      {"1E2%", 0, 13},      {"%", 0, 13},
+      {"1E400", 0, 6},      {"-1E400", 0, 6},
+      {"1E-400", 1, 0},     {"3.4E38", 20, 0},
+      {"3.5E38", 0, 6},     {"1E39", 0, 6},
   };
   for (const Case& c : kCases) {
     testing::FakeTool tool;

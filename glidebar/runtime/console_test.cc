@@ -82,8 +82,8 @@ TEST(StartTest, RedirectionAndRowWidthAreFixedAtStart) {
 }
 
 bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // The whole tool on a pseudo-terminal: a missing text file gives the report,
@@ -101,8 +101,7 @@ TEST(KeyPromptTest, WaitsForOneKeyOnARealTerminal) {
     char go;
     if (::read(typed[0], &go, 1) != 1) ::_exit(125);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    ::execl(GLIDEBAR_BINARY, GLIDEBAR_BINARY, "missing.txt", "out.rip", "20", "2", "true",
-            static_cast<char*>(nullptr));
+    ::execl(GLIDEBAR_BINARY, GLIDEBAR_BINARY, "missing.txt", "out.rip", "20", "2", "true", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   termios before;
@@ -112,8 +111,7 @@ TEST(KeyPromptTest, WaitsForOneKeyOnARealTerminal) {
   ASSERT_EQ(::write(typed[1], "g", 1), 1);
   ::close(typed[1]);
   std::string shown = testing::ReadTerminalUntil(master, "Hit any key to return to system", 10000);
-  EXPECT_NE(shown.find("File not found in module GLIDEBA2 at address "), std::string::npos)
-      << shown;
+  EXPECT_NE(shown.find("File not found in module GLIDEBA2 at address "), std::string::npos) << shown;
   ASSERT_NE(shown.find("Hit any key to return to system"), std::string::npos) << shown;
   ::usleep(300 * 1000);
   int status = 0;
@@ -230,9 +228,8 @@ TEST(KeyPromptTest, EveryKeyIsTakenWhole) {
     const char* name;
     std::string key;
   };
-  const Case kCases[] = {{"a letter", "k"},         {"Ctrl-S", "\x13"},
-                         {"Ctrl-Q", "\x11"},        {"an arrow key", "\x1b[A"},
-                         {"F1", "\x1bOP"},          {"a two-byte letter", "\xc3\xa9"},
+  const Case kCases[] = {{"a letter", "k"},          {"Ctrl-S", "\x13"}, {"Ctrl-Q", "\x11"},
+                         {"an arrow key", "\x1b[A"}, {"F1", "\x1bOP"},   {"a two-byte letter", "\xc3\xa9"},
                          {"Ctrl-C", "\x03"}};
   for (const Case& c : kCases) {
     TempDir dir;
@@ -277,8 +274,7 @@ TEST(ConsoleTest, ClosedPipeOnStandardOutputIsPassedOver) {
   if (pid == 0) {
     ::dup2(out[1], 1);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    ::execl(GLIDEBAR_BINARY, GLIDEBAR_BINARY, "missing.txt", "out.rip", "20", "2", "true",
-            static_cast<char*>(nullptr));
+    ::execl(GLIDEBAR_BINARY, GLIDEBAR_BINARY, "missing.txt", "out.rip", "20", "2", "true", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);

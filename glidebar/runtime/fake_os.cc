@@ -12,15 +12,11 @@ FakeOs::FakeOs() {
   AddCharDevice("/dev/null", false);
 }
 
-void FakeOs::AddFile(const std::string& path, std::string content) {
-  files_[path] = std::move(content);
-}
+void FakeOs::AddFile(const std::string& path, std::string content) { files_[path] = std::move(content); }
 
 void FakeOs::AddDirectory(const std::string& path) { directories_.insert(path); }
 
-void FakeOs::AddCharDevice(const std::string& path, bool terminal) {
-  devices_[path] = Device{terminal};
-}
+void FakeOs::AddCharDevice(const std::string& path, bool terminal) { devices_[path] = Device{terminal}; }
 
 void FakeOs::AddFifo(const std::string& path) {
   files_[path] = "";
@@ -87,9 +83,7 @@ SysResult FakeOs::Read(int handle, std::uint8_t* buf, std::size_t n) {
   if (devices_.count(it->second.path)) return {0, 0};
   const std::string& data = files_[it->second.path];
   if (auto fifo = fifos_.find(it->second.path); fifo != fifos_.end()) it->second.pos = fifo->second;
-  std::size_t got = it->second.pos < data.size()
-                        ? std::min(n, data.size() - it->second.pos)
-                        : 0;
+  std::size_t got = it->second.pos < data.size() ? std::min(n, data.size() - it->second.pos) : 0;
   std::memcpy(buf, data.data() + it->second.pos, got);
   it->second.pos += got;
   if (auto fifo = fifos_.find(it->second.path); fifo != fifos_.end()) fifo->second = it->second.pos;
@@ -107,8 +101,7 @@ SysResult FakeOs::Write(int handle, const std::uint8_t* buf, std::size_t n) {
   if (++file_writes_ == fail_write_at) return {0, fail_write_error};
   if (devices_.count(it->second.path)) return {static_cast<long>(n), 0};
   std::size_t put = n;
-  if (disk_room >= 0)
-    put = static_cast<std::size_t>(std::clamp<long>(disk_room - written_, 0, static_cast<long>(n)));
+  if (disk_room >= 0) put = static_cast<std::size_t>(std::clamp<long>(disk_room - written_, 0, static_cast<long>(n)));
   if (put == 0 && n > 0) return {0, ENOSPC};
   written_ += static_cast<long>(put);
   std::string& data = files_[it->second.path];
@@ -123,8 +116,7 @@ SysResult FakeOs::TruncateHere(int handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return {0, EBADF};
   ++truncates;
-  if (files_.count(it->second.path) && !fifos_.count(it->second.path))
-    files_[it->second.path].resize(it->second.pos);
+  if (files_.count(it->second.path) && !fifos_.count(it->second.path)) files_[it->second.path].resize(it->second.pos);
   return {};
 }
 
@@ -183,9 +175,7 @@ SysResult FakeOs::MakeRaw(int handle) {
   return {};
 }
 
-int FakeOs::TerminalWidth(int handle) {
-  return IsTerminal(handle) ? terminal_width : 0;
-}
+int FakeOs::TerminalWidth(int handle) { return IsTerminal(handle) ? terminal_width : 0; }
 
 SysResult FakeOs::CurrentDirectory(std::string& dir) {
   if (cwd_error != 0) return {0, cwd_error};
@@ -218,16 +208,11 @@ bool FakeOs::Exists(const std::string& path) {
   return files_.count(path) || directories_.count(path) || devices_.count(path);
 }
 
-bool FakeOs::IsDirectory(const std::string& path) {
-  return directories_.count(path) > 0;
-}
+bool FakeOs::IsDirectory(const std::string& path) { return directories_.count(path) > 0; }
 
-bool FakeOs::IsExecutable(const std::string& path) {
-  return executables_.count(path) > 0;
-}
+bool FakeOs::IsExecutable(const std::string& path) { return executables_.count(path) > 0; }
 
-SysResult FakeOs::Spawn(const std::string& program,
-                        const std::vector<std::string>& argv,
+SysResult FakeOs::Spawn(const std::string& program, const std::vector<std::string>& argv,
                         const std::vector<std::string>& env) {
   spawns.push_back(SpawnCall{program, argv, env});
   return {0, spawn_error};

@@ -51,10 +51,10 @@ class FakeOs : public Os {
   int raw_error = 0;
   int max_handles = 1000;
   int spawn_error = 0;
-  int cwd_error = 0;                          // CurrentDirectory fails so
-  std::map<std::string, int> list_errors;     // directory -> errno for a listing
-  std::set<std::string> read_only;            // OpenWrite refuses with EACCES
-  std::set<std::string> locked_elsewhere;     // Lock fails with EWOULDBLOCK
+  int cwd_error = 0;                       // CurrentDirectory fails so
+  std::map<std::string, int> list_errors;  // directory -> errno for a listing
+  std::set<std::string> read_only;         // OpenWrite refuses with EACCES
+  std::set<std::string> locked_elsewhere;  // Lock fails with EWOULDBLOCK
   std::string default_path = "/bin:/usr/bin";
 
   // What happened.
@@ -67,7 +67,7 @@ class FakeOs : public Os {
     std::vector<std::string> env;
   };
   std::vector<SpawnCall> spawns;
-  std::vector<std::string> raw_paths;   // terminals put into raw mode
+  std::vector<std::string> raw_paths;       // terminals put into raw mode
   std::vector<std::string> restored_paths;  // and restored at close
 
   SysResult OpenRead(const std::string& path) override;
@@ -85,8 +85,7 @@ class FakeOs : public Os {
   int TerminalWidth(int handle) override;
   void WaitForKey() override { ++keys_waited; }
   SysResult CurrentDirectory(std::string& dir) override;
-  SysResult ListDirectory(const std::string& dir,
-                          std::vector<std::string>& names) override;
+  SysResult ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
   SysResult DefaultPath(std::string& path) override;
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;

@@ -76,8 +76,7 @@ ErrorAddress ERRORADDRESS(const CallSite& where) {
   std::uint32_t hash = 2166136261u;
   for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
   const std::uint32_t segment = (hash ^ (hash >> 16)) + where.column();
-  return ErrorAddress{static_cast<std::uint16_t>(segment),
-                      static_cast<std::uint16_t>(where.line())};
+  return ErrorAddress{static_cast<std::uint16_t>(segment), static_cast<std::uint16_t>(where.line())};
 }
 
 int ExitStatusOf(std::uint16_t number) { return number <= 0xFF ? number : 1; }
@@ -86,8 +85,7 @@ void RunEndSteps(RunState& run, const std::vector<EndStep>& steps) {
   for (EndStep step : steps) step(run);
 }
 
-void FATALERROR(RunState& run, std::uint16_t number,
-                const CallSite& where) {
+void FATALERROR(RunState& run, std::uint16_t number, const CallSite& where) {
   // The run ends from here on; what it takes to end it must be there.
   ReleaseMemoryReserve();
   WriteReport(run, number, where);

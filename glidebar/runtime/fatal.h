@@ -39,15 +39,12 @@ int ExitStatusOf(std::uint16_t number);
 // 0x98) raised by the call at `where`, runs the end steps and ends the run
 // with the exit status ExitStatusOf(number) (of the last report, when an
 // end step fails too). Needs no memory of its own.
-[[noreturn]] void FATALERROR(
-    RunState& run, std::uint16_t number,
-    const CallSite& where = CallSite::current());
+[[noreturn]] void FATALERROR(RunState& run, std::uint16_t number, const CallSite& where = CallSite::current());
 
 // A start-up failure (0x98 group) found before the run can end through
 // FATALERROR, when there is no memory even to end it so: the same report
 // and end steps, and the exit status is returned.
-int STARTUPFAILURE(RunState& run, std::uint16_t number,
-                   const CallSite& where = CallSite::current());
+int STARTUPFAILURE(RunState& run, std::uint16_t number, const CallSite& where = CallSite::current());
 
 // The normal end: the end steps, then exit status 0 (or that of a report
 // that an end step raises).

@@ -28,8 +28,10 @@ TEST_F(FatalTest, ReportsWithTheLocation) {
     const char* text;
     int status;
   };
-  const Case kCases[] = {{53, "File not found", 53}, {1, "Unprintable error", 1},
-                         {8, "Unprintable error", 8}, {0x9007, "Out of stack space", 1}};
+  const Case kCases[] = {{53, "File not found", 53},
+                         {1, "Unprintable error", 1},
+                         {8, "Unprintable error", 8},
+                         {0x9007, "Out of stack space", 1}};
   for (const Case& c : kCases) {
     FakeOs host;
     RunState r(host, {}, {});
@@ -86,8 +88,7 @@ TEST_F(FatalTest, KeyPromptOnlyWhenBothEndsAreTheConsole) {
     START(r);
     ErrorOf(r, [&] { FATALERROR(r, 53); });
     EXPECT_EQ(host.keys_waited, c.keys) << c.in_terminal << c.out_terminal;
-    bool prompted = host.stdout_bytes.ends_with(
-        "\r\n\r\nHit any key to return to system\r\n");
+    bool prompted = host.stdout_bytes.ends_with("\r\n\r\nHit any key to return to system\r\n");
     EXPECT_EQ(prompted, c.keys == 1) << host.stdout_bytes;
   }
 }
@@ -138,9 +139,7 @@ TEST_F(FatalTest, FailureInsideTheEndStepsIsReportedAndTheRestStillCloses) {
 }
 
 TEST(ErrorAddressTest, NamesTheCallSiteTheSameWayEveryTime) {
-  auto here = [](CallSite w = CallSite::current()) {
-    return ERRORADDRESS(w);
-  };
+  auto here = [](CallSite w = CallSite::current()) { return ERRORADDRESS(w); };
   ErrorAddress a = here();
   ErrorAddress b = here();
   const CallSite site = CallSite::current();

@@ -44,11 +44,11 @@ struct FILECHANNEL {
   bool more_data = true;
   bool truncate_pending = false;
   bool char_device = false;
-  std::uint16_t count = 0;     // input: bytes the last fill put in the buffer
-  std::uint16_t position = 0;  // input: next unread byte; output: bytes waiting
+  std::uint16_t count = 0;           // input: bytes the last fill put in the buffer
+  std::uint16_t position = 0;        // input: next unread byte; output: bytes waiting
   std::vector<std::uint8_t> buffer;  // its size is the buffer size
-  std::string full_name;  // canonical name of a disk channel
-  FileId file_id;         // the disk file itself, whatever its name
+  std::string full_name;             // canonical name of a disk channel
+  FileId file_id;                    // the disk file itself, whatever its name
   bool identified = false;
 };
 

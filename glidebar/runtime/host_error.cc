@@ -28,8 +28,7 @@ std::uint16_t ToolError(HostAct act, int e, bool device) {
   switch (act) {
     case HostAct::kOpenInput:
     case HostAct::kOpenOutput:
-    case HostAct::kCreate:
-      return OpenError(act, e);
+    case HostAct::kCreate: return OpenError(act, e);
     case HostAct::kOpenDevice:
       if (e == ENOENT || e == ENXIO || e == ENODEV) return err::kDeviceUnavailable;
       if (Sharing(e)) return err::kPermissionDenied;
@@ -39,8 +38,7 @@ std::uint16_t ToolError(HostAct act, int e, bool device) {
     case HostAct::kWrite:
       if (device || e == EIO) return err::kDeviceIoError;
       if (Sharing(e)) return err::kPermissionDenied;
-      if (act == HostAct::kWrite && (e == ENOSPC || e == EDQUOT || e == EFBIG))
-        return err::kDiskFull;
+      if (act == HostAct::kWrite && (e == ENOSPC || e == EDQUOT || e == EFBIG)) return err::kDiskFull;
       return err::kPathFileAccessError;
     case HostAct::kLock:
       // Another holds the file: a lock violation.
@@ -54,8 +52,7 @@ std::uint16_t ToolError(HostAct act, int e, bool device) {
       // A working directory that the host cannot tell: the drive's
       // directory is not there.
       return NoMemory(e) ? err::kOutOfMemory : err::kDeviceUnavailable;
-    case HostAct::kSpawn:
-      return NoMemory(e) || e == EAGAIN ? err::kOutOfMemory : err::kIllegalFunctionCall;
+    case HostAct::kSpawn: return NoMemory(e) || e == EAGAIN ? err::kOutOfMemory : err::kIllegalFunctionCall;
   }
   return err::kDeviceIoError;
 }

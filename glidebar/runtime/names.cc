@@ -102,8 +102,7 @@ std::string ShortForm(std::string_view entry) {
 // `by_short_form`) the one entry whose eight-plus-three form it is, so a
 // long host name is found by the name the tool made of it. Candidates are
 // taken in name order; two entries of one short form match neither.
-std::string MatchEntry(std::vector<std::string> entries, std::string_view part,
-                       bool by_short_form) {
+std::string MatchEntry(std::vector<std::string> entries, std::string_view part, bool by_short_form) {
   std::sort(entries.begin(), entries.end());
   for (const std::string& entry : entries) {
     if (EqualNoCase(entry, part)) return entry;
@@ -141,16 +140,15 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::int8_t> DeviceCode(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, std::int8_t>, 9>
-      kDevices = {{{"KYBD", device::kKybd},
-                   {"SCRN", device::kScrn},
-                   {"CONS", device::kCons},
-                   {"COM1", device::kCom1},
-                   {"COM2", device::kCom2},
-                   {"LPT1", device::kLpt1},
-                   {"LPT2", device::kLpt2},
-                   {"LPT3", device::kLpt3},
-                   {"PIPE", device::kPipe}}};
+  static constexpr std::array<std::pair<std::string_view, std::int8_t>, 9> kDevices = {{{"KYBD", device::kKybd},
+                                                                                        {"SCRN", device::kScrn},
+                                                                                        {"CONS", device::kCons},
+                                                                                        {"COM1", device::kCom1},
+                                                                                        {"COM2", device::kCom2},
+                                                                                        {"LPT1", device::kLpt1},
+                                                                                        {"LPT2", device::kLpt2},
+                                                                                        {"LPT3", device::kLpt3},
+                                                                                        {"PIPE", device::kPipe}}};
   if (name.size() < 5 || name[4] != ':') return std::nullopt;
   for (const auto& [dev, code] : kDevices) {
     if (EqualNoCase(name.substr(0, 4), dev)) return code;
@@ -166,8 +164,7 @@ std::string DosDirectory(std::string_view host_directory) {
   return dir;
 }
 
-CanonicalResult CanonicalName(std::string_view name,
-                              std::optional<std::string_view> dos_directory) {
+CanonicalResult CanonicalName(std::string_view name, std::optional<std::string_view> dos_directory) {
   char drive = kCurrentDrive;
   if (name.size() >= 2 && name[1] == ':') {
     drive = Upper(name[0]);
@@ -178,8 +175,7 @@ CanonicalResult CanonicalName(std::string_view name,
     if (drive != kCurrentDrive || !dos_directory) return {"", err::kDeviceUnavailable};
     std::string dir = "\\";
     dir += *dos_directory;
-    parts = SplitParts(dir == "\\" ? std::string_view() : std::string_view(dir),
-                       false);
+    parts = SplitParts(dir == "\\" ? std::string_view() : std::string_view(dir), false);
     std::string typed = "\\";
     typed += name;
     for (Part& p : SplitParts(typed, true)) parts.push_back(std::move(p));
@@ -192,8 +188,7 @@ CanonicalResult CanonicalName(std::string_view name,
   }
   if (!FoldDots(parts)) return {"", err::kBadFileName};
   // A name ending in a separator names a directory, not a file.
-  if (!parts.empty() && parts.back().appended && parts.back().text.empty())
-    return {"", err::kBadFileName};
+  if (!parts.empty() && parts.back().appended && parts.back().text.empty()) return {"", err::kBadFileName};
   for (std::size_t i = 0; i < parts.size(); ++i) {
     Part& p = parts[i];
     if (!p.appended) continue;
@@ -219,8 +214,7 @@ bool SameFullName(std::string_view a, std::string_view b) {
   return true;
 }
 
-HostPath ResolveHostParts(Os& os, std::string_view path, std::string_view base,
-                          NameUse use) {
+HostPath ResolveHostParts(Os& os, std::string_view path, std::string_view base, NameUse use) {
   HostPath host;
   std::string dir = (!path.empty() && path[0] == '/') ? "" : std::string(base);
   if (dir == "/") dir.clear();
@@ -240,8 +234,7 @@ HostPath ResolveHostParts(Os& os, std::string_view path, std::string_view base,
         host.host_error = listed.error;
         return host;
       }
-      std::string match =
-          MatchEntry(std::move(entries), part, !(last && use == NameUse::kWrite));
+      std::string match = MatchEntry(std::move(entries), part, !(last && use == NameUse::kWrite));
       if (!match.empty()) candidate = dir + "/" + match;
     }
     dir = std::move(candidate);
@@ -252,8 +245,7 @@ HostPath ResolveHostParts(Os& os, std::string_view path, std::string_view base,
 
 HostPath ToHostPath(Os& os, std::string_view full_name, NameUse use) {
   HostPath host;
-  if (full_name.size() < 2 || Upper(full_name[0]) != kCurrentDrive ||
-      full_name[1] != ':') {
+  if (full_name.size() < 2 || Upper(full_name[0]) != kCurrentDrive || full_name[1] != ':') {
     host.mapped = false;
     return host;
   }

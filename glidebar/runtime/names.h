@@ -40,8 +40,7 @@ struct CanonicalResult {
   std::string full_name;
   std::uint16_t error = 0;
 };
-CanonicalResult CanonicalName(std::string_view name,
-                              std::optional<std::string_view> dos_directory);
+CanonicalResult CanonicalName(std::string_view name, std::optional<std::string_view> dos_directory);
 
 // True when two canonical names name the same file; a slash and a backslash
 // separate parts alike.
@@ -70,8 +69,7 @@ HostPath ToHostPath(Os& os, std::string_view full_name, NameUse use = NameUse::k
 
 // The host path of a path typed on this host (slashes, any case), each part
 // resolved as ToHostPath does; a relative path starts at `base`.
-HostPath ResolveHostParts(Os& os, std::string_view path, std::string_view base,
-                          NameUse use = NameUse::kRead);
+HostPath ResolveHostParts(Os& os, std::string_view path, std::string_view base, NameUse use = NameUse::kRead);
 
 }  // namespace glidebar::runtime
 

@@ -59,16 +59,34 @@ TEST(CanonicalNameTest, Refused) {
     std::uint16_t error;
   };
   std::vector<Case> cases = {
-      {"mylongfile.txt", 64}, {"a.b.c", 64}, {".hidden", 64}, {"a<b", 64},
-      {"a*.txt", 64},         {"a?", 64},    {"...", 64},     {"..x", 64},
-      {"..\\..\\x", 64},      {"\\..", 64},  {"SCRNX:", 64},  {"SCR:", 64},
-      {"d:rel", 68},          {"a\tb", 64},  {"a.textx.y", 64},
+      {"mylongfile.txt", 64},
+      {"a.b.c", 64},
+      {".hidden", 64},
+      {"a<b", 64},
+      {"a*.txt", 64},
+      {"a?", 64},
+      {"...", 64},
+      {"..x", 64},
+      {"..\\..\\x", 64},
+      {"\\..", 64},
+      {"SCRNX:", 64},
+      {"SCR:", 64},
+      {"d:rel", 68},
+      {"a\tb", 64},
+      {"a.textx.y", 64},
       // Every character typed counts, also those that the shortening drops.
-      {"out.rip*", 64},       {"thr.rip|x", 64}, {"abcdefghijk?", 64}, {"a.txt<", 64},
+      {"out.rip*", 64},
+      {"thr.rip|x", 64},
+      {"abcdefghijk?", 64},
+      {"a.txt<", 64},
       {"verylongname.x\x01", 64},
       // A last part that is empty names no file.
-      {"new\\", 64},         {"in.txt\\", 64}, {"\\", 64},   {"c:", 64},
-      {"sub/", 64},           {"..\\", 64},
+      {"new\\", 64},
+      {"in.txt\\", 64},
+      {"\\", 64},
+      {"c:", 64},
+      {"sub/", 64},
+      {"..\\", 64},
   };
   for (char c : std::string("\"+,:;<=>[]|")) cases.push_back({std::string("ab") + c, 64});
   cases.push_back({"a:", 68});  // a drive letter, not a refused colon
@@ -131,8 +149,7 @@ TEST(HostPathTest, MatchesPartsWithoutRegardToCase) {
       // The file written is never found by its short form; its directories are.
       {"C:\\work\\SUB\\VERYLONG.NAM", "/work/Sub/VERYLONG.NAM", false, NameUse::kWrite},
       {"C:\\work\\SUB\\NOTES.TXT", "/work/Sub/notes.TXT", false, NameUse::kWrite},
-      {"C:\\work\\SUB\\VERYLONG.DIR\\NEW.RIP", "/work/Sub/verylongdirectory/NEW.RIP", false,
-       NameUse::kWrite},
+      {"C:\\work\\SUB\\VERYLONG.DIR\\NEW.RIP", "/work/Sub/verylongdirectory/NEW.RIP", false, NameUse::kWrite},
   };
   for (const Case& c : kCases) {
     HostPath h = ToHostPath(os, c.full, c.use);
@@ -181,13 +198,16 @@ TEST_F(DeviceChannelTest, KeyboardReadsStandardInputUpToCr) {
 
 // The keyboard device has no character-device flag: Ctrl-Z ends it.
 TEST_F(DeviceChannelTest, KeyboardEndsAtCtrlZ) {
-  os.stdin_bytes = "AB\x1A" "CD\r";
-  EXPECT_EQ(ErrorOf(run, [&] {
-              OPENCHANNEL(run, "I", 1, "KYBD:", -1);
-              EXPECT_EQ(READLINE(run, 1), "AB");
-              EXPECT_EQ(ATEND(run, 1), -1);
-              READLINE(run, 1);
-            }),
+  os.stdin_bytes =
+      "AB\x1A"
+      "CD\r";
+  EXPECT_EQ(ErrorOf(run,
+                    [&] {
+                      OPENCHANNEL(run, "I", 1, "KYBD:", -1);
+                      EXPECT_EQ(READLINE(run, 1), "AB");
+                      EXPECT_EQ(ATEND(run, 1), -1);
+                      READLINE(run, 1);
+                    }),
             62);
 }
 
@@ -198,26 +218,25 @@ TEST_F(DeviceChannelTest, DirectionsAndMissingDevices) {
     std::uint16_t error;
   };
   const Case kCases[] = {
-      {"O", "KYBD:", 54}, {"I", "SCRN:", 54}, {"I", "CONS:", 54}, {"I", "LPT1:", 54},
-      {"O", "PIPE:", 68}, {"I", "PIPE:", 68}, {"O", "LPT2:", 68}, {"I", "COM1:1200", 68},
-      {"O", "COM2:", 68}, {"O", "SCRNX:", 64},
+      {"O", "KYBD:", 54}, {"I", "SCRN:", 54}, {"I", "CONS:", 54},     {"I", "LPT1:", 54}, {"O", "PIPE:", 68},
+      {"I", "PIPE:", 68}, {"O", "LPT2:", 68}, {"I", "COM1:1200", 68}, {"O", "COM2:", 68}, {"O", "SCRNX:", 64},
   };
   for (const Case& c : kCases) {
     FakeOs host;
     RunState r(host, {}, {});
     START(r);
-    EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, c.mode, 1, c.name, -1); }), c.error)
-        << c.mode << " " << c.name;
+    EXPECT_EQ(ErrorOf(r, [&] { OPENCHANNEL(r, c.mode, 1, c.name, -1); }), c.error) << c.mode << " " << c.name;
   }
   FakeOs host;
   host.AddCharDevice("/dev/lp0", false);
   RunState r(host, {}, {});
   START(r);
-  EXPECT_EQ(ErrorOf(r, [&] {
-              OPENCHANNEL(r, "O", 1, "LPT1:", -1);
-              WRITELINE(r, 1, "PRINTED");
-              CLOSECHANNEL(r, 1);
-            }),
+  EXPECT_EQ(ErrorOf(r,
+                    [&] {
+                      OPENCHANNEL(r, "O", 1, "LPT1:", -1);
+                      WRITELINE(r, 1, "PRINTED");
+                      CLOSECHANNEL(r, 1);
+                    }),
             0);
   EXPECT_EQ(host.write_sizes.size(), 9u);  // one byte at a time, CR LF included
 }
@@ -236,8 +255,7 @@ TEST(NamesToolTest, ScreenAsTheScriptShowsItOnStandardOutput) {
   testing::FakeTool tool;
   tool.os.AddFile("/work/IN.TXT", "");
   EXPECT_EQ(tool.Run({"in.txt", "scrn:", "20", "1", "view"}), 0);
-  EXPECT_EQ(tool.os.stdout_bytes,
-            "\f\r!|1K|*|w0010271610|c00|W00|S010F|BGY5AHS5U|Y00000100\r!|#|#|#\r");
+  EXPECT_EQ(tool.os.stdout_bytes, "\f\r!|1K|*|w0010271610|c00|W00|S010F|BGY5AHS5U|Y00000100\r!|#|#|#\r");
 }
 
 // A directory that cannot be listed while a name is looked up is the
@@ -247,8 +265,7 @@ TEST(NamesToolTest, DirectoryThatCannotBeListed) {
     int host_error;
     std::uint16_t error;
   };
-  const Case kCases[] = {{EACCES, 75}, {ENOMEM, 7}, {EIO, 57}, {EMFILE, 67}, {ENFILE, 67},
-                         {ENOENT, 53}};
+  const Case kCases[] = {{EACCES, 75}, {ENOMEM, 7}, {EIO, 57}, {EMFILE, 67}, {ENFILE, 67}, {ENOENT, 53}};
   for (const Case& c : kCases) {
     for (bool text : {true, false}) {
       testing::FakeTool tool;
@@ -272,9 +289,8 @@ TEST(NamesToolTest, RefusedNamesStopTheRun) {
     bool script_made;
   };
   const Case kCases[] = {
-      {"in.txt", "KYBD:", 54, false}, {"in.txt", "PIPE:", 68, false},
-      {"in.txt", "a.b.c", 64, false}, {"mylongfile.txt", "out.rip", 64, true},
-      {"in.txt", ".\\OUT.RIP", 0, true},
+      {"in.txt", "KYBD:", 54, false},          {"in.txt", "PIPE:", 68, false},    {"in.txt", "a.b.c", 64, false},
+      {"mylongfile.txt", "out.rip", 64, true}, {"in.txt", ".\\OUT.RIP", 0, true},
   };
   for (const Case& c : kCases) {
     testing::FakeTool tool;
@@ -302,9 +318,9 @@ TEST(NamesToolTest, RefusedNamesThroughTheTool) {
     const char* script;
   };
   const Case kCases[] = {
-      {"in.txt", "out.rip*"},  {"in.txt", "thr.rip|x"},     {"in.txt", "abcdefghijk?"},
-      {"in.txt", "a.txt<"},    {"in.txt", "new\\"},        {"in.txt", "new/"},
-      {"in.txt\\", "out.rip"}, {"in.txt*", "out.rip"},      {"mylongfile.txt", "out.rip"},
+      {"in.txt", "out.rip*"},  {"in.txt", "thr.rip|x"}, {"in.txt", "abcdefghijk?"},
+      {"in.txt", "a.txt<"},    {"in.txt", "new\\"},     {"in.txt", "new/"},
+      {"in.txt\\", "out.rip"}, {"in.txt*", "out.rip"},  {"mylongfile.txt", "out.rip"},
   };
   for (const Case& c : kCases) {
     TempDir dir;
@@ -350,8 +366,7 @@ TEST(NamesToolTest, ShortFormsThroughTheTool) {
     const std::string words = std::string(c.text) + " " + c.script;
     EXPECT_EQ(r.status, c.status) << words << ": " << r.out;
     EXPECT_EQ(testing::ReadFile(dir / "index.html"), "<html>KEEP</html>") << words;
-    EXPECT_EQ(testing::ScriptLines(testing::ReadFile(dir / c.written)).size(), c.status == 0 ? 174u : 2u)
-        << words;
+    EXPECT_EQ(testing::ScriptLines(testing::ReadFile(dir / c.written)).size(), c.status == 0 ? 174u : 2u) << words;
   }
 }
 
@@ -373,10 +388,9 @@ TEST(NamesToolTest, RemovedWorkingDirectory) {
     testing::ToolOptions options{dir / "gone"};
     ASSERT_TRUE(std::filesystem::create_directory(options.cwd));
     options.remove_cwd = true;
-    testing::ToolResult r = testing::RunGlidebar(
-        {c.text_absolute ? dir / "in.txt" : "in.txt", c.script_absolute ? dir / "out.rip" : "out.rip",
-         "20", "1", "true"},
-        options);
+    testing::ToolResult r = testing::RunGlidebar({c.text_absolute ? dir / "in.txt" : "in.txt",
+                                                  c.script_absolute ? dir / "out.rip" : "out.rip", "20", "1", "true"},
+                                                 options);
     EXPECT_EQ(r.status, c.status) << c.text_absolute << c.script_absolute << ": " << r.out;
     if (c.status != 0) {
       EXPECT_NE(r.out.find("Device unavailable in module"), std::string::npos) << r.out;
@@ -413,7 +427,9 @@ TEST(NamesToolTest, UnreadableDirectoryThroughTheTool) {
 TEST(NamesToolTest, KeyboardTextEndsAtCtrlZ) {
   TempDir dir;
   testing::ToolOptions options{dir.path()};
-  options.stdin_bytes = "HI\x1A" "DROPPED\r\n";
+  options.stdin_bytes =
+      "HI\x1A"
+      "DROPPED\r\n";
   testing::ToolResult r = testing::RunGlidebar({"kybd:", "out.rip", "20", "1", "true"}, options);
   EXPECT_EQ(r.status, 0);
   std::vector<std::string> lines = testing::ScriptLines(testing::ReadFile(dir / "OUT.RIP"));

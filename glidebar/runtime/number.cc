@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "glidebar/runtime/fatal.h"
-#include "glidebar/runtime/text.h"
 #include "glidebar/runtime/messages.h"
+#include "glidebar/runtime/text.h"
 
 namespace glidebar::runtime {
 namespace {
@@ -36,9 +36,7 @@ class Cursor {
   void Next() { ++pos_; }
   std::size_t pos() const { return pos_; }
   void SkipSpace(bool with_cr) {
-    for (char c = Peek(); c == ' ' || c == '\t' || c == '\n' || (with_cr && c == '\r');
-         c = Peek())
-      Next();
+    for (char c = Peek(); c == ' ' || c == '\t' || c == '\n' || (with_cr && c == '\r'); c = Peek()) Next();
   }
 
  private:
@@ -72,12 +70,14 @@ Scanned ScanPrefixed(std::string_view text) {
   Cursor in(text.substr(letter, kScanLimit));
   bool negative = false;
   if (in.Peek() == '+') in.Next();
-  else if (in.Peek() == '-') { negative = true; in.Next(); }
+  else if (in.Peek() == '-') {
+    negative = true;
+    in.Next();
+  }
   std::uint32_t gathered = 0;
   bool any = false, wide = false;
   for (int d = DigitValue(in.Peek(), base); d >= 0; d = DigitValue(in.Peek(), base)) {
-    std::uint64_t next = std::uint64_t{gathered} * static_cast<unsigned>(base) +
-                         static_cast<unsigned>(d);
+    std::uint64_t next = std::uint64_t{gathered} * static_cast<unsigned>(base) + static_cast<unsigned>(d);
     if (next > 0xFFFFFFFFu) wide = true;
     gathered = static_cast<std::uint32_t>(next);
     any = true;
@@ -88,10 +88,8 @@ Scanned ScanPrefixed(std::string_view text) {
   if (!any) return s;
   std::uint32_t bits = negative ? 0u - gathered : gathered;
   auto value = static_cast<std::int32_t>(bits);
-  bool real = wide || (!negative && gathered >= 0x80000000u) ||
-              (negative && gathered > 0x80000000u);
-  if (!negative && gathered <= 0xFFFF && in.Peek() != '&')
-    value = static_cast<std::int16_t>(gathered);
+  bool real = wide || (!negative && gathered >= 0x80000000u) || (negative && gathered > 0x80000000u);
+  if (!negative && gathered <= 0xFFFF && in.Peek() != '&') value = static_cast<std::int16_t>(gathered);
   s.value = value;
   s.cls = real ? Class::kReal : WholeClass(value);
   return s;
@@ -104,7 +102,10 @@ Scanned ScanDecimal(std::string_view text) {
   bool negative = false;
   skip();
   if (in.Peek() == '+') in.Next();
-  else if (in.Peek() == '-') { negative = true; in.Next(); }
+  else if (in.Peek() == '-') {
+    negative = true;
+    in.Next();
+  }
 
   std::string digits;  // significant digits, at most 18
   long shift = 0;      // power of ten that places them
@@ -138,7 +139,10 @@ Scanned ScanDecimal(std::string_view text) {
     skip();
     bool exp_negative = false;
     if (in.Peek() == '+') in.Next();
-    else if (in.Peek() == '-') { exp_negative = true; in.Next(); }
+    else if (in.Peek() == '-') {
+      exp_negative = true;
+      in.Next();
+    }
     for (skip(); in.Peek() >= '0' && in.Peek() <= '9'; skip()) {
       exponent = std::min(exponent * 10 + (in.Peek() - '0'), kExponentLimit);
       in.Next();
@@ -193,7 +197,8 @@ NumberResult ReadNumber(std::string_view text) {
 
 double WORDVALUE(RunState& run, std::string_view text, const CallSite& where) {
   // The conversion works on a copy of the text.
-  NumberResult r = MakeText(run, [&] { return ReadNumber(text); }, where);
+  NumberResult r = MakeText(
+      run, [&] { return ReadNumber(text); }, where);
   if (r.error != 0) FATALERROR(run, r.error, where);
   return r.value;
 }
@@ -201,8 +206,7 @@ double WORDVALUE(RunState& run, std::string_view text, const CallSite& where) {
 float StoreSingle(RunState& run, double value, const CallSite& where) {
   // 2^128 - 2^103: from here on the nearest single would be infinite.
   constexpr double kSingleOverflow = 340282356779733661637539395458142568448.0;
-  if (std::fabs(value) >= kSingleOverflow || std::isnan(value))
-    FATALERROR(run, err::kOverflow, where);
+  if (std::fabs(value) >= kSingleOverflow || std::isnan(value)) FATALERROR(run, err::kOverflow, where);
   constexpr double kMax = std::numeric_limits<float>::max();
   if (value > kMax) return std::numeric_limits<float>::max();
   if (value < -kMax) return -std::numeric_limits<float>::max();

@@ -30,13 +30,11 @@ struct NumberResult {
 NumberResult ReadNumber(std::string_view text);
 
 // ReadNumber, raising its error through FATALERROR.
-double WORDVALUE(RunState& run, std::string_view text,
-                 const CallSite& where = CallSite::current());
+double WORDVALUE(RunState& run, std::string_view text, const CallSite& where = CallSite::current());
 
 // The store of a value as a single-precision number (nearest, ties to even);
 // a magnitude of 2^128 - 2^103 or more raises 6 "Overflow".
-float StoreSingle(RunState& run, double value,
-                  const CallSite& where = CallSite::current());
+float StoreSingle(RunState& run, double value, const CallSite& where = CallSite::current());
 
 }  // namespace glidebar::runtime
 

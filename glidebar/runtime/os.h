@@ -52,8 +52,7 @@ class Os {
   // Reads up to `n` bytes; a value of 0 is the end of the file.
   virtual SysResult Read(int handle, std::uint8_t* buf, std::size_t n) = 0;
   // Writes `n` bytes; the value may be smaller than `n` (a short write).
-  virtual SysResult Write(int handle, const std::uint8_t* buf,
-                          std::size_t n) = 0;
+  virtual SysResult Write(int handle, const std::uint8_t* buf, std::size_t n) = 0;
   // Cuts a regular file at its current place; other files are left alone.
   virtual SysResult TruncateHere(int handle) = 0;
   // Closes a handle, first restoring a terminal that MakeRaw changed. Any
@@ -84,8 +83,7 @@ class Os {
   // it has been removed.
   virtual SysResult CurrentDirectory(std::string& dir) = 0;
   // The entry names of a directory (without "." and ".."), in no order.
-  virtual SysResult ListDirectory(const std::string& dir,
-                                  std::vector<std::string>& names) = 0;
+  virtual SysResult ListDirectory(const std::string& dir, std::vector<std::string>& names) = 0;
   // The system's default search path for programs, for a missing PATH.
   virtual SysResult DefaultPath(std::string& path) = 0;
   // True when the path names an entry of any kind.
@@ -100,8 +98,7 @@ class Os {
   // system(3)). The value is 0 once the child has ended (its status is not
   // asked for); the error is that of the start itself (ENOENT, EACCES,
   // ENOEXEC, ENOMEM, EAGAIN).
-  virtual SysResult Spawn(const std::string& program,
-                          const std::vector<std::string>& argv,
+  virtual SysResult Spawn(const std::string& program, const std::vector<std::string>& argv,
                           const std::vector<std::string>& env) = 0;
 };
 

@@ -99,8 +99,7 @@ SysResult PosixOs::OpenWrite(const std::string& path) {
 }
 
 SysResult PosixOs::Create(const std::string& path) {
-  return Result(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  return Result(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
 }
 
 SysResult PosixOs::Read(int handle, std::uint8_t* buf, std::size_t n) {
@@ -287,12 +286,10 @@ bool PosixOs::IsDirectory(const std::string& path) {
 
 bool PosixOs::IsExecutable(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-SysResult PosixOs::Spawn(const std::string& program,
-                         const std::vector<std::string>& argv,
+SysResult PosixOs::Spawn(const std::string& program, const std::vector<std::string>& argv,
                          const std::vector<std::string>& env) {
   std::vector<char*> args;
   std::vector<char*> envp;
@@ -307,7 +304,8 @@ SysResult PosixOs::Spawn(const std::string& program,
 
   // As system(3) does: while the child runs, the terminal's interrupt and
   // quit keys are the child's business, and the tool carries on after it.
-  struct sigaction ignore {}, old_int, old_quit;
+  struct sigaction ignore {
+  }, old_int, old_quit;
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &old_int);
@@ -326,8 +324,7 @@ SysResult PosixOs::Spawn(const std::string& program,
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, args.data(),
-                         envp.data());
+  int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, args.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   if (rc == 0) {
     int status;

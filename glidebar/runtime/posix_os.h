@@ -36,14 +36,12 @@ class PosixOs : public Os {
   int TerminalWidth(int handle) override;
   void WaitForKey() override;
   SysResult CurrentDirectory(std::string& dir) override;
-  SysResult ListDirectory(const std::string& dir,
-                          std::vector<std::string>& names) override;
+  SysResult ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
   SysResult DefaultPath(std::string& path) override;
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   bool IsExecutable(const std::string& path) override;
-  SysResult Spawn(const std::string& program,
-                  const std::vector<std::string>& argv,
+  SysResult Spawn(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env) override;
 
  private:

@@ -6,12 +6,8 @@
 
 namespace glidebar::runtime {
 
-void TextTooLong(RunState& run, const CallSite& where) {
-  FATALERROR(run, err::kIllegalFunctionCall, where);
-}
+void TextTooLong(RunState& run, const CallSite& where) { FATALERROR(run, err::kIllegalFunctionCall, where); }
 
-void OutOfStringSpace(RunState& run, const CallSite& where) {
-  FATALERROR(run, err::kOutOfStringSpace, where);
-}
+void OutOfStringSpace(RunState& run, const CallSite& where) { FATALERROR(run, err::kOutOfStringSpace, where); }
 
 }  // namespace glidebar::runtime

@@ -35,8 +35,7 @@ inline void JoinText(RunState& run, std::string& text, std::string_view tail,
 // Runs `make`, an operation that builds texts, and gives its result;
 // memory running out in it raises 14 "Out of string space".
 template <class Make>
-auto MakeText(RunState& run, Make&& make, const CallSite& where = CallSite::current())
-    -> decltype(make()) {
+auto MakeText(RunState& run, Make&& make, const CallSite& where = CallSite::current()) -> decltype(make()) {
   try {
     return make();
   } catch (const std::bad_alloc&) {

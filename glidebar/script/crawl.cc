@@ -10,9 +10,7 @@ namespace {
 
 using runtime::RunState;
 
-float Edge(double base, float charcount) {
-  return static_cast<float>(base - static_cast<double>(charcount) * 10.0);
-}
+float Edge(double base, float charcount) { return static_cast<float>(base - static_cast<double>(charcount) * 10.0); }
 
 // The lines of the character groups. A group's lines change only while
 // CHARCOUNT climbs, so they are made again only then; in between only the
@@ -61,26 +59,21 @@ Band MakeBand(float texty, float bandtop, float bandbottom) {
 }
 
 std::string OpeningLine(const Band& band) {
-  return "!|1K|*|w0010271610|c00|W00|S010F|BGY" + band.bandtop + "HS" +
-         band.bandbottom + "|Y00000100";
+  return "!|1K|*|w0010271610|c00|W00|S010F|BGY" + band.bandtop + "HS" + band.bandbottom + "|Y00000100";
 }
 
-std::string TextLine(const Band& band, char c) {
-  return "!|@H8" + band.texty + std::string(1, c) + "|c00";
-}
+std::string TextLine(const Band& band, char c) { return "!|@H8" + band.texty + std::string(1, c) + "|c00"; }
 
 std::string GrabLine(const Band& band, float charcount) {
-  return "!|1C" + PAIR(Edge(630, charcount)) + band.bandtop + "HS" +
-         band.bandbottom + "0";
+  return "!|1C" + PAIR(Edge(630, charcount)) + band.bandtop + "HS" + band.bandbottom + "0";
 }
 
 std::string PasteLine(const Band& band, float charcount) {
-  return "!|1P" + PAIR(Edge(620, charcount)) + band.bandtop + "000|BHI" +
-         band.bandtop + "HS" + band.bandbottom;
+  return "!|1P" + PAIR(Edge(620, charcount)) + band.bandtop + "000|BHI" + band.bandtop + "HS" + band.bandbottom;
 }
 
-void LINELOOP(RunState& run, const Band& band, float speed, long script_channel,
-              long text_channel, const runtime::CallSite& where) {
+void LINELOOP(RunState& run, const Band& band, float speed, long script_channel, long text_channel,
+              const runtime::CallSite& where) {
   runtime::MakeText(
       run,
       [&] {

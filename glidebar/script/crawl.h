@@ -25,8 +25,7 @@ namespace glidebar::script {
 
 // The built-in line that crawls through first: 54 characters, a title and a
 // notice each followed by dots, ending in one blank.
-inline constexpr std::string_view BANNER =
-    "GLIDEBAR TEXT MARQUEE...A CRAWL FOR YOUR OWN BOARD... ";
+inline constexpr std::string_view BANNER = "GLIDEBAR TEXT MARQUEE...A CRAWL FOR YOUR OWN BOARD... ";
 static_assert(BANNER.size() == 54 && BANNER.back() == ' ');
 
 inline constexpr std::string_view kFormFeedLine = "\f";
@@ -52,8 +51,7 @@ std::string PasteLine(const Band& band, float charcount);
 // on `text_channel` (each with one blank appended) to `script_channel`,
 // testing the text for its end before every pass. An empty text gives no
 // banner. Memory running out for the lines raises 14 "Out of string space".
-void LINELOOP(runtime::RunState& run, const Band& band, float speed,
-              long script_channel, long text_channel,
+void LINELOOP(runtime::RunState& run, const Band& band, float speed, long script_channel, long text_channel,
               const runtime::CallSite& where = runtime::CallSite::current());
 
 }  // namespace glidebar::script

@@ -36,11 +36,10 @@ TEST(CrawlTest, WorkedExampleLineByLine) {
   EXPECT_EQ(lines[214], "!|@H85K |c00");
   EXPECT_EQ(lines[215], "!|1C2I5AHS5U0");
   EXPECT_EQ(lines[217], "!|1P285A000|BHI5AHS5U");
-  const std::vector<std::string> kTail = {
-      "!|@H85KA|c00",  "!|1C285AHS5U0", "!|1C285AHS5U0", "!|1P1Y5A000|BHI5AHS5U",
-      "!|@H85KB|c00",  "!|1C1Y5AHS5U0", "!|1C1Y5AHS5U0", "!|1P1O5A000|BHI5AHS5U",
-      "!|@H85K |c00",  "!|1C1O5AHS5U0", "!|1C1O5AHS5U0", "!|1P1E5A000|BHI5AHS5U",
-      "!|#|#|#"};
+  const std::vector<std::string> kTail = {"!|@H85KA|c00", "!|1C285AHS5U0", "!|1C285AHS5U0", "!|1P1Y5A000|BHI5AHS5U",
+                                          "!|@H85KB|c00", "!|1C1Y5AHS5U0", "!|1C1Y5AHS5U0", "!|1P1O5A000|BHI5AHS5U",
+                                          "!|@H85K |c00", "!|1C1O5AHS5U0", "!|1C1O5AHS5U0", "!|1P1E5A000|BHI5AHS5U",
+                                          "!|#|#|#"};
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 218, lines.end()), kTail);
 }
 
@@ -54,7 +53,10 @@ TEST(CrawlTest, LineCounts) {
   const Case kCases[] = {
       {"HELLO/WORLD", "HELLO\r\nWORLD\r\n", "3", 333},
       {"empty file", "", "3", 3},
-      {"Ctrl-Z first", "\x1A" "ABC\r\n", "3", 3},
+      {"Ctrl-Z first",
+       "\x1A"
+       "ABC\r\n",
+       "3", 3},
       {"one empty line", "\r\n", "1", 3 + 55 * 3},
       {"last line without end", "HELLO", "1", 3 + 60 * 3},
       {"speed 2.9 gives two grab lines", "HELLO\r\n", "2.9", 3 + 60 * 4},
@@ -84,8 +86,7 @@ TEST(CrawlTest, CharactersPassUnchanged) {
   std::vector<std::string> lines = Crawl(text + "\r\n", "1");
   ASSERT_EQ(lines.size(), 3 + (54 + text.size() + 1) * 3);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    EXPECT_EQ(lines[2 + 3 * (54 + i)], "!|@H85K" + std::string(1, text[i]) + "|c00")
-        << "character " << i;
+    EXPECT_EQ(lines[2 + 3 * (54 + i)], "!|@H85K" + std::string(1, text[i]) + "|c00") << "character " << i;
   }
 }
 

@@ -14,16 +14,34 @@ TEST(PairTest, KnownValues) {
     const char* pair;
   };
   const Case kCases[] = {
-      {10, "0A"},   {35, "0Z"},   {36, "10"},   {200, "5K"},  {190, "5A"},
-      {210, "5U"},  {620, "H8"},  {610, "GY"},  {80, "28"},   {70, "1Y"},
-      {0, "00"},    {1295, "ZZ"},
+      {10, "0A"},
+      {35, "0Z"},
+      {36, "10"},
+      {200, "5K"},
+      {190, "5A"},
+      {210, "5U"},
+      {620, "H8"},
+      {610, "GY"},
+      {80, "28"},
+      {70, "1Y"},
+      {0, "00"},
+      {1295, "ZZ"},
       // Fractions round the remainder's slot half to even.
-      {52.5f, "1H"}, {42.5f, "17"}, {62.5f, "1R"}, {57.5f, "1L"},
-      {55.5f, "1J"}, {45.5f, "19"}, {65.5f, "1T"}, {35.5f, "0Z"},
+      {52.5f, "1H"},
+      {42.5f, "17"},
+      {62.5f, "1R"},
+      {57.5f, "1L"},
+      {55.5f, "1J"},
+      {45.5f, "19"},
+      {65.5f, "1T"},
+      {35.5f, "0Z"},
       // A remainder past 35.5 carries into the first digit.
-      {35.59f, "10"}, {71.59f, "20"}, {35.51f, "10"},
+      {35.59f, "10"},
+      {71.59f, "20"},
+      {35.51f, "10"},
       // The magnitude of a negative value.
-      {-200, "5K"}, {-52.5f, "1H"},
+      {-200, "5K"},
+      {-52.5f, "1H"},
   };
   for (const Case& c : kCases) EXPECT_EQ(PAIR(c.x), c.pair) << "PAIR(" << c.x << ")";
 }
@@ -49,8 +67,7 @@ TEST(PairTest, FractionsGiveTwoDigitsOfANearbyWholeValue) {
 TEST(PairTest, RoundIndexTiesGoToEven) {
   const double kIn[] = {0.5, 1.5, 2.5, 17.5, 22.5, 36.5, 2.4999, 2.5001};
   const double kOut[] = {0, 2, 2, 18, 22, 36, 2, 3};
-  for (std::size_t i = 0; i < std::size(kIn); ++i)
-    EXPECT_EQ(RoundIndex(kIn[i]), kOut[i]) << kIn[i];
+  for (std::size_t i = 0; i < std::size(kIn); ++i) EXPECT_EQ(RoundIndex(kIn[i]), kOut[i]) << kIn[i];
 }
 
 }  // namespace

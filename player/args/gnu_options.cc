@@ -123,8 +123,7 @@ Parsed ReadCommandLine(const CommandLine& line, const std::vector<std::string>& 
 }
 
 Parsed ReadCommandLine(const CommandLine& line, const std::vector<std::string>& words,
-                       std::vector<std::string>* operands, const ApplyOption& apply,
-                       const SettleOptions& settle) {
+                       std::vector<std::string>* operands, const ApplyOption& apply, const SettleOptions& settle) {
   Parsed parsed = ReadCommandLine(line, words, operands, apply);
   if (!parsed.run) return parsed;
   if (std::string error = settle(); !error.empty()) return UsageError(line.program, error);
@@ -136,8 +135,7 @@ Parsed UsageError(const std::string& program, const std::string& message) {
 }
 
 std::optional<long> WholeNumber(const std::string& s, long lo, long hi) {
-  if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
+  if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   const long v = std::strtol(s.c_str(), nullptr, 10);
   if (v < lo || v > hi) return std::nullopt;
   return v;

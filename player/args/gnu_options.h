@@ -66,8 +66,7 @@ using SettleOptions = std::function<std::string()>;
 
 // As above, then, when the answer is to run, `settle`.
 Parsed ReadCommandLine(const CommandLine& line, const std::vector<std::string>& words,
-                       std::vector<std::string>* operands, const ApplyOption& apply,
-                       const SettleOptions& settle);
+                       std::vector<std::string>* operands, const ApplyOption& apply, const SettleOptions& settle);
 
 // "PROGRAM: MESSAGE" and "Try 'PROGRAM --help'." on standard error, status 2.
 Parsed UsageError(const std::string& program, const std::string& message);

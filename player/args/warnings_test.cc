@@ -20,7 +20,7 @@ TEST(WarningTallyTest, OneLineAKindInTheOrderTheKindsCame) {
   tally.Add("icon not read", "icon C.ICN not read");
   tally.Add("font refused", "font Y.CHR refused");
   EXPECT_EQ(tally.Take(), (std::vector<std::string>{"icon A.ICN not found, and 1,234 more",
-                                                     "font X.CHR refused, and 1 more", "icon C.ICN not read"}));
+                                                    "font X.CHR refused, and 1 more", "icon C.ICN not read"}));
 }
 
 TEST(WarningTallyTest, AKindTakenIsNotToldAgain) {
@@ -44,7 +44,9 @@ TEST(NotRipscripWarningTest, ARipCommandAnywhereInTheStart) {
       {"\x01|e", ""},
       {"\x02|e", ""},
       {"", kWarning},
-      {"\x7f" "ELF\x02\x01", kWarning},
+      {"\x7f"
+       "ELF\x02\x01",
+       kWarning},
       {"!", kWarning},
       {"| !", kWarning},
   };
@@ -61,8 +63,7 @@ TEST(FontsSaidTest, EachFontNamedOnceARun) {
 
 TEST(WarningTallyTest, CountsHaveCommasBetweenThousands) {
   const std::pair<unsigned long, const char*> kCases[] = {
-      {0, "0"},          {7, "7"},           {999, "999"},          {1000, "1,000"},
-      {43477, "43,477"}, {100000, "100,000"}, {1234567, "1,234,567"},
+      {0, "0"}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {43477, "43,477"}, {100000, "100,000"}, {1234567, "1,234,567"},
   };
   for (const auto& [n, text] : kCases) EXPECT_EQ(WithCommas(n), text) << n;
 }

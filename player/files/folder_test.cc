@@ -16,14 +16,8 @@ TEST(FolderTest, FolderAndNameOfAPath) {
     std::string path, folder, name;
   };
   const Case kCases[] = {
-      {"a", ".", "a"},
-      {"", ".", ""},
-      {"/", "/", ""},
-      {"/a", "/", "a"},
-      {"/a/b", "/a", "b"},
-      {"a/", "a", ""},
-      {"./x", ".", "x"},
-      {"../art/x.rip", "../art", "x.rip"},
+      {"a", ".", "a"},     {"", ".", ""},   {"/", "/", ""},    {"/a", "/", "a"},
+      {"/a/b", "/a", "b"}, {"a/", "a", ""}, {"./x", ".", "x"}, {"../art/x.rip", "../art", "x.rip"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -239,7 +239,8 @@ bool OutputFile::Commit() {
   if (::close(fd_) != 0) Fail(errno);
   fd_ = -1;
   Hold hold;
-  if (error_.empty() && !(target_.new_only ? RenameNew(temp_, target_.path) : ::rename(temp_.c_str(), target_.path.c_str()) == 0))
+  if (error_.empty() &&
+      !(target_.new_only ? RenameNew(temp_, target_.path) : ::rename(temp_.c_str(), target_.path.c_str()) == 0))
     Fail(errno);
   if (!error_.empty()) ::unlink(temp_.c_str());
   Leave(slot_);

@@ -14,9 +14,7 @@
 namespace glidebar::player {
 namespace {
 
-FileId IdOf(const struct stat& st) {
-  return FileId{st.st_dev, st.st_ino, "", S_ISCHR(st.st_mode)};
-}
+FileId IdOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino, "", S_ISCHR(st.st_mode)}; }
 
 // A file not made yet: its folder and its name there.
 std::optional<FileId> NewFileId(const std::string& path, std::string* error) {

@@ -78,12 +78,12 @@ struct ButtonStyle {
 // size use it.
 struct Button {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  int hotkey = 0;          // a character code; a control code or 255 marks none in the label
-  bool selected = false;   // drawn as already clicked (radio and check-box buttons)
-  bool enter = false;      // clicked by the Enter key too
-  std::string icon;        // the icon file's name, for icon buttons
+  int hotkey = 0;         // a character code; a control code or 255 marks none in the label
+  bool selected = false;  // drawn as already clicked (radio and check-box buttons)
+  bool enter = false;     // clicked by the Enter key too
+  std::string icon;       // the icon file's name, for icon buttons
   std::string label;
-  std::string command;     // the host command, as the script writes it
+  std::string command;  // the host command, as the script writes it
 };
 
 // The icon name, the label and the host command of `|1U`'s text,
@@ -135,8 +135,8 @@ struct MouseRegion {
   bool invert = false;  // shown inverted while the mouse is held on it
   bool reset = false;   // a click resets the screen (as `|*`) before the command is sent
   // A mouse button's own; a field has no hot key, no group and no drawing.
-  int hotkey = 0;       // the key that clicks it: 0 none, 255 any key
-  bool enter = false;   // Enter clicks it
+  int hotkey = 0;      // the key that clicks it: 0 none, 255 any key
+  bool enter = false;  // Enter clicks it
   bool radio = false, check_box = false;
   int group = 0;
   bool selected = false;

@@ -23,7 +23,8 @@ using glidebar::testing::WriteFile;
 // `v` in `width` base-36 digits.
 std::string M(long v, int width = 2) {
   std::string s(static_cast<std::size_t>(width), '0');
-  for (int i = width - 1; i >= 0; --i, v /= 36) s[static_cast<std::size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
+  for (int i = width - 1; i >= 0; --i, v /= 36)
+    s[static_cast<std::size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
   return s;
 }
 
@@ -36,8 +37,8 @@ struct Style {
   int bevel = 0;
   unsigned flags2 = 0;
   std::string Command() const {
-    return "|1B" + M(width) + M(height) + M(place) + M(flags, 4) + M(bevel) + "0E000F0805" + "00" + M(flags2) +
-           "0B07" + "000000";
+    return "|1B" + M(width) + M(height) + M(place) + M(flags, 4) + M(bevel) + "0E000F0805" + "00" + M(flags2) + "0B07" +
+           "000000";
   }
 };
 
@@ -88,25 +89,46 @@ TEST(ButtonTest, BaseImagesAndEffects) {
       {"a plain bar up to the corner",
        One(Style{}),
        {{10, 10, 5}, {49, 29, 5}, {50, 29, 0}, {49, 30, 0}, {9, 10, 0}, {10, 9, 0}}},
-      {"a plain bar of the style's size", "!" + fixed.Command() + ButtonCmd(10, 10, 0, 0, "<><>"),
+      {"a plain bar of the style's size",
+       "!" + fixed.Command() + ButtonCmd(10, 10, 0, 0, "<><>"),
        {{10, 10, 5}, {29, 19, 5}, {30, 19, 0}, {29, 20, 0}}},
-      {"no type draws nothing", One(With(kButtonBevel | kButtonMouse, 2), "<>" + std::string(kBlock)),
+      {"no type draws nothing",
+       One(With(kButtonBevel | kButtonMouse, 2), "<>" + std::string(kBlock)),
        {{10, 10, 0}, {9, 9, 0}, {26, 16, 0}}},
       {"a bevel two pixels deep",
        One(With(kButtonPlain | kButtonBevel, 2)),
-       {{9, 9, 7},   {20, 9, 15},  {9, 20, 15},  {20, 30, 8},  {50, 20, 8},  {50, 9, 7},  {9, 30, 7},
-        {50, 30, 7}, {8, 8, 7},    {20, 8, 15},  {8, 20, 15},  {20, 31, 8},  {51, 20, 8}, {51, 8, 7},
-        {8, 31, 7},  {51, 31, 7},  {50, 8, 15},  {51, 9, 8},   {9, 31, 8},   {8, 30, 15}, {7, 7, 0},
-        {52, 32, 0}, {10, 10, 5}}},
+       {{9, 9, 7},   {20, 9, 15}, {9, 20, 15}, {20, 30, 8}, {50, 20, 8}, {50, 9, 7},  {9, 30, 7}, {50, 30, 7},
+        {8, 8, 7},   {20, 8, 15}, {8, 20, 15}, {20, 31, 8}, {51, 20, 8}, {51, 8, 7},  {8, 31, 7}, {51, 31, 7},
+        {50, 8, 15}, {51, 9, 8},  {9, 31, 8},  {8, 30, 15}, {7, 7, 0},   {52, 32, 0}, {10, 10, 5}}},
       {"a bevel of no depth", One(With(kButtonPlain | kButtonBevel, 0)), {{9, 9, 0}, {9, 20, 0}, {10, 10, 5}}},
       {"the sunken edge",
        One(With(kButtonPlain | kButtonSunken)),
-       {{10, 10, 7}, {20, 10, 8}, {10, 20, 8}, {20, 29, 15}, {49, 20, 15}, {49, 10, 7}, {10, 29, 7}, {49, 29, 7},
-        {11, 11, 5}, {9, 9, 0}}},
+       {{10, 10, 7},
+        {20, 10, 8},
+        {10, 20, 8},
+        {20, 29, 15},
+        {49, 20, 15},
+        {49, 10, 7},
+        {10, 29, 7},
+        {49, 29, 7},
+        {11, 11, 5},
+        {9, 9, 0}}},
       {"the chisel's groove inset 3 and 2 at height 20",
        One(With(kButtonPlain | kButtonChisel)),
-       {{13, 12, 8}, {46, 12, 8}, {13, 27, 8}, {20, 27, 15}, {46, 20, 15}, {14, 13, 15}, {45, 13, 15},
-        {20, 26, 8}, {45, 20, 8}, {14, 26, 15}, {12, 12, 5}, {13, 11, 5}, {47, 20, 5}, {15, 14, 5}}},
+       {{13, 12, 8},
+        {46, 12, 8},
+        {13, 27, 8},
+        {20, 27, 15},
+        {46, 20, 15},
+        {14, 13, 15},
+        {45, 13, 15},
+        {20, 26, 8},
+        {45, 20, 8},
+        {14, 26, 15},
+        {12, 12, 5},
+        {13, 11, 5},
+        {47, 20, 5},
+        {15, 14, 5}}},
       {"the chisel inset 1 and 1 at height 11",
        "!" + With(kButtonPlain | kButtonChisel).Command() + ButtonCmd(10, 10, 50, 21, "<><>"),
        {{11, 11, 8}, {10, 10, 5}, {48, 19, 15}}},
@@ -118,8 +140,20 @@ TEST(ButtonTest, BaseImagesAndEffects) {
        {{23, 19, 8}, {22, 19, 5}, {23, 18, 5}, {86, 300, 15}}},
       {"the recess round the image",
        red_ground + With(kButtonPlain | kButtonRecess).Command() + ButtonCmd(10, 10, 50, 30, "<><>"),
-       {{9, 20, 0},  {50, 20, 0},  {20, 9, 0},  {20, 30, 0},  {8, 8, 7},  {20, 8, 8}, {8, 20, 8},
-        {20, 31, 15}, {51, 20, 15}, {51, 8, 7}, {8, 31, 7}, {51, 31, 7}, {7, 7, 4}, {10, 10, 5}}},
+       {{9, 20, 0},
+        {50, 20, 0},
+        {20, 9, 0},
+        {20, 30, 0},
+        {8, 8, 7},
+        {20, 8, 8},
+        {8, 20, 8},
+        {20, 31, 15},
+        {51, 20, 15},
+        {51, 8, 7},
+        {8, 31, 7},
+        {51, 31, 7},
+        {7, 7, 4},
+        {10, 10, 5}}},
       {"the recess round the bevel",
        red_ground + With(kButtonPlain | kButtonRecess | kButtonBevel, 2).Command() + ButtonCmd(10, 10, 50, 30, "<><>"),
        {{7, 20, 0}, {6, 6, 7}, {6, 20, 8}, {53, 20, 15}, {5, 5, 4}, {8, 20, 15}}},
@@ -138,7 +172,8 @@ TEST(ButtonTest, LabelPlaces) {
     return s;
   };
   Check({
-      {"centred: (40 - 8) / 2 across, (20 - 7) / 2 down", at(place(2)),
+      {"centred: (40 - 8) / 2 across, (20 - 7) / 2 down",
+       at(place(2)),
        {{116, 106, 14}, {123, 113, 14}, {115, 106, 5}, {124, 106, 5}, {116, 105, 5}, {116, 114, 5}}},
       {"centred on a row more in a button of the style's size",
        [] {
@@ -148,33 +183,45 @@ TEST(ButtonTest, LabelPlaces) {
          return "!" + s.Command() + ButtonCmd(100, 100, 0, 0, "<>" + std::string(kBlock));
        }(),
        {{116, 107, 14}, {116, 106, 5}, {116, 114, 14}, {116, 115, 5}}},
-      {"above: the descenders' row three above the image", at(place(0, 2)),
+      {"above: the descenders' row three above the image",
+       at(place(0, 2)),
        {{116, 88, 14}, {123, 95, 14}, {116, 87, 0}, {116, 96, 0}}},
-      {"below: two rows under the image", at(place(4, 2)),
+      {"below: two rows under the image",
+       at(place(4, 2)),
        {{116, 123, 14}, {123, 130, 14}, {116, 122, 0}, {116, 121, 8}, {116, 131, 0}}},
       // Beside the button the letters from their top to the baseline centre
       // on the face: (20 - 7 + 1) / 2 rows down; the 8 x 8 font's
       // descenders, a row deep, lower it by half of that, none.
-      {"left: eight columns clear of the image", at(place(1, 2)),
+      {"left: eight columns clear of the image",
+       at(place(1, 2)),
        {{82, 107, 14}, {89, 114, 14}, {82, 106, 0}, {90, 107, 0}, {81, 107, 0}}},
-      {"right: seven columns clear of the image", at(place(3, 2)),
+      {"right: seven columns clear of the image",
+       at(place(3, 2)),
        {{149, 107, 14}, {156, 114, 14}, {148, 107, 0}, {149, 106, 0}}},
-      {"right of a recess: eight clear of its ring", at(place(3, 2, kButtonPlain | kButtonRecess)),
+      {"right of a recess: eight clear of its ring",
+       at(place(3, 2, kButtonPlain | kButtonRecess)),
        {{151, 107, 14}, {150, 107, 0}, {149, 107, 0}}},
-      {"left of a recess: eight clear of its ring", at(place(1, 2, kButtonPlain | kButtonRecess)),
+      {"left of a recess: eight clear of its ring",
+       at(place(1, 2, kButtonPlain | kButtonRecess)),
        {{87, 107, 14}, {88, 107, 0}, {80, 107, 14}, {79, 107, 0}}},
-      {"an underlining style lifts a label beside a row", at(place(3, 2, kButtonPlain | kButtonUnderline)),
+      {"an underlining style lifts a label beside a row",
+       at(place(3, 2, kButtonPlain | kButtonUnderline)),
        {{149, 106, 14}, {149, 113, 14}, {149, 105, 0}, {149, 114, 0}}},
       {"right, a label that does not descend", at(place(3, 2), kBullet), {{149, 107, 14}, {149, 106, 0}}},
-      {"left-justified ten in from the image", at(With(kButtonPlain | kButtonBevel, 2, kButtonLeftJustify)),
+      {"left-justified ten in from the image",
+       at(With(kButtonPlain | kButtonBevel, 2, kButtonLeftJustify)),
        {{108, 106, 14}, {107, 106, 5}}},
       {"left-justified twenty in with a chisel",
-       at(With(kButtonPlain | kButtonChisel, 0, kButtonLeftJustify)), {{120, 106, 14}, {119, 106, 5}}},
-      {"right-justified ten in from the image", at(With(kButtonPlain, 0, kButtonRightJustify)),
+       at(With(kButtonPlain | kButtonChisel, 0, kButtonLeftJustify)),
+       {{120, 106, 14}, {119, 106, 5}}},
+      {"right-justified ten in from the image",
+       at(With(kButtonPlain, 0, kButtonRightJustify)),
        {{122, 106, 14}, {129, 106, 14}, {130, 106, 5}}},
-      {"centring leaves descenders out", at(With(kButtonPlain), std::string(kBlock) + "g", 121),
+      {"centring leaves descenders out",
+       at(With(kButtonPlain), std::string(kBlock) + "g", 121),
        {{112, 107, 14}, {112, 106, 5}}},
-      {"adjusted centring counts them", at(With(kButtonPlain | kButtonAdjustVertical), std::string(kBlock) + "g", 121),
+      {"adjusted centring counts them",
+       at(With(kButtonPlain | kButtonAdjustVertical), std::string(kBlock) + "g", 121),
        {{112, 106, 14}, {112, 105, 5}}},
       {"adjusted centring of a label without them",
        at(With(kButtonPlain | kButtonAdjustVertical), std::string(kBullet) + kBullet, 121),
@@ -192,21 +239,27 @@ TEST(ButtonTest, LabelShadowAndHotKey) {
   // descenders (16 + 7) for a key that descends, and stops a column short of
   // the key's eight.
   Check({
-      {"a drop shadow a pixel down and right", One(With(kButtonPlain | kButtonDropShadow), "<>" + std::string(kBlock)),
+      {"a drop shadow a pixel down and right",
+       One(With(kButtonPlain | kButtonDropShadow), "<>" + std::string(kBlock)),
        {{26, 16, 14}, {33, 23, 14}, {34, 24, 0}, {34, 17, 0}, {27, 24, 0}, {34, 16, 5}, {26, 24, 5}}},
-      {"the hot key underlined", key(With(mouse | kButtonUnderline), "AB", 'B'),
+      {"the hot key underlined",
+       key(With(mouse | kButtonUnderline), "AB", 'B'),
        {{30, 25, 11}, {36, 25, 11}, {29, 25, 5}, {37, 25, 5}, {30, 24, 5}, {30, 26, 5}}},
       {"the first of the hot keys", key(With(mouse | kButtonUnderline), "BB", 'B'), {{22, 25, 11}, {30, 25, 5}}},
-      {"a descending hot key underlined lower", key(With(mouse | kButtonUnderline), "Ag", 'g'),
+      {"a descending hot key underlined lower",
+       key(With(mouse | kButtonUnderline), "Ag", 'g'),
        {{30, 26, 11}, {36, 26, 11}, {37, 26, 5}, {30, 25, 5}}},
       {"under a drop shadow a row lower, with no shadow of its own",
        key(With(mouse | kButtonUnderline | kButtonDropShadow), "AB", 'B'),
        {{30, 26, 11}, {36, 26, 11}, {30, 25, 5}, {37, 26, 5}, {37, 27, 5}, {31, 27, 5}}},
-      {"no underline on a button that is not a mouse button", key(With(kButtonPlain | kButtonUnderline), "AB", 'B'),
+      {"no underline on a button that is not a mouse button",
+       key(With(kButtonPlain | kButtonUnderline), "AB", 'B'),
        {{30, 25, 5}}},
-      {"no underline for a key not in the label", key(With(mouse | kButtonUnderline), "AB", 'Z'),
+      {"no underline for a key not in the label",
+       key(With(mouse | kButtonUnderline), "AB", 'Z'),
        {{22, 25, 5}, {30, 25, 5}}},
-      {"the hot key highlighted", key(With(mouse, 0, kButtonHighlight), std::string("A") + kBlock, 0xDB),
+      {"the hot key highlighted",
+       key(With(mouse, 0, kButtonHighlight), std::string("A") + kBlock, 0xDB),
        {{30, 16, 11}, {37, 23, 11}, {30, 26, 5}}},
   });
 }
@@ -217,7 +270,8 @@ TEST(ButtonTest, SelectedButtonsShowInverted) {
            ButtonCmd(10, 10, 50, 30, "<>" + std::string(kBlock), 0, 1);
   };
   Check({
-      {"a radio button", selected(kButtonRadio | kButtonInvertable),
+      {"a radio button",
+       selected(kButtonRadio | kButtonInvertable),
        {{20, 20, 10}, {9, 9, 8}, {9, 20, 0}, {50, 20, 7}, {26, 16, 1}, {8, 8, 0}}},
       {"a check box", selected(kButtonInvertable, kButtonCheckBox), {{20, 20, 10}, {26, 16, 1}}},
       {"neither: selection means nothing", selected(kButtonInvertable), {{20, 20, 5}, {26, 16, 14}}},
@@ -244,14 +298,17 @@ TEST(ButtonTest, IconAndClipboardButtons) {
   const std::string clipped = "!|S0103|B00000904|1C000009040";  // a 10 x 5 bar of colour 3
   Check(
       {
-          {"an icon at the corner, in its size", "!" + icon.Command() + ButtonCmd(10, 10, 0, 0, "six<><>"),
+          {"an icon at the corner, in its size",
+           "!" + icon.Command() + ButtonCmd(10, 10, 0, 0, "six<><>"),
            {{10, 10, 6}, {13, 12, 6}, {14, 12, 8}, {13, 13, 8}, {9, 9, 7}, {15, 13, 0}}},
-          {"a missing icon draws nothing", "!" + icon.Command() + ButtonCmd(10, 10, 0, 0, "GONE<>" + std::string(kBlock)),
+          {"a missing icon draws nothing",
+           "!" + icon.Command() + ButtonCmd(10, 10, 0, 0, "GONE<>" + std::string(kBlock)),
            {{9, 9, 0}, {10, 10, 0}}},
           {"a hot icon while selected", "!" + hot.Command() + ButtonCmd(10, 10, 0, 0, "HOT.ICN", 0, 1), {{10, 10, 2}}},
           {"else the icon's inverse", "!" + hot.Command() + ButtonCmd(10, 10, 0, 0, "SIX", 0, 1), {{10, 10, 9}}},
           {"the icon when not selected", "!" + hot.Command() + ButtonCmd(10, 10, 0, 0, "HOT", 0, 0), {{10, 10, 6}}},
-          {"the clipboard at the corner", clipped + clip.Command() + ButtonCmd(50, 50, 0, 0, "<><>"),
+          {"the clipboard at the corner",
+           clipped + clip.Command() + ButtonCmd(50, 50, 0, 0, "<><>"),
            {{50, 50, 3}, {59, 54, 3}, {60, 54, 8}, {49, 50, 15}, {59, 55, 8}}},
           {"a label centred on the image's rows",
            "!|S0103|B0000130J|1C0000130J0" + clip.Command() + ButtonCmd(50, 50, 0, 0, "<>" + std::string(kBullet)),
@@ -259,16 +316,17 @@ TEST(ButtonTest, IconAndClipboardButtons) {
           {"one that descends a row lower",
            "!|S0103|B0000130J|1C0000130J0" + clip.Command() + ButtonCmd(50, 50, 0, 0, "<>" + std::string(kBlock)),
            {{66, 57, 14}, {73, 64, 14}, {66, 56, 3}, {66, 65, 3}}},
-          {"no clipboard, no button", "!" + clip.Command() + ButtonCmd(50, 50, 0, 0, "<>" + std::string(kBlock)),
+          {"no clipboard, no button",
+           "!" + clip.Command() + ButtonCmd(50, 50, 0, 0, "<>" + std::string(kBlock)),
            {{49, 50, 0}, {50, 50, 0}}},
       },
       dir.path());
 }
 
 TEST(ButtonTest, AutoStampTurnsTheStyleIntoClipboardButtons) {
-  auto t = RunLine("!" + With(kButtonPlain | kButtonBevel | kButtonAutoStamp | kButtonChisel, 1).Command() +
-               ButtonCmd(10, 10, 50, 30, "<>" + std::string(kBlock)) + ButtonCmd(100, 100, 0, 0, "<><>") +
-               "|1P5K5K000");
+  auto t =
+      RunLine("!" + With(kButtonPlain | kButtonBevel | kButtonAutoStamp | kButtonChisel, 1).Command() +
+              ButtonCmd(10, 10, 50, 30, "<>" + std::string(kBlock)) + ButtonCmd(100, 100, 0, 0, "<><>") + "|1P5K5K000");
   // The first image, bevel and groove but no label, at (100, 100) and,
   // from the clipboard, at (200, 200); no second bevel, no second groove.
   for (int origin : {100, 200}) {

@@ -44,12 +44,16 @@ TEST(IcnTest, ReadsScanLinesOfFourPlanesTopPlaneFirst) {
       // 11010100: 0xD4.)
       {"two lines of six",
        Bytes({5, 0, 1, 0, 0x0C, 0x14, 0x24, 0x44, 0x20, 0x40, 0x98, 0xD4, 0x00}),
-       6, 2, {0, 1, 2, 4, 8, 15, 3, 5, 8, 3, 2, 1}},
+       6,
+       2,
+       {0, 1, 2, 4, 8, 15, 3, 5, 8, 3, 2, 1}},
       // Nine pixels take two bytes a plane: the ninth is the second byte's
       // top bit. Colours 9 (planes 3 and 0), 6 (planes 2 and 1) and 8.
       {"a line across a byte boundary",
        Bytes({8, 0, 0, 0, 0x80, 0x80, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00}),
-       9, 1, {9, 0, 0, 0, 0, 0, 0, 6, 8}},
+       9,
+       1,
+       {9, 0, 0, 0, 0, 0, 0, 6, 8}},
       {"no byte after the last line", Bytes({0, 0, 0, 0, 0x80, 0x00, 0x00, 0x80}), 1, 1, {9}},
       {"bytes beyond the lines are left", Bytes({0, 0, 0, 0, 0x00, 0x80, 0x80, 0x00, 0xFF, 0xFF}), 1, 1, {6}},
   };
@@ -107,7 +111,10 @@ TEST(IconFolderTest, OptionThenEnvironmentThenTheScriptsFolder) {
     const char* expected;
   };
   const Case kCases[] = {
-      {"/opt", "/env", "/opt"}, {"", "/env", "/env"}, {"", "", "/script"}, {"", nullptr, "/script"},
+      {"/opt", "/env", "/opt"},
+      {"", "/env", "/env"},
+      {"", "", "/script"},
+      {"", nullptr, "/script"},
   };
   for (const Case& c : kCases)
     EXPECT_EQ(IconFolder(c.option, c.env, "/script"), c.expected) << c.option << "|" << (c.env ? c.env : "unset");
@@ -130,7 +137,7 @@ TEST(IconLibraryTest, FindsNamesWithoutRegardToCaseAndTheExactNameFirst) {
     const char* name;
     int colour;  // -1: not found
   };
-  const Case kCases[] = {{"meow2.icn", 3}, {"MEOW2.ICN", 3}, {"Meow2.Icn", 3}, {"both.icn", 4},
+  const Case kCases[] = {{"meow2.icn", 3}, {"MEOW2.ICN", 3}, {"Meow2.Icn", 3},    {"both.icn", 4},
                          {"BOTH.ICN", 5},  {"MEOW2", -1},    {"../MEOW2.ICN", -1}};
   for (const Case& c : kCases) {
     const Image* image = icons.Get(c.name);
@@ -211,13 +218,11 @@ TEST(IconLibraryTest, KeepsImagesWithinItsBudgetLettingGoOfTheLeastRecentlyUsed)
     std::size_t held;
   };
   const Step kSteps[] = {
-      {"I1.ICN", 1, 100}, {"I2.ICN", 2, 200}, {"I3.ICN", 3, 300},
-      {"I1.ICN", 1, 300},  // kept, and now the latest used
-      {nullptr, 0, 0},
-      {"I4.ICN", 4, 300},  // I2 let go
-      {"I1.ICN", 1, 300}, {"I3.ICN", 3, 300},
-      {"I2.ICN", 10, 300},  // read again; I4 let go
-      {"BIG.ICN", 7, 1600},  // alone past the budget: kept, the rest let go
+      {"I1.ICN", 1, 100},   {"I2.ICN", 2, 200}, {"I3.ICN", 3, 300},
+      {"I1.ICN", 1, 300},                                             // kept, and now the latest used
+      {nullptr, 0, 0},      {"I4.ICN", 4, 300},                       // I2 let go
+      {"I1.ICN", 1, 300},   {"I3.ICN", 3, 300}, {"I2.ICN", 10, 300},  // read again; I4 let go
+      {"BIG.ICN", 7, 1600},                                           // alone past the budget: kept, the rest let go
       {"I3.ICN", 11, 100},
   };
   for (const Step& step : kSteps) {

@@ -54,7 +54,7 @@ const Image* IconLibrary::Get(std::string_view file, bool report) {
       missing_.emplace(file);
       if (warn_)
         warn_(kIconMissing, "icon " + std::string(file) + " not found" +
-              (folder_.empty() ? std::string(" (no icon folder)") : " in " + folder_));
+                                (folder_.empty() ? std::string(" (no icon folder)") : " in " + folder_));
     }
     return nullptr;
   }

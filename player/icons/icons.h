@@ -67,7 +67,7 @@ class IconLibrary {
 
  private:
   struct File {
-    std::optional<Image> image;  // nothing for a file that is not an icon
+    std::optional<Image> image;            // nothing for a file that is not an icon
     std::list<std::string>::iterator use;  // its place in uses_, for an image
   };
   std::optional<Image> Load(const std::string& path) const;
@@ -82,7 +82,7 @@ class IconLibrary {
   std::unordered_map<std::string, File> files_;  // by the path of the file found
   std::list<std::string> uses_;                  // the paths of the images kept, latest first
   std::size_t held_ = 0;
-  std::set<std::string, std::less<>> missing_;   // names reported missing
+  std::set<std::string, std::less<>> missing_;  // names reported missing
 };
 
 }  // namespace glidebar::player

@@ -22,7 +22,8 @@ using glidebar::testing::WriteFile;
 
 std::string M(long v, int width = 2) {
   std::string s(static_cast<std::size_t>(width), '0');
-  for (int i = width - 1; i >= 0; --i, v /= 36) s[static_cast<std::size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
+  for (int i = width - 1; i >= 0; --i, v /= 36)
+    s[static_cast<std::size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
   return s;
 }
 
@@ -63,26 +64,65 @@ TEST(MouseRegionTest, EachKeepsWhatClickingItDoes) {
     bool radio = false, check_box = false, selected = false;
   };
   const Case kCases[] = {
-      {"a field that inverts and resets", "!" + FieldCmd(10, 20, 30, 40, "1100000LOGOFF^M"), {10, 20, 30, 40},
-       "LOGOFF^M", true, true},
-      {"a field that does neither", "!" + FieldCmd(10, 20, 30, 40, "0000000G"), {10, 20, 30, 40}, "G", false,
+      {"a field that inverts and resets",
+       "!" + FieldCmd(10, 20, 30, 40, "1100000LOGOFF^M"),
+       {10, 20, 30, 40},
+       "LOGOFF^M",
+       true,
+       true},
+      {"a field that does neither", "!" + FieldCmd(10, 20, 30, 40, "0000000G"), {10, 20, 30, 40}, "G", false, false},
+      {"a field in a viewport keeps screen corners",
+       "!|v0A0A5K5K" + FieldCmd(1, 2, 3, 4, "1000000x"),
+       {11, 12, 13, 14},
+       "x",
+       true,
        false},
-      {"a field in a viewport keeps screen corners", "!|v0A0A5K5K" + FieldCmd(1, 2, 3, 4, "1000000x"),
-       {11, 12, 13, 14}, "x", true, false},
       {"a field cut short", "!" + FieldCmd(10, 20, 30, 40, ""), {10, 20, 30, 40}, "", false, false},
-      {"a field with a bar in its reserved digits", "!" + FieldCmd(1, 1, 2, 2, "10\\|\\|\\|\\|\\|cmd"), {1, 1, 2, 2},
-       "cmd", true, false},
+      {"a field with a bar in its reserved digits",
+       "!" + FieldCmd(1, 1, 2, 2, "10\\|\\|\\|\\|\\|cmd"),
+       {1, 1, 2, 2},
+       "cmd",
+       true,
+       false},
       {"a button: its image and bevel, its command and key",
        "!" + StyleCmd(kMouse | kButtonBevel | kButtonInvertable, 2) + ButtonCmd(10, 10, 50, 30, "<>Go<>GO^M", 'G'),
-       {8, 8, 51, 31}, "GO^M", true, false, 'G'},
-      {"a button that resets and does not invert", "!" + StyleCmd(kMouse | kButtonResetsScreen) +
-       ButtonCmd(10, 10, 50, 30, "icon<>label<>x<>y"), {10, 10, 49, 29}, "x<>y", false, true},
-      {"a selected radio button", "!" + StyleCmd(kMouse | kButtonRadio) + ButtonCmd(10, 10, 50, 30, "<><>R", 0, 1),
-       {10, 10, 49, 29}, "R", false, false, 0, true, false, true},
-      {"a check box, not selected", "!" + StyleCmd(kMouse, 0, kButtonCheckBox) + ButtonCmd(10, 10, 50, 30, "<>C"),
-       {10, 10, 49, 29}, "", false, false, 0, false, true, false},
-      {"selected means nothing without a group", "!" + StyleCmd(kMouse) + ButtonCmd(10, 10, 50, 30, "<><>", 0, 1),
-       {10, 10, 49, 29}, "", false, false},
+       {8, 8, 51, 31},
+       "GO^M",
+       true,
+       false,
+       'G'},
+      {"a button that resets and does not invert",
+       "!" + StyleCmd(kMouse | kButtonResetsScreen) + ButtonCmd(10, 10, 50, 30, "icon<>label<>x<>y"),
+       {10, 10, 49, 29},
+       "x<>y",
+       false,
+       true},
+      {"a selected radio button",
+       "!" + StyleCmd(kMouse | kButtonRadio) + ButtonCmd(10, 10, 50, 30, "<><>R", 0, 1),
+       {10, 10, 49, 29},
+       "R",
+       false,
+       false,
+       0,
+       true,
+       false,
+       true},
+      {"a check box, not selected",
+       "!" + StyleCmd(kMouse, 0, kButtonCheckBox) + ButtonCmd(10, 10, 50, 30, "<>C"),
+       {10, 10, 49, 29},
+       "",
+       false,
+       false,
+       0,
+       false,
+       true,
+       false},
+      {"selected means nothing without a group",
+       "!" + StyleCmd(kMouse) + ButtonCmd(10, 10, 50, 30, "<><>", 0, 1),
+       {10, 10, 49, 29},
+       "",
+       false,
+       false},
   };
   for (const Case& c : kCases) {
     auto t = Live(c.line);
@@ -98,7 +138,8 @@ TEST(MouseRegionTest, EachKeepsWhatClickingItDoes) {
     EXPECT_EQ(r.selected, c.selected) << c.name;
   }
   // Buttons that are not mouse buttons make no region.
-  EXPECT_TRUE(Live("!" + StyleCmd(kButtonPlain) + ButtonCmd(10, 10, 50, 30, "<>x<>y"))->buttons().mouse_regions().empty());
+  EXPECT_TRUE(
+      Live("!" + StyleCmd(kButtonPlain) + ButtonCmd(10, 10, 50, 30, "<>x<>y"))->buttons().mouse_regions().empty());
 }
 
 TEST(MouseRegionTest, SplitsTheButtonTextAsTheBlocksCome) {
@@ -125,9 +166,9 @@ TEST(MouseRegionTest, SplitsTheButtonTextAsTheBlocksCome) {
 }
 
 TEST(MouseRegionTest, TheLastOnTopFindsPointsAndKeys) {
-  auto t = Live("!" + FieldCmd(0, 0, 100, 100, "0000000under") + StyleCmd(kMouse) +
-                ButtonCmd(10, 10, 50, 30, "<><>A", 'a') + ButtonCmd(40, 20, 80, 40, "<><>B", 'b', 2) +
-                ButtonCmd(200, 200, 210, 210, "<><>ANY", 255));
+  auto t =
+      Live("!" + FieldCmd(0, 0, 100, 100, "0000000under") + StyleCmd(kMouse) + ButtonCmd(10, 10, 50, 30, "<><>A", 'a') +
+           ButtonCmd(40, 20, 80, 40, "<><>B", 'b', 2) + ButtonCmd(200, 200, 210, 210, "<><>ANY", 255));
   const Buttons& b = t->buttons();
   struct Point {
     int x, y, region;
@@ -172,8 +213,8 @@ TEST(MouseRegionTest, ADrawingAgainIsTheButtonDrawnFresh) {
       {"a hot icon", "", StyleCmd(kButtonIcon | kButtonMouse | kButtonHotIcons | kButtonRadio | kButtonBevel, 1),
        ButtonCmd(30, 30, 0, 0, "HOT" + label), ButtonCmd(30, 30, 0, 0, "HOT" + label, 0, 1)},
       {"a clipboard button, the clipboard changed after it", "|S0103|B00000904|1C000009040",
-       StyleCmd(kButtonClipboard | kButtonMouse | kButtonRadio | kButtonInvertable, 0),
-       ButtonCmd(50, 50, 0, 0, label), ButtonCmd(50, 50, 0, 0, label, 0, 1)},
+       StyleCmd(kButtonClipboard | kButtonMouse | kButtonRadio | kButtonInvertable, 0), ButtonCmd(50, 50, 0, 0, label),
+       ButtonCmd(50, 50, 0, 0, label, 0, 1)},
   };
   for (const Case& c : kCases) {
     const std::string up = "!" + c.before + c.style + c.button_up;

@@ -40,7 +40,8 @@ bool HostAndPort(std::string rest, BoardAddress& a, std::string* error) {
   if (a.host.empty()) return *error = "no host", false;
   for (char c : a.host)
     if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '@') return *error = "a host name out of shape", false;
-  if (colon != std::string::npos && !GoodPort(a.port)) return *error = "the port is not a number from 1 to 65535", false;
+  if (colon != std::string::npos && !GoodPort(a.port))
+    return *error = "the port is not a number from 1 to 65535", false;
   return true;
 }
 

@@ -58,8 +58,7 @@ class Program : public Connection {
     pid_ = -1;
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
       error_ = "the program ended with status " + std::to_string(WEXITSTATUS(status));
-    else if (WIFSIGNALED(status))
-      error_ = std::string("the program was ended by ") + ::strsignal(WTERMSIG(status));
+    else if (WIFSIGNALED(status)) error_ = std::string("the program was ended by ") + ::strsignal(WTERMSIG(status));
     return true;
   }
   pid_t pid_;

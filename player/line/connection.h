@@ -81,8 +81,8 @@ bool HasTelnet();
 // then "RIPVIEW"; IAC doubled on the way out and undone on the way in, so
 // the bytes read and sent are the board's own. nullptr with the reason in
 // `error` as ConnectTcp, or when this build has no telnet.
-std::unique_ptr<Connection> ConnectTelnet(const std::string& host, const std::string& port, double timeout,
-                                          int columns, int rows, std::string* error);
+std::unique_ptr<Connection> ConnectTelnet(const std::string& host, const std::string& port, double timeout, int columns,
+                                          int rows, std::string* error);
 
 // Runs `command` with /bin/sh on a pseudo-terminal of `columns` x `rows`,
 // in raw mode as a board's line is (the program echoes what it wants

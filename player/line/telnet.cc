@@ -133,8 +133,8 @@ class Telnet : public Connection {
 
 bool HasTelnet() { return true; }
 
-std::unique_ptr<Connection> ConnectTelnet(const std::string& host, const std::string& port, double timeout,
-                                          int columns, int rows, std::string* error) {
+std::unique_ptr<Connection> ConnectTelnet(const std::string& host, const std::string& port, double timeout, int columns,
+                                          int rows, std::string* error) {
   std::unique_ptr<Connection> tcp = ConnectTcp(host, port, timeout, error);
   if (!tcp) return nullptr;
   return std::make_unique<Telnet>(std::move(tcp), columns, rows);

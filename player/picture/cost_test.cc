@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "player/picture/gif_writer.h"
 #include "player/files/output_file.h"
 #include "player/files/output_target.h"
+#include "player/picture/gif_writer.h"
 #include "player/rip/player.h"
 #include "player/rip/terminal.h"
 
@@ -88,17 +88,15 @@ std::vector<Case> Cases() {
        Script("!|S0B05|B0000HR9P|Y00000400|@0A0AHELLO WORLD\r\n", 45000 / kShare,
               [](int i) { return "!|a" + Num(i % 16) + Num((i * 7) % 64) + "\r\n"; }),
        true},
-      {"1 MB of flood fills, a new region each time", Script(halves, kMegabyte, [](int i) {
-         return "!" + Fill(i) + (i % 2 ? "|F05050F" : "|FHM050F") + "\r\n";
-       }),
+      {"1 MB of flood fills, a new region each time",
+       Script(halves, kMegabyte, [](int i) { return "!" + Fill(i) + (i % 2 ? "|F05050F" : "|FHM050F") + "\r\n"; }),
        false},
       {"1 MB of flood fills in a maze of dots, a new region each time",
        Script("!|S0B0F|B0000HR9P|c0F|L8W008W9P\r\n", kMegabyte,
               [](int i) { return "!" + Fill(i) + (i % 2 ? "|F01010F" : "|FHM010F") + "\r\n"; }),
        false},
-      {"1 MB of large pie slices and ovals", Script("", kMegabyte, [](int i) {
-         return "!" + Fill(i) + (i % 2 ? "|I8W4V008C69" : "|o8W4V8V4U") + "\r\n";
-       }),
+      {"1 MB of large pie slices and ovals",
+       Script("", kMegabyte, [](int i) { return "!" + Fill(i) + (i % 2 ? "|I8W4V008C69" : "|o8W4V8V4U") + "\r\n"; }),
        false},
       {"1 MB of flood fills along a serpentine, a pixel changed before each",
        Script(Serpentine(), kMegabyte,

@@ -31,7 +31,10 @@ int ToOutput(GifFileType* gif, const GifByteType* bytes, int size) {
 }  // namespace
 
 GifWriter::GifWriter(OutputFile& out, Geometry geometry)
-    : out_(out), geometry_(geometry), last_(static_cast<std::size_t>(kWidth) * kHeight, 0), last_palette_(kDefaultPalette) {
+    : out_(out),
+      geometry_(geometry),
+      last_(static_cast<std::size_t>(kWidth) * kHeight, 0),
+      last_palette_(kDefaultPalette) {
   int code = 0;
   gif_ = EGifOpen(&out_, ToOutput, &code);
   if (gif_ == nullptr) {
@@ -48,8 +51,7 @@ GifWriter::GifWriter(OutputFile& out, Geometry geometry)
   if (error_.empty() &&
       (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
        EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
-       EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_ERROR ||
-       EGifPutExtensionTrailer(gif_) == GIF_ERROR))
+       EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR))
     Fail("loop", gif_->Error);
 }
 
@@ -181,11 +183,9 @@ void GifWriter::Write(const Pending& frame, int delay_cs) {
   gcb.TransparentColor = frame.transparent ? kTransparent : NO_TRANSPARENT_COLOR;
   GifByteType ext[4];
   EGifGCBToExtension(&gcb, ext);
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_ERROR)
-    return Fail("frame", gif_->Error);
-  ColorMapObject* map = frame.palette == kDefaultPalette && !frame.transparent
-                            ? nullptr
-                            : MakeMap(frame.palette, frame.transparent);
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_ERROR) return Fail("frame", gif_->Error);
+  ColorMapObject* map =
+      frame.palette == kDefaultPalette && !frame.transparent ? nullptr : MakeMap(frame.palette, frame.transparent);
   // giflib keeps a copy of each frame's own colour map and lets go of it
   // only when the next frame brings one: a frame without one must free the
   // copy itself.
@@ -209,8 +209,7 @@ void GifWriter::Write(const Pending& frame, int delay_cs) {
     }
     const int repeats = geometry_.FirstRow(frame.y0 + y + 1) - geometry_.FirstRow(frame.y0 + y);
     for (int k = 0; k < repeats; ++k) {
-      if (EGifPutLine(gif_, row.data(), static_cast<int>(row.size())) == GIF_ERROR)
-        return Fail("pixels", gif_->Error);
+      if (EGifPutLine(gif_, row.data(), static_cast<int>(row.size())) == GIF_ERROR) return Fail("pixels", gif_->Error);
     }
   }
 }

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "player/picture/geometry.h"
 #include "player/files/output_file.h"
-#include "player/rip/player.h"
+#include "player/picture/geometry.h"
 #include "player/raster/screen.h"
+#include "player/rip/player.h"
 
 struct GifFileType;
 
@@ -33,7 +33,7 @@ struct GifWriterFrame {
   std::vector<std::uint8_t> pixels;
   std::array<std::uint8_t, 16> palette{};
   bool transparent = false;  // the colour past the palette marks pixels kept from before
-  double centiseconds = 0;  // when it starts to show, in hundredths of a second
+  double centiseconds = 0;   // when it starts to show, in hundredths of a second
 };
 
 class GifWriter : public FrameSink {

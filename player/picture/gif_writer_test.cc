@@ -103,8 +103,7 @@ void ExpectFramesShowThePlay(const std::string& path, const Collect& collect, Ge
 
 TEST(GifTest, FramesComposeToThePlayedScreens) {
   TempDir dir;
-  const std::string script =
-      testing::CrawlScript("AB|\r\n", "2") + "!|a0F04\r\n!|1K\r\n!|S0102|B0000HS0A\r\n";
+  const std::string script = testing::CrawlScript("AB|\r\n", "2") + "!|a0F04\r\n!|1K\r\n!|S0102|B0000HS0A\r\n";
   Collect collect;
   PlayToGif(dir / "t.gif", script, Geometry{}, PlayClock{}, &collect);
   ASSERT_GT(collect.frames.size(), 50u);

@@ -14,8 +14,7 @@ std::vector<PictureText> PictureTexts(const Sauce* sauce) {
     add("Group", sauce->group);
     if (sauce->date) add("Creation Time", sauce->date->Iso());
     std::string description;
-    for (std::size_t i = 0; i < sauce->comments.size(); ++i)
-      description += (i == 0 ? "" : "\n") + sauce->comments[i];
+    for (std::size_t i = 0; i < sauce->comments.size(); ++i) description += (i == 0 ? "" : "\n") + sauce->comments[i];
     // A block of blank lines says nothing.
     if (description.find_first_not_of(" \n") != std::string::npos) add("Description", description);
   }

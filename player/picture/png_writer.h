@@ -8,9 +8,9 @@
 
 #include <vector>
 
+#include "player/files/output_file.h"
 #include "player/picture/geometry.h"
 #include "player/picture/metadata.h"
-#include "player/files/output_file.h"
 #include "player/raster/screen.h"
 
 namespace glidebar::player {

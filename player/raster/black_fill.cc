@@ -48,8 +48,8 @@ bool Raster::LaysOnlyBlack() const {
 
 void Raster::FillWithoutTurning(int sx, int sy, std::uint8_t wall) {
   const Rect& v = viewport_;
-  const std::vector<Run> seed = RunsBelow(screen_, v, sy, wall, {{static_cast<std::int16_t>(sx),
-                                                                  static_cast<std::int16_t>(sx)}});
+  const std::vector<Run> seed =
+      RunsBelow(screen_, v, sy, wall, {{static_cast<std::int16_t>(sx), static_cast<std::int16_t>(sx)}});
   // Both directions are found before anything is painted: the region is
   // that of the screen as it stood.
   std::vector<std::pair<int, std::vector<Run>>> rows{{sy, seed}};

@@ -37,10 +37,10 @@ struct FloodScratch {
   // What the search keeps for each row, together so that a row's work
   // touches one block of memory.
   struct Row {
-    Bits open;               // in the viewport and not the border colour
-    Bits region;             // found to be in the region
-    Bits pending;            // reached from a row beside, not yet spread
-    std::uint16_t computed;  // the words of `open` worked out
+    Bits open;                           // in the viewport and not the border colour
+    Bits region;                         // found to be in the region
+    Bits pending;                        // reached from a row beside, not yet spread
+    std::uint16_t computed;              // the words of `open` worked out
     std::int8_t pending_lo, pending_hi;  // the words `pending` has bits in
     bool queued;
     std::uint32_t fill = 0;  // the fill the row was last set up for
@@ -471,9 +471,9 @@ class RowSearch {
   const Rect& v_;
   const std::uint8_t wall_;
   long budget_;
-  const int w0_, w1_;  // the viewport's words
+  const int w0_, w1_;         // the viewport's words
   Bits columns_{}, inner_{};  // the viewport's columns, and those but its first and last
-  Bits up_{};  // a row's runs upwards from its seeds, zero between rows
+  Bits up_{};                 // a row's runs upwards from its seeds, zero between rows
   int top_ = 0, bottom_ = 0;  // the rows the region spans
 };
 
@@ -659,8 +659,8 @@ void RowSearch::SpreadRowDown(int y, int lo, int end, std::array<Beside, 2>& bes
 void RowSearch::Finish() {
   for (int y = top_; y <= bottom_; ++y) {
     FloodScratch::Row& row = Row(y);
-    row.run_count = SummariseRow(row.region, w0_, w1_, f_.RunsAt(y), &row.walls_between,
-                                 [&](int w) { return Open(y, w); });
+    row.run_count =
+        SummariseRow(row.region, w0_, w1_, f_.RunsAt(y), &row.walls_between, [&](int w) { return Open(y, w); });
   }
   f_.last.wall = wall_;
   f_.last.viewport = v_;

@@ -152,8 +152,8 @@ TEST(FloodFillTest, PaintsWhatAPlainFillPaints) {
       if (serpentine && (fill == 0 || fill == 3) && v.Contains(first + 1, top + 1))
         sx = first + 1 - v.x0, sy = top + 1 - v.y0;
       // Later, a seed outside the last region, when a few tries find one.
-      for (int tries = 0; fill > 6 && tries < 20 && last_region[static_cast<std::size_t>((sy + v.y0) * kWidth + sx + v.x0)];
-           ++tries)
+      for (int tries = 0;
+           fill > 6 && tries < 20 && last_region[static_cast<std::size_t>((sy + v.y0) * kWidth + sx + v.x0)]; ++tries)
         sx = below(v.x1 - v.x0 + 1), sy = below(v.y1 - v.y0 + 1);
       if (fill == 3) screen.Set(v.x0 + below(v.x1 - v.x0 + 1), v.y0 + below(v.y1 - v.y0 + 1), 15);
       if (fill == 5) {
@@ -175,10 +175,9 @@ TEST(FloodFillTest, PaintsWhatAPlainFillPaints) {
       ASSERT_EQ(screen.pixels(), want.pixels) << "round " << round << " fill " << fill;
       last_region = want.region;
       const Rect& got = screen.dirty();
-      EXPECT_TRUE(got == want.dirty)
-          << "round " << round << " fill " << fill << ": changed " << got.x0 << "," << got.y0 << " to " << got.x1
-          << "," << got.y1 << ", not " << want.dirty.x0 << "," << want.dirty.y0 << " to " << want.dirty.x1 << ","
-          << want.dirty.y1;
+      EXPECT_TRUE(got == want.dirty) << "round " << round << " fill " << fill << ": changed " << got.x0 << "," << got.y0
+                                     << " to " << got.x1 << "," << got.y1 << ", not " << want.dirty.x0 << ","
+                                     << want.dirty.y0 << " to " << want.dirty.x1 << "," << want.dirty.y1;
     }
   }
 }

@@ -29,10 +29,10 @@ void Paste(Screen& screen, const Image& image, int x, int y, PasteMode mode, con
   const int c0 = std::max(x, clip.x0), c1 = std::min(x + w - 1, clip.x1);
   const int r0 = std::max(y, clip.y0), r1 = std::min({y + image.height - 1, clip.y1, kHeight - 1});
   if (c0 > c1) return;
-  const Screen::Combine how = mode == PasteMode::kXor  ? Screen::Combine::kXor
-                             : mode == PasteMode::kOr ? Screen::Combine::kOr
-                             : mode == PasteMode::kAnd ? Screen::Combine::kAnd
-                                                       : Screen::Combine::kNotSource;
+  const Screen::Combine how = mode == PasteMode::kXor   ? Screen::Combine::kXor
+                              : mode == PasteMode::kOr  ? Screen::Combine::kOr
+                              : mode == PasteMode::kAnd ? Screen::Combine::kAnd
+                                                        : Screen::Combine::kNotSource;
   for (int sy = r0; sy <= r1; ++sy) {
     const std::uint8_t* src = &image.pixels[static_cast<std::size_t>(sy - y) * w + (c0 - x)];
     // A row at a time: the crawl moves its whole band with every character.

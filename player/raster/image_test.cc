@@ -38,10 +38,10 @@ TEST(PasteTest, EachModeSetsWhatAPixelByPixelPasteSets) {
   };
   const Case kCases[] = {
       {1, 1, 0, 0, Rect{}},
-      {7, 3, 5, 9, Rect{}},                     // shorter than a group of eight
-      {8, 2, 632, 348, Rect{}},                 // ends on the right edge, cut at the bottom
-      {13, 40, 101, 20, Rect{}},                // a group and a tail
-      {640, 350, 0, 0, Rect{}},                 // the whole screen
+      {7, 3, 5, 9, Rect{}},                         // shorter than a group of eight
+      {8, 2, 632, 348, Rect{}},                     // ends on the right edge, cut at the bottom
+      {13, 40, 101, 20, Rect{}},                    // a group and a tail
+      {640, 350, 0, 0, Rect{}},                     // the whole screen
       {77, 30, 300, 100, Rect{310, 90, 350, 115}},  // clipped on every side
   };
   std::mt19937 random(21);
@@ -76,8 +76,8 @@ TEST(PasteTest, APasteThatLeavesEveryPixelAsItWasIsNoChange) {
     PasteMode mode;
     std::uint8_t image;
   };
-  const Case kCases[] = {{PasteMode::kCopy, 5}, {PasteMode::kOr, 0}, {PasteMode::kAnd, 15},
-                         {PasteMode::kXor, 0}, {PasteMode::kNot, 10}};
+  const Case kCases[] = {
+      {PasteMode::kCopy, 5}, {PasteMode::kOr, 0}, {PasteMode::kAnd, 15}, {PasteMode::kXor, 0}, {PasteMode::kNot, 10}};
   for (const Case& c : kCases) {
     Screen screen;
     for (int y = 0; y < kHeight; ++y) screen.FillRow(y, 0, kWidth - 1, 5);

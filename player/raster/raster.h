@@ -65,7 +65,10 @@ class Raster {
   void SetViewport(int x0, int y0, int x1, int y1);
   const Rect& viewport() const { return viewport_; }
   bool viewport_on() const { return viewport_on_; }
-  void MoveTo(int x, int y) { cur_x_ = x; cur_y_ = y; }
+  void MoveTo(int x, int y) {
+    cur_x_ = x;
+    cur_y_ = y;
+  }
   int x() const { return cur_x_; }
   int y() const { return cur_y_; }
 
@@ -112,8 +115,11 @@ class Raster {
   class Pen {
    public:
     explicit Pen(Raster& raster)
-        : plotter_(raster.screen_), view_(raster.viewport_), on_(raster.viewport_on_),
-          color_(static_cast<std::uint8_t>(raster.color_)), xor_(raster.write_mode_ == WriteMode::kXor) {}
+        : plotter_(raster.screen_),
+          view_(raster.viewport_),
+          on_(raster.viewport_on_),
+          color_(static_cast<std::uint8_t>(raster.color_)),
+          xor_(raster.write_mode_ == WriteMode::kXor) {}
     // One pixel, viewport coordinates.
     void Plot(int x, int y) {
       const int sx = x + view_.x0, sy = y + view_.y0;

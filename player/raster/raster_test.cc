@@ -36,17 +36,20 @@ TEST(RasterTest, BezierPointsAreTruncated) {
       // x pulled from 0 to 30, y from 1 to 28, three segments: the first
       // point is (7.78, 8) exactly, where working in floating point finds
       // 7.9999... for y and truncates it a row up, to (7,7).
-      {"a point on a whole number stays on it", "|Z000100010U0S0U0S03",
+      {"a point on a whole number stays on it",
+       "|Z000100010U0S0U0S03",
        {{0, 1, 15}, {7, 8, 15}, {7, 7, 0}, {22, 21, 15}, {30, 28, 15}}},
       // A column at x 575 from row 125 up to 121, 100 segments: the weights
       // summed in floating point come to a hair under 1 at a point on row
       // 121, which truncates to column 574.
-      {"points worked in floating point", "|c01|ZFZ3HFZ3HFZ3DFZ3D2S",
+      {"points worked in floating point",
+       "|c01|ZFZ3HFZ3HFZ3DFZ3D2S",
        {{575, 125, 1}, {574, 124, 1}, {574, 121, 1}, {574, 122, 0}, {575, 121, 1}}},
       // An S from (400,100) to (520,100), six segments: t summed five times
       // is a little under 5/6, so the fifth point is (499,77), not (500,77),
       // and the curve closes with a line from (519,99) to its end.
-      {"t summed step by step", "|ZB42SC850DC0KEG2S06",
+      {"t summed step by step",
+       "|ZB42SC850DC0KEG2S06",
        {{499, 77, 15}, {500, 77, 0}, {502, 80, 15}, {503, 80, 0}, {519, 99, 15}, {520, 100, 15}}},
   });
 }
@@ -55,12 +58,14 @@ TEST(RasterTest, BezierSegmentsAndEnds) {
   Check({
       // A thick curve straight up from (50,100) to (50,40): its ends are also
       // drawn as points of a thick line, which reach a pixel past them.
-      {"thick steep curve's ends", "|=00000003|Z1E2S1E281E1O1E1401",
+      {"thick steep curve's ends",
+       "|=00000003|Z1E2S1E281E1O1E1401",
        {{49, 70, 15}, {51, 70, 15}, {50, 39, 15}, {50, 101, 15}, {50, 102, 0}, {49, 101, 0}, {50, 38, 0}}},
       // A level curve from (200,100) to (320,100) in the centre-line
       // pattern, four segments: each runs back from its right end, so the
       // pattern begins, three pixels off, at x 230, 260, 290 and 320.
-      {"level segment's pattern", "|=02000001|Z5K2S6O2S7S2S8W2S04",
+      {"level segment's pattern",
+       "|=02000001|Z5K2S6O2S7S2S8W2S04",
        {{200, 100, 15}, {204, 100, 15}, {205, 100, 0}, {208, 100, 15}, {228, 100, 0}, {229, 100, 0}, {230, 100, 15}}},
   });
 }
@@ -74,7 +79,8 @@ TEST(RasterTest, FloodFillDoesNotPassThroughTheViewportsEdgeColumns) {
       {"gap inside passes", "|L00140914|L0B14HR14|S0104|F0A0A0F", {{10, 40, 4}, {10, 60, 4}, {0, 349, 4}}},
       // The same in a viewport from (10,10) to (100,100): its first column
       // is screen column 10; nothing outside the viewport changes.
-      {"viewport's first column", "|v0A0A2S2S|L010K2I0K|S0104|F05050F",
+      {"viewport's first column",
+       "|v0A0A2S2S|L010K2I0K|S0104|F05050F",
        {{10, 29, 4}, {10, 30, 0}, {50, 60, 0}, {100, 29, 4}, {5, 5, 0}, {101, 20, 0}}},
   });
 }
@@ -83,7 +89,8 @@ TEST(RasterTest, FloodFillFindsItsRegionBeforePainting) {
   // A checker pattern in the border colour itself, inside a white frame:
   // the region is painted once with the pattern and nothing leaks out.
   Check({
-      {"pattern in the border colour", "|R0A0A1E1E|s2D4Q2D4Q2D4Q2D4Q0F|F0F0F0F",
+      {"pattern in the border colour",
+       "|R0A0A1E1E|s2D4Q2D4Q2D4Q2D4Q0F|F0F0F0F",
        {{20, 20, 0}, {21, 20, 15}, {20, 21, 15}, {10, 30, 15}, {9, 30, 0}, {60, 60, 0}}},
       {"seed on the border does nothing", "|R0A0A1E1E|S0104|F0A0A0F", {{20, 20, 0}, {10, 10, 15}}},
   });
@@ -101,15 +108,20 @@ TEST(RasterTest, LinesRunFromTheirUpperEnd) {
       // A user pattern's lowest bit is its first pixel: 0x8000 lights the
       // 16th pixel of every 16, 0x0510 the 5th, 9th and 11th, here counted
       // from x=31 leftwards.
-      {"user pattern", "|=040PA801|L00000W00", {{0, 0, 0}, {14, 0, 0}, {15, 0, 15}, {16, 0, 0}, {31, 0, 15}, {32, 0, 0}}},
-      {"user pattern, level line as given", "|=04010001|L0V000000",
+      {"user pattern",
+       "|=040PA801|L00000W00",
+       {{0, 0, 0}, {14, 0, 0}, {15, 0, 15}, {16, 0, 0}, {31, 0, 15}, {32, 0, 0}}},
+      {"user pattern, level line as given",
+       "|=04010001|L0V000000",
        {{31, 0, 0}, {28, 0, 0}, {27, 0, 15}, {26, 0, 0}, {23, 0, 15}, {21, 0, 15}, {20, 0, 0}, {15, 0, 0}}},
       // (0,0) to (1295,3), far past the right edge: the far end moves onto
       // the edge first, to (639,2) (3 less 1.52 truncated), and the line is
       // stepped from there, to row 1 at x=160 and row 2 at x=480.
-      {"far end clipped first", "|L0000ZZ03",
+      {"far end clipped first",
+       "|L0000ZZ03",
        {{159, 0, 15}, {160, 1, 15}, {160, 0, 0}, {216, 0, 0}, {479, 1, 15}, {480, 2, 15}, {639, 2, 15}}},
-      {"thick lines widen across", "|=00000003|L0A0A0A1E|L1E0A2S0A",
+      {"thick lines widen across",
+       "|=00000003|L0A0A0A1E|L1E0A2S0A",
        {{9, 20, 15}, {11, 20, 15}, {12, 20, 0}, {50, 9, 15}, {50, 11, 15}, {50, 12, 0}}},
   });
 }
@@ -120,7 +132,8 @@ TEST(RasterTest, LinesAreClippedByTheirEndsBeforeTheyAreStepped) {
       // (185,-1), is clipped to start at (178,0) (185 less 51/7 truncated)
       // and stepped from there, so row 0 holds 175 to 178 of it beside the
       // middle line's 182 to 185, and 179 to 181 stay dark.
-      {"thick line along the top edge", "|=00000003|L55003Q07",
+      {"thick line along the top edge",
+       "|=00000003|L55003Q07",
        {{174, 0, 0}, {175, 0, 15}, {178, 0, 15}, {179, 0, 0}, {181, 0, 0}, {182, 0, 15}, {185, 0, 15}}},
       // (615,318) to (855,609), beyond the right and the bottom edge: the
       // right edge is taken first, which puts the end at (639,348); the
@@ -140,11 +153,13 @@ TEST(RasterTest, CirclesAndOvals) {
       // A tall oval is traced from its flat top down its steep sides: rx 4,
       // ry 14 at (90,178) has three pixels on its top row and the corners
       // beside them, where a trace up from the side axis ends one row lower.
-      {"tall oval from the top", "|O2I4Y00A0040E",
+      {"tall oval from the top",
+       "|O2I4Y00A0040E",
        {{89, 164, 15}, {90, 164, 15}, {91, 164, 15}, {88, 165, 15}, {89, 165, 0}, {92, 191, 15}, {91, 191, 0}}},
       // rx 1, ry 25 at (50,50): both sides run up to row 26, the top is one
       // pixel; traced from the side, the middle column filled rows 32 down.
-      {"tall thin oval keeps its sides", "|O1E1E00A0010P",
+      {"tall thin oval keeps its sides",
+       "|O1E1E00A0010P",
        {{50, 25, 15}, {49, 26, 15}, {51, 26, 15}, {51, 43, 15}, {50, 32, 0}, {50, 75, 15}}},
       {"radius 0 is a diamond", "|C0A0A00", {{9, 10, 15}, {11, 10, 15}, {10, 9, 15}, {10, 11, 15}, {10, 10, 0}}},
       {"arc from start to end", "|A1E1E00500A", {{60, 50, 15}, {50, 43, 15}, {40, 50, 15}, {50, 57, 0}}},
@@ -162,31 +177,39 @@ TEST(RasterTest, ThickArcs) {
       // Circle r = 31 (y radius 24) at (149,315): its points at whole degrees
       // joined by thick lines. At 150 degrees the point is exactly 12 up, so
       // nothing is set at (123,304); the left end is three columns wide.
-      {"circle as a chain", "|=00000003|C458R0V",
+      {"circle as a chain",
+       "|=00000003|C458R0V",
        {{123, 304, 0}, {174, 304, 0}, {117, 315, 15}, {119, 315, 15}, {116, 315, 0}, {120, 315, 0}}},
       // The top half of r = 10 at (50,50): the points at 88 to 91 degrees,
       // (53,41) (50,41) (50,40) (49,41), make a spot four rows deep.
-      {"oval arc", "|=00000003|V1E1E00500A0A",
+      {"oval arc",
+       "|=00000003|V1E1E00500A0A",
        {{50, 38, 0}, {50, 39, 15}, {50, 42, 15}, {50, 43, 0}, {40, 50, 15}, {60, 50, 15}, {50, 60, 0}}},
       // r = 250 (y radius 193) at (320,175), 124 to 125 degrees: with the
       // sine cut to 15 bits the first point is 159 up, (180,16), not 160.004
       // up, so the thick segment starts a row lower; the pie slice's radius
       // runs to it too.
-      {"points from a 15-bit sine", "|=00000003|A8W4V3G3H6Y",
+      {"points from a 15-bit sine",
+       "|=00000003|A8W4V3G3H6Y",
        {{180, 14, 0}, {178, 15, 0}, {179, 15, 15}, {180, 17, 15}, {176, 18, 15}}},
       // A radius of 0 stays 0 in the chain: r = 1 (y radius 0) is a 3 x 3
       // block, an oval 0 wide a 3-wide upright bar.
-      {"thick circle of y radius 0", "|=00000003|C1E1E01",
+      {"thick circle of y radius 0",
+       "|=00000003|C1E1E01",
        {{49, 49, 15}, {51, 51, 15}, {50, 48, 0}, {48, 50, 0}, {50, 52, 0}}},
-      {"thick oval of x radius 0", "|=00000003|O1E1E00A00003",
+      {"thick oval of x radius 0",
+       "|=00000003|O1E1E00A00003",
        {{49, 47, 15}, {51, 53, 15}, {48, 50, 0}, {52, 50, 0}, {50, 46, 0}}},
       // r = 4 (y radius 3) at (60,30): from 15 to 19 degrees every point is
       // (63,30), then (63,29) to 25. The repeats before the first step draw
       // nothing, those after it a thick dot at (63,29), up to row 28.
-      {"repeated points before and after a step", "|=00000003|A1O0U0F0P04",
+      {"repeated points before and after a step",
+       "|=00000003|A1O0U0F0P04",
        {{63, 28, 15}, {62, 29, 15}, {64, 30, 15}, {63, 31, 0}}},
       {"an arc on one point draws nothing", "|=00000003|A5U0U0K0U04", {{213, 29, 0}, {213, 30, 0}, {213, 28, 0}}},
-      {"pie radius to the same point", "|S0000|I8W4V3G3H6Y", {{181, 17, 15}, {182, 17, 0}, {187, 24, 15}, {188, 24, 0}}},
+      {"pie radius to the same point",
+       "|S0000|I8W4V3G3H6Y",
+       {{181, 17, 15}, {182, 17, 0}, {187, 24, 15}, {188, 24, 0}}},
       // A thick pie slice widens each pixel of its thin arc: rows 223 to 225
       // above the top of r = 29 (y radius 22) at (324,246), with the fill
       // right below.
@@ -210,7 +233,8 @@ TEST(RasterTest, FilledPolygons) {
   Check({
       // (20,20) (40,20) (30,40) in colour 0 over white: no outline, so the
       // bottom vertex's row, which the fill leaves out, stays white.
-      {"no outline in colour 0", "|S010F|B00002S2S|c00|S0104|p030K0K140K0U14",
+      {"no outline in colour 0",
+       "|S010F|B00002S2S|c00|S0104|p030K0K140K0U14",
        {{20, 20, 4}, {40, 20, 4}, {30, 40, 15}, {24, 30, 15}, {25, 30, 4}, {35, 30, 4}, {36, 30, 15}}},
       {"outline after the fill", "|c0E|S0104|p030K0K140K0U14", {{20, 20, 14}, {30, 40, 14}, {30, 30, 4}}},
       // Edge (0,0)-(3,2) is at x = 1.5 on row 1: truncated to 1.
@@ -219,7 +243,8 @@ TEST(RasterTest, FilledPolygons) {
       {"edge truncated toward its top", "|c00|S0104|p030D000A020D02", {{12, 1, 4}, {11, 1, 0}, {13, 1, 4}}},
       // Even-odd: a square gone round twice is inside twice, so a hole, and
       // only its doubled left and right edges are filled.
-      {"inside twice is a hole", "|c00|S0104|p080A0A1E0A1E1E0A1E0A0A1E0A1E1E0A1E",
+      {"inside twice is a hole",
+       "|c00|S0104|p080A0A1E0A1E1E0A1E0A0A1E0A1E1E0A1E",
        {{30, 30, 0}, {10, 30, 4}, {50, 30, 4}}},
   });
 }

@@ -18,8 +18,7 @@ Rgb MasterColor(int index) {
   return Rgb{level(2, 5), level(1, 4), level(0, 3)};
 }
 
-const std::array<std::uint8_t, 16> kDefaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                      56, 57, 58, 59, 60, 61, 62, 63};
+const std::array<std::uint8_t, 16> kDefaultPalette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 namespace {
 
@@ -113,8 +112,9 @@ const Tile& Tile::Solid(std::uint8_t color) {
   static const std::vector<Tile> tiles = [] {
     std::vector<Tile> t;
     t.reserve(16);
-    for (int c = 0; c < 16; ++c) t.emplace_back(std::array<std::uint8_t, 8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-                                                static_cast<std::uint8_t>(c));
+    for (int c = 0; c < 16; ++c)
+      t.emplace_back(std::array<std::uint8_t, 8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                     static_cast<std::uint8_t>(c));
     return t;
   }();
   return tiles[color & 15];
@@ -147,8 +147,8 @@ void Screen::Plotter::SetRun(int x0, int x1, int y, std::uint8_t c, bool xor_c) 
   Grow(first, last, y);
 }
 
-void Screen::Plotter::SetSteps(int x, int y, std::int64_t count, std::int64_t err, std::int64_t up,
-                               std::int64_t down, int along, int across, std::uint8_t c, bool xor_c) {
+void Screen::Plotter::SetSteps(int x, int y, std::int64_t count, std::int64_t err, std::int64_t up, std::int64_t down,
+                               int along, int across, std::uint8_t c, bool xor_c) {
   std::uint8_t* p = &pixels_[Index(x, y)];
   // A line's pixels run one way in x and one in y, so the changed ones lie
   // in the rectangle of the first and the last that changed.
@@ -274,7 +274,8 @@ void Screen::SetRuns(int y, const Run* runs, int n, const std::uint8_t* src) {
   std::uint8_t* row = &pixels_[Index(0, y)];
   int first = -1, last = -1;
   for (int i = 0; i < n; ++i) {
-    const std::size_t x0 = static_cast<std::size_t>(runs[i].x0), count = static_cast<std::size_t>(runs[i].x1 - runs[i].x0 + 1);
+    const std::size_t x0 = static_cast<std::size_t>(runs[i].x0),
+                      count = static_cast<std::size_t>(runs[i].x1 - runs[i].x0 + 1);
     if (!CopyIfDiffers(row + x0, src + x0, count)) continue;
     if (first < 0) first = runs[i].x0;
     last = runs[i].x1;
@@ -318,7 +319,9 @@ void Screen::Stamp(int x, int y, int width, int rows, const std::uint16_t* bits,
       for (int r = 0; r < rows; ++r) {
         std::uint8_t* p = &pixels_[Index(left, y + r)];
         for (int k = 0; k < width && left + k < kWidth; ++k) {
-          const std::uint8_t now = (cell[r] >> (15 - k)) & 1 ? ink : see_through ? p[k] : static_cast<std::uint8_t>(paper);
+          const std::uint8_t now = (cell[r] >> (15 - k)) & 1 ? ink
+                                   : see_through             ? p[k]
+                                                             : static_cast<std::uint8_t>(paper);
           if (now != p[k]) changed |= 1u << r;
           p[k] = now;
         }
@@ -481,14 +484,15 @@ void BlendByBits(std::uint8_t* row, const std::array<std::uint64_t, kWords>& mas
       const int x = w * 64 + q * 16;
       __m128i m = _mm_set1_epi8(-1);
       if (b16 != 0xFFFF) {
-        const __m128i spread = _mm_set_epi64x(static_cast<long long>(kOnes * (b16 >> 8)),
-                                              static_cast<long long>(kOnes * (b16 & 0xFF)));
+        const __m128i spread =
+            _mm_set_epi64x(static_cast<long long>(kOnes * (b16 >> 8)), static_cast<long long>(kOnes * (b16 & 0xFF)));
         m = _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
       }
       const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
       const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
       const __m128i diff = _mm_and_si128(_mm_xor_si128(old, now), m);
-      const unsigned moved = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128()))) & 0xFFFF;
+      const unsigned moved =
+          ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128()))) & 0xFFFF;
       if (moved == 0) continue;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_xor_si128(old, diff));
       changed(x + std::countr_zero(moved), x + 31 - std::countl_zero(moved));
@@ -534,8 +538,9 @@ void Screen::SetMasked(int y, const std::array<std::uint64_t, kWords>& mask, con
     for (; x + 15 <= hi; x += 16) {
       const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
       const __m128i stays = _mm_cmpeq_epi8(old, keep);
-      const __m128i now = _mm_or_si128(_mm_and_si128(stays, old),
-                                       _mm_andnot_si128(stays, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x))));
+      const __m128i now =
+          _mm_or_si128(_mm_and_si128(stays, old),
+                       _mm_andnot_si128(stays, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x))));
       const unsigned moved = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, old))) & 0xFFFF;
       if (moved == 0) continue;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), now);

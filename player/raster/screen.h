@@ -129,8 +129,8 @@ class Screen {
     // each `along` bytes after the one before, and `across` more where the
     // error term, which grows by `up` a pixel, has reached 0 and then drops
     // by `down`. Each to colour c, or with `xor_c` to its colour XOR c.
-    void SetSteps(int x, int y, std::int64_t count, std::int64_t err, std::int64_t up, std::int64_t down,
-                  int along, int across, std::uint8_t c, bool xor_c);
+    void SetSteps(int x, int y, std::int64_t count, std::int64_t err, std::int64_t up, std::int64_t down, int along,
+                  int across, std::uint8_t c, bool xor_c);
     // (x, y) must be on the screen.
     void SetOnScreen(int x, int y, std::uint8_t c) {
       std::uint8_t& p = pixels_[Index(x, y)];
@@ -180,8 +180,7 @@ class Screen {
   // `bits`. Rows past the screen's bottom are left out, and pixels past
   // its right edge; each stamp's row counts whole in the changed rectangle
   // when a pixel of it changes.
-  void Stamp(int x, int y, int width, int rows, const std::uint16_t* bits, std::uint8_t ink, int paper,
-             int count = 1);
+  void Stamp(int x, int y, int width, int rows, const std::uint16_t* bits, std::uint8_t ink, int paper, int count = 1);
   // Sets the pixels of `r` (on the screen) from `src`, row after row,
   // `stride` bytes apart; rows of `r` past the screen's bottom are left out.
   void SetRect(const Rect& r, const std::uint8_t* src, int stride);
@@ -204,8 +203,7 @@ class Screen {
   // With `walls` a colour, the caller promises that the pixels between the
   // mask's first and last set bit are of that colour just where their bit
   // is clear, and the row is then taken by colour rather than bit by bit.
-  void SetMasked(int y, const std::array<std::uint64_t, kWidth / 64>& mask, const std::uint8_t* src,
-                 int walls = -1);
+  void SetMasked(int y, const std::array<std::uint64_t, kWidth / 64>& mask, const std::uint8_t* src, int walls = -1);
   // Every pixel to colour 0.
   void Clear();
 

@@ -67,8 +67,14 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
   tiles.push_back(Tile({0xFF, 0, 0, 0, 0xFF, 0, 0, 0}, 1));
   // Rectangles that recur, and ones beside, inside or just past the last
   // one, so fills and moves meet the ones before.
-  const std::vector<Rect> areas = {Rect{}, {0, 0, kWidth - 1, 343}, {0, 8, kWidth - 1, 343}, {0, 336, kWidth - 1, 343},
-                                   {16, 14, 327, 181}, {16, 28, 327, 195}, {100, 0, 139, 349}, {0, 0, 63, 7}};
+  const std::vector<Rect> areas = {Rect{},
+                                   {0, 0, kWidth - 1, 343},
+                                   {0, 8, kWidth - 1, 343},
+                                   {0, 336, kWidth - 1, 343},
+                                   {16, 14, 327, 181},
+                                   {16, 28, 327, 195},
+                                   {100, 0, 139, 349},
+                                   {0, 0, 63, 7}};
   Rect recent = areas[0];
   auto clip = [](Rect r) {
     r = Rect{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, kWidth - 1), std::min(r.y1, kHeight - 1)};
@@ -138,7 +144,8 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
       std::array<std::uint8_t, 16 * 14> block;
       for (auto& p : block) p = static_cast<std::uint8_t>(below(3));
       screen.SetRect(Rect{x0, y0, x0 + w - 1, y0 + h - 1}, block.data(), 16);
-      for (int r = 0; r < h && y0 + r < kHeight; ++r) model.Row(y0 + r, x0, x0 + w - 1, &block[static_cast<std::size_t>(r) * 16]);
+      for (int r = 0; r < h && y0 + r < kHeight; ++r)
+        model.Row(y0 + r, x0, x0 + w - 1, &block[static_cast<std::size_t>(r) * 16]);
     } else if (op == 7) {
       last = "SetRuns";
       const int y = below(kHeight);
@@ -172,7 +179,8 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
       last = "Stamp";
       // One to four stamps side by side, some reaching past the right edge.
       const int width = 1 + below(16), rows = 1 + below(14), count = 1 + below(4);
-      const int x = below(2) ? std::min(kWidth - 1, kWidth - count * width + below(4)) : below(kWidth - count * width + 1);
+      const int x =
+          below(2) ? std::min(kWidth - 1, kWidth - count * width + below(4)) : below(kWidth - count * width + 1);
       const int y = below(kHeight);
       std::array<std::uint16_t, 4 * 14> bits;
       for (auto& b : bits) b = static_cast<std::uint16_t>(random());
@@ -186,7 +194,7 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
           std::vector<std::uint8_t> now;
           for (int k = 0; k < width && left + k < kWidth; ++k)
             now.push_back((bits[static_cast<std::size_t>(c * rows + r)] >> (15 - k)) & 1 ? ink
-                          : paper < 0 ? model.At(left + k, y + r)
+                          : paper < 0                                                    ? model.At(left + k, y + r)
                                       : static_cast<std::uint8_t>(paper));
           model.Row(y + r, left, left + static_cast<int>(now.size()) - 1, now.data());
         }
@@ -233,9 +241,9 @@ TEST(ScreenTest, OperationsDoWhatAPlainModelDoes) {
     ASSERT_EQ(screen.pixels(), model.pixels()) << "step " << step << ": " << last;
     const Rect& got = screen.dirty();
     const Rect& want = model.dirty();
-    ASSERT_TRUE(got == want)
-        << "step " << step << ": " << last << " changed " << got.x0 << "," << got.y0 << " to " << got.x1 << ","
-        << got.y1 << ", not " << want.x0 << "," << want.y0 << " to " << want.x1 << "," << want.y1;
+    ASSERT_TRUE(got == want) << "step " << step << ": " << last << " changed " << got.x0 << "," << got.y0 << " to "
+                             << got.x1 << "," << got.y1 << ", not " << want.x0 << "," << want.y0 << " to " << want.x1
+                             << "," << want.y1;
     ASSERT_EQ(screen.changes() != before, model.changed()) << "step " << step << ": " << last;
   }
 }
@@ -295,7 +303,8 @@ TEST(ScreenTest, FillsAfterMovesAndNearMissesPaint) {
         const std::vector<std::uint8_t> copy = model.pixels();
         screen.MoveRows(step.r.x0, step.r.x1, step.r.y0, step.r.y1, step.rows);
         for (int i = 0; i < step.rows; ++i)
-          model.Row(step.r.y1 + i, step.r.x0, step.r.x1, &copy[static_cast<std::size_t>(step.r.y0 + i) * kWidth + step.r.x0]);
+          model.Row(step.r.y1 + i, step.r.x0, step.r.x1,
+                    &copy[static_cast<std::size_t>(step.r.y0 + i) * kWidth + step.r.x0]);
       } else {
         screen.Set(step.r.x0, step.r.y0, 15);
         model.Pixel(step.r.x0, step.r.y0, 15);

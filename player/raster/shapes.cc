@@ -60,8 +60,7 @@ double CosDeg(int a) { return SinDeg(a + 90); }
 // corners of its arcs and the ends of a pie slice's radii: each offset from
 // the centre rounded down, y counted upwards.
 Point ArcVertex(int cx, int cy, int rx, int ry, int angle) {
-  return {cx + static_cast<int>(std::floor(rx * CosDeg(angle))),
-          cy - static_cast<int>(std::floor(ry * SinDeg(angle)))};
+  return {cx + static_cast<int>(std::floor(rx * CosDeg(angle))), cy - static_cast<int>(std::floor(ry * SinDeg(angle)))};
 }
 
 // An arc's angles: start in 0..359, end from start to start + 360; an end
@@ -80,7 +79,6 @@ Sweep Normalise(int start, int end) {
   else s.end = s.start + static_cast<int>(((span % 360) + 360) % 360);
   return s;
 }
-
 
 // A run of columns, lo to hi inclusive; empty when lo > hi.
 struct Span {
@@ -396,8 +394,7 @@ void Raster::Bezier(const std::array<Point, 4>& control, int segments) {
 void Raster::Polygon(const std::vector<Point>& pts, bool closed) {
   for (std::size_t i = 0; i + 1 < pts.size(); ++i)
     Line(pts[i].first, pts[i].second, pts[i + 1].first, pts[i + 1].second);
-  if (closed && pts.size() > 2)
-    Line(pts.back().first, pts.back().second, pts[0].first, pts[0].second);
+  if (closed && pts.size() > 2) Line(pts.back().first, pts.back().second, pts[0].first, pts[0].second);
 }
 
 }  // namespace glidebar::player

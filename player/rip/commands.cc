@@ -56,20 +56,14 @@ void TextXYCmd(Terminal& t, const Arguments& a) {
 void FontStyleCmd(Terminal& t, const Arguments& a) { t.graphics_text().SetStyle(I(a.v[0]), I(a.v[1]), I(a.v[2])); }
 void PixelCmd(Terminal& t, const Arguments& a) { t.raster().Pixel(I(a.v[0]), I(a.v[1])); }
 
-void LineCmd(Terminal& t, const Arguments& a) {
-  t.raster().Line(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]));
-}
+void LineCmd(Terminal& t, const Arguments& a) { t.raster().Line(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3])); }
 
-void RectangleCmd(Terminal& t, const Arguments& a) {
-  t.raster().Rectangle(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]));
-}
+void RectangleCmd(Terminal& t, const Arguments& a) { t.raster().Rectangle(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3])); }
 
 void BarCmd(Terminal& t, const Arguments& a) { t.raster().Bar(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3])); }
 void CircleCmd(Terminal& t, const Arguments& a) { t.raster().Circle(I(a.v[0]), I(a.v[1]), I(a.v[2])); }
 
-void ArcCmd(Terminal& t, const Arguments& a) {
-  t.raster().Arc(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]), I(a.v[4]));
-}
+void ArcCmd(Terminal& t, const Arguments& a) { t.raster().Arc(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]), I(a.v[4])); }
 
 void PieSliceCmd(Terminal& t, const Arguments& a) {
   t.raster().PieSlice(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]), I(a.v[4]));
@@ -131,9 +125,7 @@ void BeginTextCmd(Terminal& t, const Arguments& a) {
   t.graphics_text().BeginBlock(I(a.v[0]), I(a.v[1]), I(a.v[2]), I(a.v[3]));
 }
 
-void RegionTextCmd(Terminal& t, const Arguments& a) {
-  t.graphics_text().BlockLine(t.raster(), a.text, a.v[0] == 1);
-}
+void RegionTextCmd(Terminal& t, const Arguments& a) { t.graphics_text().BlockLine(t.raster(), a.text, a.v[0] == 1); }
 
 void EndTextCmd(Terminal& t, const Arguments&) { t.graphics_text().EndBlock(); }
 
@@ -232,7 +224,8 @@ constexpr Entry kLevel1[] = {
     {'M', {"n x0 y0 x1 y1 [invert:1 reset:1 reserved:5]", Tail::kText}, MouseCmd},
     {'K', {""}, KillMouseCmd},
     {'I', {"x y mode<=4 clipboard:1 reserved:2", Tail::kText}, LoadIconCmd},
-    {'B', {"width height place flags:4 bevel label shadow bright dark surface group flags2:2 underline corner"},
+    {'B',
+     {"width height place flags:4 bevel label shadow bright dark surface group flags2:2 underline corner"},
      ButtonStyleCmd},
     {'U', {"x0 y0 x1 y1 hotkey flags:1 reserved:1", Tail::kText}, ButtonCmd},
 };

@@ -51,7 +51,9 @@ constexpr Explained kExplained[] = {
     {"set1/FIERO", "viewer", "floods the black fill of the wheel arch out over the whole car"},
     {"set1/BAKER", "peer", "SyncTERM shows one colour over the whole screen: a fill that escapes"},
     {"set3/CHAPLIN", "peer", "SyncTERM shows one colour over the whole screen: a fill that escapes"},
-    {"set3/MAINMENU", "viewer", "puts the labels beside icon buttons 2 pixels into the recess ring and their sub-lines' underlines through the letters"},
+    {"set3/MAINMENU", "viewer",
+     "puts the labels beside icon buttons 2 pixels into the recess ring and their sub-lines' underlines through the "
+     "letters"},
     {"set3/US-SUCCO", "peer", "ripplay: the lettering's fills cover what SyncTERM keeps; not yet traced"},
     {"packs/KRL-SLS1", "viewer", "fills pie slices by a flood that leaks out of them"},
     {"packs/LD-TF2", "viewer", "fills leak through its polygon edges, a pixel off the terminal's"},

@@ -53,8 +53,8 @@ struct Layout {
 
   std::array<std::uint8_t, kMaxFields> widths{};
   std::array<std::int8_t, kMaxFields> limits{};  // -1 for none
-  int count = 0;     // the fields
-  int required = 0;  // the first ones, which must be there
+  int count = 0;                                 // the fields
+  int required = 0;                              // the first ones, which must be there
   Tail tail;
 
  private:

@@ -27,7 +27,7 @@ long MegaNum(std::string_view digits);
 struct RipCommand {
   std::string_view level;  // "" for level 0, else the level digits ("1", "15")
   char type = 0;
-  std::string_view args;   // with its escapes resolved
+  std::string_view args;  // with its escapes resolved
 };
 
 // Where the commands of a logical line start: at the "|" after a leading
@@ -144,7 +144,7 @@ class LineSplitter {
   bool decided_ = false;   // whether it is cut in parts is known
   bool cutting_ = false;   // it is a line of commands, cut in parts
   bool waiting_ = false;
-  std::size_t looked_ = 0;  // continued_ before this is searched for "|"s
+  std::size_t looked_ = 0;               // continued_ before this is searched for "|"s
   std::size_t bar_ = std::string::npos;  // the last "|" found that starts a command
   bool ended_ = false;
 };

@@ -23,8 +23,7 @@ TEST(ShortArgumentTest, LastArgumentTakesTheDigitsThereAre) {
       {"one-digit colour", "!|cA|L00000A00\r\n", {{5, 0, 10}}},
       {"one-digit colour F", "!|cF|c0E|cF|L00000A00\r\n", {{5, 0, 15}}},
       {"one-digit fill colour", "!|S017|B00000505\r\n", {{3, 3, 7}}},
-      {"one-digit fill colour, then more commands", "!|S014|B00000505|c02|L0A0A0K0A\r\n",
-       {{3, 3, 4}, {15, 10, 2}}},
+      {"one-digit fill colour, then more commands", "!|S014|B00000505|c02|L0A0A0K0A\r\n", {{3, 3, 4}, {15, 10, 2}}},
       {"one-digit last coordinate", "!|L00000A5\r\n", {{0, 0, 15}, {10, 5, 15}, {10, 0, 0}}},
       {"one-digit thickness", "!|=0000003|L0A0A1E0A\r\n", {{15, 11, 15}, {15, 12, 0}}},
       {"one-digit last point", "!|c0C|l0200000A5\r\n", {{10, 5, 12}, {0, 0, 12}}},
@@ -41,8 +40,7 @@ TEST(ShortArgumentTest, LastArgumentTakesTheDigitsThereAre) {
 // A part as "[text]@bytes": "[" when it starts its line, "]" when it
 // ends it.
 std::string Shown(const LinePart& part) {
-  return (part.first ? "[" : "") + std::string(part.text) + (part.last ? "]" : "") + "@" +
-         std::to_string(part.bytes);
+  return (part.first ? "[" : "") + std::string(part.text) + (part.last ? "]" : "") + "@" + std::to_string(part.bytes);
 }
 
 // The parts of `script` fed in pieces of `piece` bytes (0: at once).
@@ -67,11 +65,11 @@ TEST(CommandsStartTest, WhereCommandsStart) {
     std::string_view line;
     std::size_t start;
   } kCases[] = {
-      {"!|c0E", 1},        {"\r\r!|1K", 3}, {"\r!", kText},   {"a\r!|c0E", kText},
-      {" !|c0E", kText},  {"!c0E", kText},  {"ab\x01|c0E", 3}, {"\x02x\x01|c", kText},
-      {"\r", kText},      {"", kText},
+      {"!|c0E", 1},    {"\r\r!|1K", 3},   {"\r!", kText},         {"a\r!|c0E", kText}, {" !|c0E", kText},
+      {"!c0E", kText}, {"ab\x01|c0E", 3}, {"\x02x\x01|c", kText}, {"\r", kText},       {"", kText},
   };
-  for (const auto& c : kCases) EXPECT_EQ(CommandsStart(c.line), c.start) << ::testing::PrintToString(std::string(c.line));
+  for (const auto& c : kCases)
+    EXPECT_EQ(CommandsStart(c.line), c.start) << ::testing::PrintToString(std::string(c.line));
 }
 
 TEST(LineSplitterTest, ContinuedCommandsComeInParts) {
@@ -81,16 +79,14 @@ TEST(LineSplitterTest, ContinuedCommandsComeInParts) {
     std::vector<std::string> parts;
   } kCases[] = {
       {"a line not continued", "!|X0000|X0101\r\n", {"[!|X0000|X0101]@15"}},
-      {"commands ending at each join", "!|X0000\\\r\n|X0101\\\r\n|X0202\r\n",
-       {"[!|X0000@10", "|X0101@9", "|X0202]@8"}},
-      {"a command split in its arguments", "!|L0000\\\r\n0A00|X0101\\\r\n0202\r\n",
+      {"commands ending at each join", "!|X0000\\\r\n|X0101\\\r\n|X0202\r\n", {"[!|X0000@10", "|X0101@9", "|X0202]@8"}},
+      {"a command split in its arguments",
+       "!|L0000\\\r\n0A00|X0101\\\r\n0202\r\n",
        {"[!|L00000A00@23", "|X01010202]@6"}},
       {"an escaped bar before the join", "!|@0000a\\|\\\r\n|X0101\r\n", {"[!|@0000a\\|@13", "|X0101]@8"}},
       {"an escaped bar is no command's start", "!|@0000a\\|b\\\r\nc|X0101\r\n", {"[!|@0000a\\|bc|X0101]@23"}},
-      {"an escaped backslash is no join", "!|@0000a\\\\\r\n!|X0101\r\n",
-       {"[!|@0000a\\\\]@12", "[!|X0101]@9"}},
-      {"an escaped backslash, then a join", "!|@0000a\\\\\\\r\n|X0101\r\n",
-       {"[!|@0000a\\\\@13", "|X0101]@8"}},
+      {"an escaped backslash is no join", "!|@0000a\\\\\r\n!|X0101\r\n", {"[!|@0000a\\\\]@12", "[!|X0101]@9"}},
+      {"an escaped backslash, then a join", "!|@0000a\\\\\\\r\n|X0101\r\n", {"[!|@0000a\\\\@13", "|X0101]@8"}},
       {"text is whole", "hello \\\r\n|world\r\n", {"[hello |world]@17"}},
       {"commands after a Ctrl-A", "ab\x01|X0000\\\r\n|X0101\r\n", {"[ab\x01|X0000@12", "|X0101]@8"}},
       {"one command over three lines", "!|@0000ab\\\r\ncd\\\r\n|ef\r\n", {"[!|@0000abcd@17", "|ef]@5"}},

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string_view>
 
-#include "player/rip/parse.h"
 #include "player/raster/screen.h"
+#include "player/rip/parse.h"
 #include "player/rip/terminal.h"
 
 namespace glidebar::player {
@@ -86,7 +86,7 @@ class Player {
   double last_frame_time_ = 0;  // the start of play counts as a frame time
   bool due_ = false;            // a frame is put off until due_time_
   double due_time_ = 0;
-  bool cut_ = false;            // past the duration: no more frames
+  bool cut_ = false;  // past the duration: no more frames
   std::uint64_t changes_at_frame_ = 0;
   bool previous_changed_ = false;
   int frames_ = 0;

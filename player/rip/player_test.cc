@@ -109,7 +109,8 @@ TEST(FrameClockTest, AFrameShowsWhatHadArrivedByItsTime) {
   std::string script;
   std::vector<double> arrived;  // when each pixel's line has arrived
   for (int i = 0; i < 300; ++i) {
-    const std::string line = std::string("!|X0") + "0123456789ABCDEFGHIJ"[i % 20] + "0" + "0123456789ABCDEFGHIJ"[i / 20] + "\r\n";
+    const std::string line =
+        std::string("!|X0") + "0123456789ABCDEFGHIJ"[i % 20] + "0" + "0123456789ABCDEFGHIJ"[i / 20] + "\r\n";
     script += line + "\r\n";
     arrived.push_back(static_cast<double>(script.size() - 2) * kSecondsPerByte);
   }
@@ -213,15 +214,15 @@ TEST(DrawingTest, CommandsLandOnTheirPixels) {
       {"diagonal line", "!|L00000505\r\n", {{3, 3, 15}, {3, 4, 0}, {5, 5, 15}}},
       {"dotted line", "!|=01000001|L00000F00\r\n", {{0, 0, 0}, {2, 0, 15}, {3, 0, 15}, {4, 0, 0}}},
       {"thick line", "!|=00000003|L0A0A1E0A\r\n", {{15, 9, 15}, {15, 10, 15}, {15, 11, 15}, {15, 12, 0}}},
-      {"rectangle", "!|R0A0A0K0K\r\n",
-       {{10, 10, 15}, {20, 15, 15}, {15, 20, 15}, {15, 15, 0}, {21, 21, 0}}},
+      {"rectangle", "!|R0A0A0K0K\r\n", {{10, 10, 15}, {20, 15, 15}, {15, 20, 15}, {15, 15, 0}, {21, 21, 0}}},
       {"bar", "!|S0104|B0A0A0K0K\r\n", {{10, 10, 4}, {20, 20, 4}, {15, 15, 4}, {21, 15, 0}}},
       {"circle", "!|C1E1E0A\r\n", {{60, 50, 15}, {40, 50, 15}, {50, 43, 15}, {50, 57, 15}, {50, 50, 0}, {50, 42, 0}}},
-      {"filled triangle", "!|S010E|p0300000K00000K\r\n",
-       {{5, 5, 14}, {10, 0, 15}, {0, 10, 15}, {15, 15, 0}}},
-      {"flood fill", "!|R0A0A0K0K|S0104|F0F0F0F\r\n",
+      {"filled triangle", "!|S010E|p0300000K00000K\r\n", {{5, 5, 14}, {10, 0, 15}, {0, 10, 15}, {15, 15, 0}}},
+      {"flood fill",
+       "!|R0A0A0K0K|S0104|F0F0F0F\r\n",
        {{15, 15, 4}, {11, 19, 4}, {10, 10, 15}, {25, 25, 0}, {9, 15, 0}}},
-      {"fill stops at the border only", "!|c02|R0A0A0K0K|c0F|S0104|F0F0F02\r\n",
+      {"fill stops at the border only",
+       "!|c02|R0A0A0K0K|c0F|S0104|F0F0F02\r\n",
        {{15, 15, 4}, {10, 15, 2}, {25, 25, 0}}},
       {"xor twice clears", "!|W01|L00000A00|L00000A00\r\n", {{0, 0, 0}, {5, 0, 0}}},
       {"text", "!|c0E|@0000A\r\n", {{2, 0, 14}, {0, 0, 0}, {0, 3, 14}, {0, 7, 0}}},
@@ -232,16 +233,23 @@ TEST(DrawingTest, CommandsLandOnTheirPixels) {
       {"short arguments are skipped", "!|L0000|X0101\r\n", {{0, 0, 0}, {1, 1, 15}}},
       {"clipped far coordinates", "!|LZZ0000ZZ|BZZZZ0000\r\n", {{0, 349, 15}, {639, 349, 15}}},
       {"viewport clips and offsets", "!|v0A0A0K0K|L00000Z00\r\n", {{10, 10, 15}, {20, 10, 15}, {21, 10, 0}}},
-      {"paste off the right edge is ignored", "!|S010F|B00000909|1C000009090|1PHZ00000\r\n",
-       {{635, 5, 0}}},
+      {"paste off the right edge is ignored", "!|S010F|B00000909|1C000009090|1PHZ00000\r\n", {{635, 5, 0}}},
       {"paste at a place", "!|S010F|B00000909|1C000009090|1P0K0K000\r\n", {{20, 20, 15}, {29, 29, 15}, {30, 30, 0}}},
       {"pie slice", "!|S0102|I1E1E002I0K\r\n", {{57, 45, 2}, {45, 55, 0}, {50, 50, 15}, {60, 50, 15}}},
       {"filled oval", "!|S0103|o1E1E0K0A\r\n", {{50, 50, 3}, {70, 50, 15}, {50, 60, 15}, {72, 50, 0}}},
       {"raw text goes to the text window", "HI\r\n", {{1, 0, 15}}},
       {"reset clears", "!|S010F|B00000909|*\r\n", {{5, 5, 0}}},
-      {"a Ctrl-Z ends the script", "!|L00000A00\r\n\x1A" "!|L00050A05\r\n", {{10, 0, 15}, {5, 5, 0}}},
-      {"a Ctrl-Z ends a line half-way", "!|L00000A00|L0005\x1A" "0A05\r\n", {{10, 0, 15}, {5, 5, 0}}},
-      {"a form feed after the Ctrl-Z clears nothing", "!|S010F|B00000909\r\n\x1A\x0C" "SAUCE00\r\n",
+      {"a Ctrl-Z ends the script",
+       "!|L00000A00\r\n\x1A"
+       "!|L00050A05\r\n",
+       {{10, 0, 15}, {5, 5, 0}}},
+      {"a Ctrl-Z ends a line half-way",
+       "!|L00000A00|L0005\x1A"
+       "0A05\r\n",
+       {{10, 0, 15}, {5, 5, 0}}},
+      {"a form feed after the Ctrl-Z clears nothing",
+       "!|S010F|B00000909\r\n\x1A\x0C"
+       "SAUCE00\r\n",
        {{5, 5, 15}}},
   };
   for (const testing::PixelCase& c : kCases) testing::ExpectPixels(Play(c.script)->screen, c);
@@ -253,8 +261,7 @@ TEST(DrawingTest, CommandsLandOnTheirPixels) {
 TEST(DrawingTest, ACopysCornersMayComeInEitherOrder) {
   // Four quadrants of a 10 x 10 block, then a copy of black elsewhere that
   // a copy ignored would leave on the clipboard.
-  const std::string scene =
-      "!|S010E|B00000404|S0102|B05000904|S0104|B00050409|S0101|B05050909|1C0A0A0B0B0";
+  const std::string scene = "!|S010E|B00000404|S0102|B05000904|S0104|B00050409|S0101|B05050909|1C0A0A0B0B0";
   const struct {
     const char* name;
     const char* corners;
@@ -265,7 +272,8 @@ TEST(DrawingTest, ACopysCornersMayComeInEitherOrder) {
       {"lower right first", "09090000"},
   };
   for (const auto& order : kOrders) {
-    const testing::PixelCase c{order.name, scene + "|1C" + order.corners + "0|1P0K0K000\r\n",
+    const testing::PixelCase c{order.name,
+                               scene + "|1C" + order.corners + "0|1P0K0K000\r\n",
                                {{20, 20, 14}, {29, 20, 2}, {20, 29, 4}, {29, 29, 1}, {30, 30, 0}, {19, 19, 0}}};
     testing::ExpectPixels(Play(c.script)->screen, c);
   }
@@ -302,9 +310,9 @@ TEST(MegaNumTest, Digits) {
 // escapes, joins and text, fed in random pieces, end on the screen that
 // the same logical lines give to the terminal whole.
 TEST(PlayerTest, PartsDrawWhatWholeLinesDraw) {
-  const char* const kTokens[] = {"|X", "|L", "|c0", "|@0A0A", "|W01", "|S01", "|B", "0", "5", "A", "Z", "\\",
-                                 "\\|", "\\\r\n", "\\\r\n|@0505", "\r\n", "\n", "!", "!|", "|", "\x01|",
-                                 "\x1B[1!", "x"};
+  const char* const kTokens[] = {"|X", "|L", "|c0",   "|@0A0A",  "|W01",   "|S01",         "|B",   "0",  "5",
+                                 "A",  "Z",  "\\",    "\\|",     "\\\r\n", "\\\r\n|@0505", "\r\n", "\n", "!",
+                                 "!|", "|",  "\x01|", "\x1B[1!", "x"};
   unsigned seed = 2027;
   auto next = [&seed](unsigned n) {
     seed = seed * 1103515245 + 12345;

@@ -21,8 +21,7 @@ struct Field {
   std::size_t at, width;
 };
 constexpr Field kTitle{7, 35}, kAuthor{42, 20}, kGroup{62, 20}, kDate{82, 8};
-constexpr std::size_t kFileSize = 90, kDataType = 94, kFileType = 95, kTInfo = 96, kComments = 104,
-                      kFlags = 105;
+constexpr std::size_t kFileSize = 90, kDataType = 94, kFileType = 95, kTInfo = 96, kComments = 104, kFlags = 105;
 
 std::string_view Slice(std::string_view record, Field f) { return record.substr(f.at, f.width); }
 
@@ -112,8 +111,7 @@ std::string Misplaced(const ScriptEnd& end) {
   const std::size_t at = end.tail.rfind(kId);
   if (at == std::string_view::npos || at < from) return "";
   const std::size_t bytes = end.tail.size() - at;
-  if (bytes < kSauceSize)
-    return "SAUCE record ignored: cut short (" + std::to_string(bytes) + " bytes, not 128)";
+  if (bytes < kSauceSize) return "SAUCE record ignored: cut short (" + std::to_string(bytes) + " bytes, not 128)";
   return "SAUCE record ignored: " + std::to_string(bytes - kSauceSize) + " bytes follow it";
 }
 
@@ -145,8 +143,7 @@ SauceReading ReadSauce(const ScriptEnd& end) {
     if (Comments(tail.substr(0, tail.size() - kSauceSize), count, sauce.comments))
       start -= kCommentId.size() + count * kCommentLineSize;
     else
-      problems.push_back("comments ignored, no COMNT block where their count of " + std::to_string(count) +
-                         " puts it");
+      problems.push_back("comments ignored, no COMNT block where their count of " + std::to_string(count) + " puts it");
   }
   if (!end.end_mark || *end.end_mark >= start) problems.push_back("no Ctrl-Z before it, so it was played as text");
   if (!problems.empty()) reading.warning = "SAUCE record: " + Joined(problems);

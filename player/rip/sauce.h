@@ -50,8 +50,8 @@ struct Sauce {
 
 // What a file's end holds for the record to be found.
 struct ScriptEnd {
-  std::string_view tail;  // the file's last kSauceTailSize bytes, or all of them when it is shorter
-  std::uint64_t size = 0;  // the file's size in bytes
+  std::string_view tail;                  // the file's last kSauceTailSize bytes, or all of them when it is shorter
+  std::uint64_t size = 0;                 // the file's size in bytes
   std::optional<std::uint64_t> end_mark;  // where its first Ctrl-Z is, when it has one
 };
 

@@ -75,42 +75,60 @@ TEST(SauceTest, RecordsAndTheirFields) {
   };
   const Case kCases[] = {
       {"no record", kArt, {false, "", "", "", "", {}, ""}},
-      {"no record, text after the Ctrl-Z", kArt + "\x1A" "downloaded from the board\r\n", {false, "", "", "", "", {}, ""}},
+      {"no record, text after the Ctrl-Z",
+       kArt + "\x1A"
+              "downloaded from the board\r\n",
+       {false, "", "", "", "", {}, ""}},
       {"an empty file", "", {false, "", "", "", "", {}, ""}},
       {"a record after the Ctrl-Z", kArt + "\x1A" + nap, kNap},
       {"a record with NUL padding", kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.pad = '\0'; })),
        kNap},
       {"blank fields", kArt + "\x1A" + SauceRecord(SauceFields{}), {true, "", "", "", "", {}, ""}},
       {"text in code page 437",
-       kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) {
-         f.title = "\x80" "a caf\x82 \x01\x1B[2J";
-         f.author = "  Bj\x94rn";
-         f.group = "\xC9\xCD\xBB";
-       })),
+       kArt + "\x1A" +
+           SauceRecord(With(Nap(),
+                            [](SauceFields& f) {
+                              f.title =
+                                  "\x80"
+                                  "a caf\x82 \x01\x1B[2J";
+                              f.author = "  Bj\x94rn";
+                              f.group = "\xC9\xCD\xBB";
+                            })),
        {true, "Ça café ☺←[2J", "Björn", "╔═╗", "1999-07-25", {}, ""}},
-      {"text up to its first NUL", kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) {
-                                     f.title = std::string("short\0garbage", 13);
-                                   })),
+      {"text up to its first NUL",
+       kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.title = std::string("short\0garbage", 13); })),
        {true, "short", "Multiple Artists", "poffelipoff", "1999-07-25", {}, ""}},
       {"two comment lines",
        kArt + "\x1A" + CommentBlock({"  drawn in RIPaint", "for the 1999 pack"}) +
            SauceRecord(With(Nap(), [](SauceFields& f) { f.comments = 2; })),
-       {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "1999-07-25",
-        {"  drawn in RIPaint", "for the 1999 pack"}, ""}},
-      {"a blank comment line kept", kArt + "\x1A" + CommentBlock({"one", "", "three"}) +
-                                        SauceRecord(With(Nap(), [](SauceFields& f) { f.comments = 3; })),
+       {true,
+        "a nap in the grass",
+        "Multiple Artists",
+        "poffelipoff",
+        "1999-07-25",
+        {"  drawn in RIPaint", "for the 1999 pack"},
+        ""}},
+      {"a blank comment line kept",
+       kArt + "\x1A" + CommentBlock({"one", "", "three"}) +
+           SauceRecord(With(Nap(), [](SauceFields& f) { f.comments = 3; })),
        {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "1999-07-25", {"one", "", "three"}, ""}},
-      {"the last of two records", kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.title = "old"; })) +
-                                      "\r\n\x1A" + nap,
-       kNap},
-      {"a leap day", kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "19960229"; })),
+      {"the last of two records",
+       kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.title = "old"; })) + "\r\n\x1A" + nap, kNap},
+      {"a leap day",
+       kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "19960229"; })),
        {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "1996-02-29", {}, ""}},
       {"a day with a space for its zero",
        kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "199808 5"; })),
        {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "1998-08-05", {}, ""}},
       // Parts out of shape: left out, the rest kept.
-      {"comment count with no block", kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.comments = 2; })),
-       {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "1999-07-25", {},
+      {"comment count with no block",
+       kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.comments = 2; })),
+       {true,
+        "a nap in the grass",
+        "Multiple Artists",
+        "poffelipoff",
+        "1999-07-25",
+        {},
         "comments ignored, no COMNT block where their count of 2 puts it"}},
       {"comment count one too many",
        kArt + "\x1A" + CommentBlock({"one", "two"}) + SauceRecord(With(Nap(), [](SauceFields& f) { f.comments = 3; })),
@@ -118,32 +136,49 @@ TEST(SauceTest, RecordsAndTheirFields) {
       {"comment count larger than the file",
        "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.comments = 255; })),
        {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "1999-07-25", {}, "count of 255"}},
-      {"month 13", kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "19991325"; })),
+      {"month 13",
+       kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "19991325"; })),
        {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "", {}, "date '19991325' ignored"}},
       {"29 February of a common year",
        kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "19000229"; })),
        {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "", {}, "date '19000229' ignored"}},
-      {"a date of two-digit years", kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "990725"; })),
+      {"a date of two-digit years",
+       kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "990725"; })),
        {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "", {}, "date '990725  ' ignored"}},
       {"a space for a digit of the year",
        kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "199 0725"; })),
        {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "", {}, "date '199 0725' ignored"}},
-      {"a date of zeros", kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "00000000"; })),
+      {"a date of zeros",
+       kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) { f.date = "00000000"; })),
        {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "", {}, "not CCYYMMDD"}},
-      {"a record with no Ctrl-Z before it", kArt + nap,
+      {"a record with no Ctrl-Z before it",
+       kArt + nap,
        {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "1999-07-25", {}, "played as text"}},
-      {"a date and a count both wrong", kArt + "\x1A" + SauceRecord(With(Nap(), [](SauceFields& f) {
-                                          f.date = "1999XX25";
-                                          f.comments = 1;
-                                        })),
-       {true, "a nap in the grass", "Multiple Artists", "poffelipoff", "", {},
+      {"a date and a count both wrong",
+       kArt + "\x1A" +
+           SauceRecord(With(Nap(),
+                            [](SauceFields& f) {
+                              f.date = "1999XX25";
+                              f.comments = 1;
+                            })),
+       {true,
+        "a nap in the grass",
+        "Multiple Artists",
+        "poffelipoff",
+        "",
+        {},
         "date '1999XX25' ignored, not CCYYMMDD; comments ignored"}},
       // Records out of shape: no record.
-      {"a record cut short", kArt + "\x1A" + nap.substr(0, 60), {false, "", "", "", "", {}, "cut short (60 bytes, not 128)"}},
+      {"a record cut short",
+       kArt + "\x1A" + nap.substr(0, 60),
+       {false, "", "", "", "", {}, "cut short (60 bytes, not 128)"}},
       {"a record with bytes after it", kArt + "\x1A" + nap + "\r\n", {false, "", "", "", "", {}, "2 bytes follow it"}},
-      {"a record of another version", kArt + "\x1A" + "SAUCE01" + nap.substr(7),
+      {"a record of another version",
+       kArt + "\x1A" + "SAUCE01" + nap.substr(7),
        {false, "", "", "", "", {}, "version '01', not 00"}},
-      {"a record's name in the art, none at its end", "SAUCE00" + kArt + std::string(200, ' ') + "\x1A", {false, "", "", "", "", {}, ""}},
+      {"a record's name in the art, none at its end",
+       "SAUCE00" + kArt + std::string(200, ' ') + "\x1A",
+       {false, "", "", "", "", {}, ""}},
       {"a record alone, shorter than 128 bytes", "SAUCE00", {false, "", "", "", "", {}, ""}},
   };
   for (const Case& c : kCases) Check(c.name, c.file, c.want);

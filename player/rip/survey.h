@@ -64,10 +64,10 @@ class ScriptSurvey {
   SauceTail tail_;
   std::uint64_t played_bytes_ = 0;
   long commands_ = 0;
-  int font_ = 0;         // as `|Y` last set it
-  ButtonStyle style_;    // as `|1B` set it and the buttons since changed it
+  int font_ = 0;       // as `|Y` last set it
+  ButtonStyle style_;  // as `|1B` set it and the buttons since changed it
   IconLibrary icon_files_;
-  Image clipboard_;      // some image, for clipboard buttons
+  Image clipboard_;  // some image, for clipboard buttons
   std::set<int> fonts_;
   std::set<std::string> icons_;
 };

@@ -46,11 +46,31 @@ TEST(SurveyTest, CommandsFontsAndIcons) {
       {"an icon", "!|1I000000000MEOW\r\n!|1I0A0A01000meow2.icn\r\n", 2, {}, {"MEOW.ICN", "meow2.icn"}},
       {"an icon in a mode past 4 is dropped", "!|1I000005000MEOW\r\n", 1, {}, {}},
       {"an icon button whose icon is missing draws no label",
-       "!|Y04000100" + ButtonStyle(kIcon) + "|1U0000101000" "00BTN<>Go<>G\r\n", 3, {}, {"BTN.ICN"}},
-      {"a plain button's label", "!|Y04000100" + ButtonStyle("0074") + "|1U0000101000" "00<>Go\r\n", 3, {4}, {}},
-      {"a plain button names no icon", "!" + ButtonStyle("0074") + "|1U0000101000" "00BTN<>Go\r\n", 2, {}, {}},
+       "!|Y04000100" + ButtonStyle(kIcon) +
+           "|1U0000101000"
+           "00BTN<>Go<>G\r\n",
+       3,
+       {},
+       {"BTN.ICN"}},
+      {"a plain button's label",
+       "!|Y04000100" + ButtonStyle("0074") +
+           "|1U0000101000"
+           "00<>Go\r\n",
+       3,
+       {4},
+       {}},
+      {"a plain button names no icon",
+       "!" + ButtonStyle("0074") +
+           "|1U0000101000"
+           "00BTN<>Go\r\n",
+       2,
+       {},
+       {}},
       {"an auto-stamped icon button whose icon is missing stamps nothing",
-       "!" + ButtonStyle(kIconStamp) + "|1U000010100000ONE|1U101020200000TWO\r\n", 3, {}, {"ONE.ICN", "TWO.ICN"}},
+       "!" + ButtonStyle(kIconStamp) + "|1U000010100000ONE|1U101020200000TWO\r\n",
+       3,
+       {},
+       {"ONE.ICN", "TWO.ICN"}},
   };
   for (const Case& c : kCases) {
     ScriptSurvey survey;
@@ -73,7 +93,9 @@ TEST(SurveyTest, PlayedBytesEndAtTheCtrlZ) {
       {"!|L00000A00\r\n", 13},
       {"!|L00000A00", 11},
       {"!|L00000A00\r\n\x1A" + std::string(300, 'x'), 13},
-      {"!|L0000\x1A" "0A00\r\n", 7},
+      {"!|L0000\x1A"
+       "0A00\r\n",
+       7},
       {"\x1A!|L00000A00\r\n", 0},
   };
   for (const Case& c : kCases) {
@@ -234,28 +256,37 @@ TEST(SurveyTest, ButtonsNeedWhatTheirPlayLoads) {
   };
   const Case kCases[] = {
       {"auto-stamped, two icons missing: the first stamps nothing",
-       style(kIconStamp) + button("MISSING1") + button("MISSING2"), {{}, {"MISSING1.ICN", "MISSING2.ICN"}}},
+       style(kIconStamp) + button("MISSING1") + button("MISSING2"),
+       {{}, {"MISSING1.ICN", "MISSING2.ICN"}}},
       {"auto-stamped, the first icon there: the second button is the clipboard",
-       kFont2 + style(kIconStamp) + button("ONE<>A") + button("TWO<>B"), {{2}, {"ONE.ICN"}}},
+       kFont2 + style(kIconStamp) + button("ONE<>A") + button("TWO<>B"),
+       {{2}, {"ONE.ICN"}}},
       {"auto-stamped, a missing icon, then one there, then the clipboard",
-       style(kIconStamp) + button("MISSING1") + button("ONE") + button("TWO"), {{}, {"MISSING1.ICN", "ONE.ICN"}}},
+       style(kIconStamp) + button("MISSING1") + button("ONE") + button("TWO"),
+       {{}, {"MISSING1.ICN", "ONE.ICN"}}},
       {"auto-stamped, an unreadable icon stamps nothing",
-       style(kIconStamp) + button("BROKEN") + button("TWO"), {{}, {"BROKEN.ICN", "TWO.ICN"}}},
+       style(kIconStamp) + button("BROKEN") + button("TWO"),
+       {{}, {"BROKEN.ICN", "TWO.ICN"}}},
       {"not auto-stamped: each button its icon",
-       style(kIcon) + button("ONE") + button("TWO") + button("MISSING1"), {{}, {"MISSING1.ICN", "ONE.ICN", "TWO.ICN"}}},
+       style(kIcon) + button("ONE") + button("TWO") + button("MISSING1"),
+       {{}, {"MISSING1.ICN", "ONE.ICN", "TWO.ICN"}}},
       {"a style between the buttons stamps again",
        style(kIconStamp) + button("ONE") + button("MISSING1") + style(kIconStamp) + button("TWO") + button("MISSING2"),
        {{}, {"ONE.ICN", "TWO.ICN"}}},
       {"a style cut short leaves the one before",
-       style(kIcon) + button("ONE") + "|1B0000" + button("TWO"), {{}, {"ONE.ICN", "TWO.ICN"}}},
+       style(kIcon) + button("ONE") + "|1B0000" + button("TWO"),
+       {{}, {"ONE.ICN", "TWO.ICN"}}},
       {"an auto-stamped plain button, then icon buttons",
-       style(kPlainStamp) + button("") + button("ONE") + style(kIcon) + button("TWO"), {{}, {"TWO.ICN"}}},
+       style(kPlainStamp) + button("") + button("ONE") + style(kIcon) + button("TWO"),
+       {{}, {"TWO.ICN"}}},
       {"a missing icon's label is not drawn, a found one's is",
-       kFont2 + style(kIcon) + button("MISSING1<>A") + kFont3 + button("ONE<>B"), {{3}, {"MISSING1.ICN", "ONE.ICN"}}},
+       kFont2 + style(kIcon) + button("MISSING1<>A") + kFont3 + button("ONE<>B"),
+       {{3}, {"MISSING1.ICN", "ONE.ICN"}}},
       {"a style of no type draws no label", kFont2 + style("0000") + button("ONE<>A"), {{}, {}}},
       {"a plain button's label", kFont2 + style(kPlain) + button("ONE<>A"), {{2}, {}}},
       {"selected with its hot icon there: the icon is not asked for",
-       style(kHotRadio) + button("HOT", true) + button("ONE", true), {{}, {"ONE.ICN"}}},
+       style(kHotRadio) + button("HOT", true) + button("ONE", true),
+       {{}, {"ONE.ICN"}}},
       {"not selected: the icon, not the hot icon", style(kHotRadio) + button("HOT"), {{}, {"HOT.ICN"}}},
       {"a button whose reserved digit is bad is dropped", style(kIcon) + "|1U0A0A3030000!ONE", {{}, {}}},
       {"an icon of no name", "|1I000000000", {{}, {".ICN"}}},
@@ -263,8 +294,7 @@ TEST(SurveyTest, ButtonsNeedWhatTheirPlayLoads) {
   BrokenFonts fonts;
   glidebar::testing::TempDir icons;
   const std::vector<std::string> present = {"ONE.ICN", "TWO.ICN", "HOT.ICN", "HOT.HIC"};
-  for (std::size_t i = 0; i < present.size(); ++i)
-    glidebar::testing::WriteFile(icons / present[i], BlankIcn(1 << i));
+  for (std::size_t i = 0; i < present.size(); ++i) glidebar::testing::WriteFile(icons / present[i], BlankIcn(1 << i));
   glidebar::testing::WriteFile(icons / "BROKEN.ICN", "no icon");
   TerminalOptions options;
   options.fonts_dir = fonts.dir.path();

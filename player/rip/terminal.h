@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "player/icons/buttons.h"
-#include "player/raster/clipboard.h"
-#include "player/text/graphics_text.h"
 #include "player/icons/icons.h"
-#include "player/rip/parse.h"
+#include "player/raster/clipboard.h"
 #include "player/raster/raster.h"
 #include "player/raster/screen.h"
+#include "player/rip/parse.h"
+#include "player/text/graphics_text.h"
 #include "player/text/text_window.h"
 
 namespace glidebar::player {

@@ -10,10 +10,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <memory>
-#include <mutex>
 #include <exception>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -81,7 +81,11 @@ struct Slot {
 class Batch {
  public:
   Batch(const Options& options, const std::string& fonts, std::vector<Job> jobs)
-      : options_(options), fonts_(fonts), jobs_(std::move(jobs)), slots_(jobs_.size()), report_(options.quiet),
+      : options_(options),
+        fonts_(fonts),
+        jobs_(std::move(jobs)),
+        slots_(jobs_.size()),
+        report_(options.quiet),
         fonts_said_(FontFolders(options.fonts_dir, fonts)) {}
 
   int Run();
@@ -178,9 +182,8 @@ std::vector<std::size_t> Batch::Order(int workers) const {
   for (std::size_t j = 0; j < jobs_.size(); ++j)
     if (jobs_[j].refusal.empty()) order.push_back(j);
   if (workers > 1)
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return jobs_[a].size > jobs_[b].size;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return jobs_[a].size > jobs_[b].size; });
   return order;
 }
 

@@ -100,8 +100,7 @@ TEST(BatchTest, EveryOutputAndMessageIsTheSameAtAnyNumberOfJobs) {
       EXPECT_NE(r.err.find("ripplay: twin.gif: the GIF of twin.rip would also be the GIF of twin.rap"),
                 std::string::npos)
           << r.err;
-      EXPECT_NE(r.err.find("ripplay: ./art4.rip: named before in the run; played once\n"), std::string::npos)
-          << r.err;
+      EXPECT_NE(r.err.find("ripplay: ./art4.rip: named before in the run; played once\n"), std::string::npos) << r.err;
       EXPECT_EQ(files.count("art0.GIF") + files.count("art25.png") + files.count("bin.png"), 3u);
       EXPECT_EQ(files.count("twin.gif"), 0u);
       continue;
@@ -227,8 +226,7 @@ TEST(BatchTest, TheProgressBarMakesWayForEveryMessage) {
     int lines = 0;
     for (std::size_t at = seen.find("ripplay: "); at != std::string::npos; at = seen.find("ripplay: ", at + 1)) {
       ++lines;
-      const bool own_line = at == 0 || seen[at - 1] == '\n' ||
-                            (at >= 4 && seen.compare(at - 4, 4, "\r\033[K") == 0);
+      const bool own_line = at == 0 || seen[at - 1] == '\n' || (at >= 4 && seen.compare(at - 4, 4, "\r\033[K") == 0);
       EXPECT_TRUE(own_line) << "glued to the bar: " << seen.substr(at < 80 ? 0 : at - 80, 160);
     }
     EXPECT_GE(lines, 2) << seen;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "player/ripplay/run_script.h"
 #include "player/rip/script_file.h"
+#include "player/ripplay/run_script.h"
 #include "player/text/cp437.h"
 #include "player/text/safe_text.h"
 
@@ -40,10 +40,8 @@ void Line(std::string& out, const char* key, const std::string& value) { Line(ou
 std::string Clock(double seconds) {
   const long total = std::lround(seconds);
   char text[32];
-  if (total >= 3600)
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  else
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  if (total >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  else std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
   return text;
 }
 
@@ -124,8 +122,7 @@ std::string JsonFiles(const std::vector<Needed>& files) {
 
 std::string JsonSauce(const Sauce& s) {
   std::string out = "{\"title\":" + JsonString(s.title) + ",\"author\":" + JsonString(s.author) +
-                    ",\"group\":" + JsonString(s.group) +
-                    ",\"date\":" + (s.date ? JsonString(s.date->Iso()) : "null") +
+                    ",\"group\":" + JsonString(s.group) + ",\"date\":" + (s.date ? JsonString(s.date->Iso()) : "null") +
                     ",\"comments\":" + JsonList(s.comments) + ",\"file_size\":" + std::to_string(s.file_size) +
                     ",\"data_type\":" + std::to_string(s.data_type) + ",\"file_type\":" + std::to_string(s.file_type) +
                     ",\"tinfo\":[";

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "player/ripplay/options.h"
-#include "player/ripplay/report.h"
 #include "player/rip/sauce.h"
 #include "player/rip/survey.h"
+#include "player/ripplay/options.h"
+#include "player/ripplay/report.h"
 
 namespace glidebar::player {
 

@@ -123,7 +123,7 @@ TEST(PublishedArtTest, ScriptsWithAndWithoutARecord) {
   };
   struct Case {
     const char* name;
-    std::string tail;  // after the art
+    std::string tail;               // after the art
     std::vector<std::string> info;  // lines --info prints, among others
     std::string warning;            // the one warning's reason; "" for none
     bool art_alone = true;          // the picture is the art's
@@ -132,7 +132,9 @@ TEST(PublishedArtTest, ScriptsWithAndWithoutARecord) {
   const std::string played = "bytes:     " + art_bytes + " played, ";
   const Case kCases[] = {
       {"no record", "", {"file:      art.rip", "sauce:     none", "bytes:     " + art_bytes, "commands:  4"}, ""},
-      {"a Ctrl-Z at the end", "\x1A", {"sauce:     none", played + std::to_string(kArt.size() + 1) + " in the file"},
+      {"a Ctrl-Z at the end",
+       "\x1A",
+       {"sauce:     none", played + std::to_string(kArt.size() + 1) + " in the file"},
        ""},
       {"a record",
        "\x1A" + nap,
@@ -143,26 +145,45 @@ TEST(PublishedArtTest, ScriptsWithAndWithoutARecord) {
       {"a record with comments",
        "\x1A" + CommentBlock({"drawn for the July pack", "  thanks to all"}) +
            with([](SauceFields& f) { f.comments = 2; }),
-       {"title:     a nap in the grass", "comments:  drawn for the July pack", "             thanks to all"}, ""},
-      {"a record whose bytes hold a form feed", "\x1A" + with([](SauceFields& f) { f.file_size = 0x0C0C0C0C; }),
-       {"title:     a nap in the grass"}, ""},
-      {"a Ctrl-Z in the middle of drawing", "\x1A" + kCover + nap,
+       {"title:     a nap in the grass", "comments:  drawn for the July pack", "             thanks to all"},
+       ""},
+      {"a record whose bytes hold a form feed",
+       "\x1A" + with([](SauceFields& f) { f.file_size = 0x0C0C0C0C; }),
+       {"title:     a nap in the grass"},
+       ""},
+      {"a Ctrl-Z in the middle of drawing",
+       "\x1A" + kCover + nap,
        {"title:     a nap in the grass", "commands:  4",
         played + std::to_string(kArt.size() + 1 + kCover.size() + 128) + " in the file"},
        ""},
       // The command cut short is counted, though the terminal drops it.
-      {"a Ctrl-Z in the middle of a command", "!|S010C|B0000\x1A" "1Z9Q\r\n" + nap, {"commands:  6"}, ""},
-      {"a record cut short", "\x1A" + nap.substr(0, 90), {"sauce:     none"},
+      {"a Ctrl-Z in the middle of a command",
+       "!|S010C|B0000\x1A"
+       "1Z9Q\r\n" +
+           nap,
+       {"commands:  6"},
+       ""},
+      {"a record cut short",
+       "\x1A" + nap.substr(0, 90),
+       {"sauce:     none"},
        "SAUCE record ignored: cut short (90 bytes, not 128)"},
-      {"a comment count with no block", "\x1A" + with([](SauceFields& f) { f.comments = 3; }),
+      {"a comment count with no block",
+       "\x1A" + with([](SauceFields& f) { f.comments = 3; }),
        {"title:     a nap in the grass", "comments:  none"},
        "SAUCE record: comments ignored, no COMNT block where their count of 3 puts it"},
-      {"a comment count one short", "\x1A" + CommentBlock({"one", "two"}) + with([](SauceFields& f) { f.comments = 1; }),
-       {"comments:  none"}, "SAUCE record: comments ignored, no COMNT block where their count of 1 puts it"},
-      {"a bad date", "\x1A" + with([](SauceFields& f) { f.date = "19990732"; }),
-       {"title:     a nap in the grass", "date:"}, "SAUCE record: date '19990732' ignored, not CCYYMMDD"},
-      {"a record with no Ctrl-Z before it", "\r\n" + nap, {"title:     a nap in the grass"},
-       "SAUCE record: no Ctrl-Z before it, so it was played as text", false},
+      {"a comment count one short",
+       "\x1A" + CommentBlock({"one", "two"}) + with([](SauceFields& f) { f.comments = 1; }),
+       {"comments:  none"},
+       "SAUCE record: comments ignored, no COMNT block where their count of 1 puts it"},
+      {"a bad date",
+       "\x1A" + with([](SauceFields& f) { f.date = "19990732"; }),
+       {"title:     a nap in the grass", "date:"},
+       "SAUCE record: date '19990732' ignored, not CCYYMMDD"},
+      {"a record with no Ctrl-Z before it",
+       "\r\n" + nap,
+       {"title:     a nap in the grass"},
+       "SAUCE record: no Ctrl-Z before it, so it was played as text",
+       false},
   };
   TempDir dir;
   WriteFile(dir / "alone.rip", kArt);
@@ -206,8 +227,7 @@ TEST(PublishedArtTest, InfoLines) {
   // 9,600 bytes: 100 seconds at 960 baud.
   std::string script = "!|Y01000100|@0000HELLO|Y02000100|THI\r\n!|1I000000000MEOW|1I000000000GONE\r\n";
   script += std::string(9600 - script.size() - 2, ' ') + "\r\n";
-  WriteFile(dir / "full.rip",
-            script + "\x1A" + CommentBlock({"first line", "second line"}) + testing::SauceRecord(f));
+  WriteFile(dir / "full.rip", script + "\x1A" + CommentBlock({"first line", "second line"}) + testing::SauceRecord(f));
   ToolResult r = RunIn(dir, {"-i", "--fonts", fonts.path(), "--icons", icons.path(), "--baud", "960", "full.rip"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -271,7 +291,8 @@ TEST(PublishedArtTest, InfoTellsWhichFilesAreMissing) {
     ToolResult r = RunIn(dir, {"--info", "--fonts", folder.path(), "--icons", folder.path(), "art.rip"});
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
     EXPECT_NE(r.out.find("\nfonts:     " + c.fonts + "\nicons:     " + c.icons + "\n"), std::string::npos)
-        << c.name << "\n" << r.out;
+        << c.name << "\n"
+        << r.out;
   }
 }
 
@@ -286,8 +307,9 @@ TEST(PublishedArtTest, InfoOfABatch) {
   EXPECT_EQ(text.err, "ripplay: gone.rip: No such file or directory\n");
   const std::string tail = "commands:  4\nplay time: 0:00 at 9600 baud\nfonts:     none\nicons:     none\n";
   const std::string bytes = "bytes:     " + std::to_string(kArt.size()) + "\n";
-  EXPECT_EQ(text.out, "file:      a.rip\nsauce:     none\n" + bytes + tail + "\nfile:      -\nsauce:     none\n" + bytes +
-                          tail + "\nfile:      b.rip\ntitle:     a nap in the grass\nauthor:    Multiple Artists\n"
+  EXPECT_EQ(text.out, "file:      a.rip\nsauce:     none\n" + bytes + tail + "\nfile:      -\nsauce:     none\n" +
+                          bytes + tail +
+                          "\nfile:      b.rip\ntitle:     a nap in the grass\nauthor:    Multiple Artists\n"
                           "group:     poffelipoff\ndate:      1999-07-25\ncomments:  none\nbytes:     " +
                           std::to_string(kArt.size()) + " played, " + std::to_string(kArt.size() + 129) +
                           " in the file\n" + tail);
@@ -298,17 +320,21 @@ TEST(PublishedArtTest, InfoOfABatch) {
   const std::string size = std::to_string(kArt.size());
   // 36 bytes at 9600 baud.
   ASSERT_EQ(kArt.size(), 36u);
-  const std::string rest = ",\"commands\":4,\"play_seconds\":0.037,\"baud\":9600,\"speed\":1,\"fonts\":[],"
-                           "\"icons\":[],\"warnings\":[]}";
+  const std::string rest =
+      ",\"commands\":4,\"play_seconds\":0.037,\"baud\":9600,\"speed\":1,\"fonts\":[],"
+      "\"icons\":[],\"warnings\":[]}";
   EXPECT_EQ(json.out,
             "[\n"
-            "{\"file\":\"a.rip\",\"sauce\":null,\"bytes\":" + size + ",\"file_bytes\":" + size + rest + ",\n"
-            "{\"file\":\"gone.rip\",\"error\":\"No such file or directory\"},\n"
-            "{\"file\":\"b.rip\",\"sauce\":{\"title\":\"a nap in the grass\",\"author\":\"Multiple Artists\","
-            "\"group\":\"poffelipoff\",\"date\":\"1999-07-25\",\"comments\":[],\"file_size\":" + size +
-            ",\"data_type\":1,\"file_type\":3,\"tinfo\":[640,350,16,0],\"flags\":0},\"bytes\":" + size +
-            ",\"file_bytes\":" + std::to_string(kArt.size() + 129) + rest + "\n"
-            "]\n");
+            "{\"file\":\"a.rip\",\"sauce\":null,\"bytes\":" +
+                size + ",\"file_bytes\":" + size + rest +
+                ",\n"
+                "{\"file\":\"gone.rip\",\"error\":\"No such file or directory\"},\n"
+                "{\"file\":\"b.rip\",\"sauce\":{\"title\":\"a nap in the grass\",\"author\":\"Multiple Artists\","
+                "\"group\":\"poffelipoff\",\"date\":\"1999-07-25\",\"comments\":[],\"file_size\":" +
+                size + ",\"data_type\":1,\"file_type\":3,\"tinfo\":[640,350,16,0],\"flags\":0},\"bytes\":" + size +
+                ",\"file_bytes\":" + std::to_string(kArt.size() + 129) + rest +
+                "\n"
+                "]\n");
 }
 
 // JSON for archive tools: every string escaped, the record's code page 437
@@ -327,7 +353,8 @@ TEST(PublishedArtTest, InfoJsonEscapes) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(",\"speed\":0.6,"), std::string::npos) << r.out;
   const std::string expected_start =
-      "[\n{\"file\":\"q\\\"\\\\\\u0001\xEF\xBF\xBD\\u007f\\u009b.rip\",\"sauce\":{\"title\":\"say \\\"hi\\\" \\\\ café\","
+      "[\n{\"file\":\"q\\\"\\\\\\u0001\xEF\xBF\xBD\\u007f\\u009b.rip\",\"sauce\":{\"title\":\"say \\\"hi\\\" \\\\ "
+      "café\","
       "\"author\":\"╔═╗ ☺\",\"group\":\"poffelipoff\",\"date\":null,\"comments\":[\"tab○here\"],";
   EXPECT_EQ(r.out.substr(0, expected_start.size()), expected_start) << r.out;
   EXPECT_NE(r.out.find(",\"warnings\":[\"SAUCE record: date '1999○725' ignored, not CCYYMMDD\"]}\n]\n"),
@@ -348,15 +375,18 @@ TEST(PublishedArtTest, PicturesCarryTheRecord) {
   WriteFile(dir / "bare.rip", kArt);
   for (const char* piped : {"", "-"}) {
     ToolResult r = *piped ? RunIn(dir, {"--gif", "meta.gif", "--png", "meta.png", "-"},
-                                 glidebar::testing::ReadFile(dir / "meta.rip"))
+                                  glidebar::testing::ReadFile(dir / "meta.rip"))
                           : RunIn(dir, {"meta.rip"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Png png = ReadPng(dir / "meta.png");
     ASSERT_TRUE(png.read) << piped;
     const std::map<std::string, std::string> kText = {
-        {"Title", "caf\xE9 au lait"},        {"Author", "╔═╗ Box"},
-        {"Group", "poffelipoff"},            {"Creation Time", "1999-07-25"},
-        {"Description", "first line\nsecond line"}, {"Source", "RIPscrip 1.54"},
+        {"Title", "caf\xE9 au lait"},
+        {"Author", "╔═╗ Box"},
+        {"Group", "poffelipoff"},
+        {"Creation Time", "1999-07-25"},
+        {"Description", "first line\nsecond line"},
+        {"Source", "RIPscrip 1.54"},
     };
     EXPECT_EQ(png.text, kText) << piped;
     EXPECT_EQ(png.compression.at("Title"), PNG_TEXT_COMPRESSION_NONE) << piped;

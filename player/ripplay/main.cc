@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "player/files/output_file.h"
 #include "player/ripplay/batch.h"
 #include "player/ripplay/info.h"
 #include "player/ripplay/options.h"
 #include "player/ripplay/out_of_memory.h"
 #include "player/ripplay/report.h"
-#include "player/files/output_file.h"
 #include "player/text/font_library.h"
 
 // Each script's run reports its own lack of memory; the catch is for the

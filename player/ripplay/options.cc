@@ -50,15 +50,24 @@ constexpr char kUsage[] =
 enum Id : int { kOutput, kGif, kPng, kNoGif, kOutdir, kJobs, kDuration, kProgress, kQuiet, kInfo, kHelp, kVersion };
 
 constexpr OptionEntry kOptionTable[] = {
-    {"output", 'o', true, kOutput},     {"gif", 0, true, kGif},
-    {"png", 0, true, kPng},             {"no-gif", 0, false, kNoGif},
-    {"outdir", 'O', true, kOutdir},     {"jobs", 'j', true, kJobs},
-    kScaleEntry,                        kAspectEntry,
-    kBaudEntry,                         kSpeedEntry,
-    kFpsEntry,                          {"duration", 0, true, kDuration},
-    kFontsEntry,                        kIconsEntry,
-    {"progress", 0, false, kProgress},  {"quiet", 'q', false, kQuiet},
-    {"info", 'i', false, kInfo, true},  {"help", 'h', false, kHelp},
+    {"output", 'o', true, kOutput},
+    {"gif", 0, true, kGif},
+    {"png", 0, true, kPng},
+    {"no-gif", 0, false, kNoGif},
+    {"outdir", 'O', true, kOutdir},
+    {"jobs", 'j', true, kJobs},
+    kScaleEntry,
+    kAspectEntry,
+    kBaudEntry,
+    kSpeedEntry,
+    kFpsEntry,
+    {"duration", 0, true, kDuration},
+    kFontsEntry,
+    kIconsEntry,
+    {"progress", 0, false, kProgress},
+    {"quiet", 'q', false, kQuiet},
+    {"info", 'i', false, kInfo, true},
+    {"help", 'h', false, kHelp},
     {"version", 'V', false, kVersion},
 };
 
@@ -135,7 +144,8 @@ std::string Settle(State& st) {
     return "-o, --gif and --png name one file: give one SCRIPT";
   const bool named = (o.want_gif && st.named_gif) || (o.want_png && st.named_png);
   for (const std::string& script : o.scripts)
-    if (script == "-" && !named) return "standard input has no folder to write beside: name an output with -o, --gif or --png";
+    if (script == "-" && !named)
+      return "standard input has no folder to write beside: name an output with -o, --gif or --png";
   return "";
 }
 
@@ -150,8 +160,7 @@ PlayClock Options::Clock() const {
 Parsed ParseCommandLine(const std::vector<std::string>& words, Options* options) {
   State st;
   st.options = options;
-  const CommandLine line{"ripplay", kOptionTable, kHelp, kVersion, kUsage,
-                         "ripplay (glidebar) " RIPPLAY_VERSION "\n"};
+  const CommandLine line{"ripplay", kOptionTable, kHelp, kVersion, kUsage, "ripplay (glidebar) " RIPPLAY_VERSION "\n"};
   return ReadCommandLine(
       line, words, &options->scripts,
       [&st](const OptionEntry& entry, const std::string& value) { return Apply(entry, value, st); },

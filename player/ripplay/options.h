@@ -27,8 +27,8 @@ struct Options : PlayOptions {
   std::vector<std::string> scripts;  // "-" is standard input
   std::string gif, png;              // --gif, --png, or -o's: "" for beside the script
   bool want_gif = true, want_png = true;
-  std::string outdir;                // -O: the folder of every output not named; "" for beside each script
-  int jobs = 0;                      // -j: scripts played at once; 0 for the cores available
+  std::string outdir;  // -O: the folder of every output not named; "" for beside each script
+  int jobs = 0;        // -j: scripts played at once; 0 for the cores available
   double duration = std::numeric_limits<double>::infinity();
   ProgressMode progress = ProgressMode::kAuto;
   bool quiet = false;  // errors only

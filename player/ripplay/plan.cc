@@ -15,8 +15,8 @@
 #include <tuple>
 #include <utility>
 
-#include "player/ripplay/report.h"
 #include "player/files/folder.h"
+#include "player/ripplay/report.h"
 
 namespace glidebar::player {
 namespace {
@@ -96,8 +96,8 @@ class Planner {
 
   const Options& options_;
   Plan plan_;
-  std::vector<std::optional<FileId>> inputs_;  // job by job
-  std::map<Key, std::size_t> inputs_by_id_;  // the first job of each script
+  std::vector<std::optional<FileId>> inputs_;                     // job by job
+  std::map<Key, std::size_t> inputs_by_id_;                       // the first job of each script
   std::vector<std::pair<std::size_t, std::size_t>> first_named_;  // a repeated job and its first
 };
 
@@ -119,10 +119,12 @@ Job Planner::Settle(const std::string& script) {
   if (job.refusal.empty()) job.refusal = Resolve(job, job.png, "PNG", options_.want_png, options_.png, beside);
   if (!job.refusal.empty()) return job;
   if (!job.gif && !job.png)
-    job.refusal = MessageLine(script, "not a file with a folder to write beside: name an output with -o, --gif or --png");
+    job.refusal =
+        MessageLine(script, "not a file with a folder to write beside: name an output with -o, --gif or --png");
   for (const auto& [out, what] : OutputsOf(job)) {
     if (job.refusal.empty() && *out && Clash((*out)->id, *in.id))
-      job.refusal = MessageLine((*out)->name, std::string("the ") + what + " would be written over the script; nothing written");
+      job.refusal =
+          MessageLine((*out)->name, std::string("the ") + what + " would be written over the script; nothing written");
   }
   if (job.refusal.empty() && job.gif && job.png && Clash(job.gif->id, job.png->id))
     job.refusal = MessageLine(job.png->name, "the GIF and the PNG would be one file; nothing written");
@@ -186,8 +188,9 @@ void Planner::CheckOverScripts() {
       if (!job.refusal.empty() || !*out || (*out)->id.char_device) continue;
       const auto input = inputs_by_id_.find(KeyOf((*out)->id));
       if (input != inputs_by_id_.end() && input->second != i)
-        job.refusal = MessageLine((*out)->name, std::string("the ") + what + " of " + job.script +
-                                             " would be written over another script of the run; nothing written");
+        job.refusal =
+            MessageLine((*out)->name, std::string("the ") + what + " of " + job.script +
+                                          " would be written over another script of the run; nothing written");
     }
   }
 }
@@ -209,9 +212,9 @@ void Planner::CheckOneFile() {
       const std::vector<Placed>& placed = outputs[KeyOf((*out)->id)];
       const auto other = std::find_if(placed.begin(), placed.end(), [&](const Placed& q) { return q.job != i; });
       if (other == placed.end()) continue;
-      jobs[i].refusal = MessageLine((*out)->name, std::string("the ") + what + " of " + jobs[i].script +
-                                               " would also be the " + other->what + " of " +
-                                               jobs[other->job].script + "; nothing written");
+      jobs[i].refusal =
+          MessageLine((*out)->name, std::string("the ") + what + " of " + jobs[i].script + " would also be the " +
+                                        other->what + " of " + jobs[other->job].script + "; nothing written");
     }
   }
 }

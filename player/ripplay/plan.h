@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "player/ripplay/options.h"
 #include "player/files/output_target.h"
+#include "player/ripplay/options.h"
 
 namespace glidebar::player {
 

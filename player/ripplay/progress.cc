@@ -20,9 +20,7 @@ constexpr double kFirstEstimate = 0.5;
 // says in this many seconds.
 constexpr double kSteadiness = 4;
 
-std::string Plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+std::string Plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 }  // namespace
 
@@ -46,8 +44,13 @@ double TimeLeft::Update(double elapsed, long done, long total) {
 }
 
 Progress::Progress(std::string label, int scripts, long total, bool shown, bool terminal)
-    : label_(TerminalSafe(label)), scripts_(scripts), total_(total), shown_(shown), terminal_(terminal),
-      start_(std::chrono::steady_clock::now()), last_(start_) {}
+    : label_(TerminalSafe(label)),
+      scripts_(scripts),
+      total_(total),
+      shown_(shown),
+      terminal_(terminal),
+      start_(std::chrono::steady_clock::now()),
+      last_(start_) {}
 
 void Progress::Update(long done, int frames, int finished) {
   if (!shown_) return;
@@ -75,8 +78,8 @@ void Progress::Done(long done, int frames, int finished) {
 }
 
 void Progress::Draw(long done, int frames, int finished) {
-  std::string line = scripts_ == 1 ? label_ + " "
-                                   : std::to_string(finished) + " of " + std::to_string(scripts_) + " scripts ";
+  std::string line =
+      scripts_ == 1 ? label_ + " " : std::to_string(finished) + " of " + std::to_string(scripts_) + " scripts ";
   if (total_ > 0) {
     const long shown = std::min(done, total_);
     const int percent = static_cast<int>(shown * 100 / total_);

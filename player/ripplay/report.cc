@@ -9,7 +9,9 @@
 
 namespace glidebar::player {
 
-std::string MessageLine(const std::string& file, const std::string& reason) { return "ripplay: " + file + ": " + reason; }
+std::string MessageLine(const std::string& file, const std::string& reason) {
+  return "ripplay: " + file + ": " + reason;
+}
 
 Report::Report(bool quiet) : quiet_(quiet), out_id_(IdOfDescriptor(1)), err_id_(IdOfDescriptor(2)) {}
 

@@ -133,7 +133,9 @@ TEST(RipplayTest, OptionTable) {
       {{"--gif", "nodir/x.gif", "art.rip"}, 1, true, "ripplay: nodir/x.gif: No such file or directory"},
       {{"--gif", "sub", "art.rip"}, 1, true, "ripplay: sub: Is a directory"},
       {{"--gif", "/dev/full", "art.rip"}, 1, true, "ripplay: /dev/full: No space left on device"},
-      {{"--gif", "art.rip", "art.rip"}, 1, true,
+      {{"--gif", "art.rip", "art.rip"},
+       1,
+       true,
        "ripplay: art.rip: the GIF would be written over the script; nothing written"},
       {{"-O", "nodir", "art.rip"}, 1, true, "ripplay: nodir: No such file or directory"},
       {{"-O", "b.rip", "art.rip"}, 1, true, "ripplay: b.rip: Not a directory"},
@@ -158,7 +160,9 @@ TEST(RipplayTest, OptionTable) {
       {{"--speed", "2x", "art.rip"}, 2, true, bad_speed + "'2x'"},
       {{"--fps", "0", "art.rip"}, 2, true, "ripplay: --fps takes a whole number from 1 to 100, not '0'"},
       {{"--fps", "101", "art.rip"}, 2, true, "ripplay: --fps takes a whole number from 1 to 100, not '101'"},
-      {{"--duration", "-2", "art.rip"}, 2, true,
+      {{"--duration", "-2", "art.rip"},
+       2,
+       true,
        "ripplay: --duration takes a number above 0 (such as 4, 0.5 or 1e2), not '-2'"},
       {{"-j", "0", "art.rip"}, 2, true, bad_jobs + "'0'"},
       {{"--jobs", "257", "art.rip"}, 2, true, bad_jobs + "'257'"},
@@ -177,13 +181,16 @@ TEST(RipplayTest, OptionTable) {
       {{"--gif=", "art.rip"}, 2, true, "ripplay: --gif needs a name or a value, not ''"},
       {{"-o", "x.jpg", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not 'x.jpg'"},
       {{"-o", "-", "art.rip"}, 2, true, "ripplay: -o needs a name ending in .gif or .png, not '-'"},
-      {{"-o", "x.png", "--gif", "y.gif", "art.rip"}, 2, true,
+      {{"-o", "x.png", "--gif", "y.gif", "art.rip"},
+       2,
+       true,
        "ripplay: -o cannot be used with --gif, --png or --no-gif"},
       {{"-o", "x.png", "art.rip", "b.rip"}, 2, true, one_file},
       {{"--gif", "g.gif", "art.rip", "b.rip"}, 2, true, one_file},
-      {{"-"}, 2, true,
-       "ripplay: standard input has no folder to write beside: name an output with -o, --gif or --png"},
-      {{"--no-gif", "-"}, 2, true,
+      {{"-"}, 2, true, "ripplay: standard input has no folder to write beside: name an output with -o, --gif or --png"},
+      {{"--no-gif", "-"},
+       2,
+       true,
        "ripplay: standard input has no folder to write beside: name an output with -o, --gif or --png"},
   };
   for (const Case& c : kCases) {
@@ -243,10 +250,14 @@ TEST(RipplayTest, OutputsBesideAScriptTakeTheCaseOfItsExtension) {
     std::string script, gif, png;
   };
   const Case kCases[] = {
-      {"OUT.RIP", "OUT.GIF", "OUT.PNG"},       {"art.rip", "art.gif", "art.png"},
-      {"Art.Rip", "Art.gif", "Art.png"},       {"my.art.Rip", "my.art.gif", "my.art.png"},
-      {"noext", "noext.gif", "noext.png"},     {"NOEXT", "NOEXT.gif", "NOEXT.png"},
-      {"X.R1P", "X.GIF", "X.PNG"},             {"x.123", "x.gif", "x.png"},
+      {"OUT.RIP", "OUT.GIF", "OUT.PNG"},
+      {"art.rip", "art.gif", "art.png"},
+      {"Art.Rip", "Art.gif", "Art.png"},
+      {"my.art.Rip", "my.art.gif", "my.art.png"},
+      {"noext", "noext.gif", "noext.png"},
+      {"NOEXT", "NOEXT.gif", "NOEXT.png"},
+      {"X.R1P", "X.GIF", "X.PNG"},
+      {"x.123", "x.gif", "x.png"},
       {"DIR.D/noext", "DIR.D/noext.gif", "DIR.D/noext.png"},
   };
   for (const Case& c : kCases) {
@@ -295,16 +306,19 @@ TEST(RipplayTest, WarningsComeOnceAKindAndMissingFontsOnceARun) {
     std::vector<std::string> args;
     std::string out, err;
   };
-  const std::string written = "ripplay: 1 frame in w.gif, last frame in w.png\n"
-                              "ripplay: 1 frame in v.gif, last frame in v.png\n"
-                              "ripplay: 1 frame in u.gif, last frame in u.png\n";
-  const std::string w = "ripplay: w.rip: icon I0.ICN not found in icons, and 4,999 more\n"
-                        "ripplay: w.rip: icon icons/BAD1.ICN not read: too short for an icon header (2 bytes), "
-                        "and 1 more\n"
-                        "ripplay: w.rip: stroked fonts TRIP.CHR, SANS.CHR not found in fonts; drawing them with "
-                        "the built-in Hershey fonts\n";
-  const std::string v = "ripplay: v.rip: stroked font GOTH.CHR not found in fonts; drawing it with the built-in "
-                        "Hershey font\n";
+  const std::string written =
+      "ripplay: 1 frame in w.gif, last frame in w.png\n"
+      "ripplay: 1 frame in v.gif, last frame in v.png\n"
+      "ripplay: 1 frame in u.gif, last frame in u.png\n";
+  const std::string w =
+      "ripplay: w.rip: icon I0.ICN not found in icons, and 4,999 more\n"
+      "ripplay: w.rip: icon icons/BAD1.ICN not read: too short for an icon header (2 bytes), "
+      "and 1 more\n"
+      "ripplay: w.rip: stroked fonts TRIP.CHR, SANS.CHR not found in fonts; drawing them with "
+      "the built-in Hershey fonts\n";
+  const std::string v =
+      "ripplay: v.rip: stroked font GOTH.CHR not found in fonts; drawing it with the built-in "
+      "Hershey font\n";
   const Case kCases[] = {
       {{"w.rip", "v.rip", "u.rip"}, written, w + v},
       {{"-j", "3", "w.rip", "v.rip", "u.rip"}, written, w + v},

@@ -33,9 +33,7 @@ struct Discard : FrameSink {
   void Finish(double) override {}
 };
 
-std::string Plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+std::string Plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 // One output: where it goes and, once opened, the file it is written to.
 struct Output {
@@ -48,8 +46,7 @@ struct Output {
 
 class ScriptRun {
  public:
-  ScriptRun(const Options& options, const Job& job, const std::string& fonts, const Say& say,
-            JobProgress& progress)
+  ScriptRun(const Options& options, const Job& job, const std::string& fonts, const Say& say, JobProgress& progress)
       : options_(options), script_(job.script), fonts_(fonts), say_(say), progress_(progress) {
     if (job.gif) gif_.target = &*job.gif;
     if (job.png) png_.target = &*job.png;
@@ -158,8 +155,7 @@ std::string ScriptRun::Feed(Player& player) {
 // The warnings of the play, one a kind, then the fonts found nowhere.
 void ScriptRun::SayWarnings() {
   for (const std::string& line : warnings_.Take()) say_(Message{Message::kWarning, MessageLine(script_, line), {}});
-  if (!terminal_->missing_fonts().empty())
-    say_(Message{Message::kMissingFonts, script_, terminal_->missing_fonts()});
+  if (!terminal_->missing_fonts().empty()) say_(Message{Message::kMissingFonts, script_, terminal_->missing_fonts()});
 }
 
 bool ScriptRun::WritePicture() {

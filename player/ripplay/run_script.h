@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "player/files/output_file.h"
+#include "player/rip/terminal.h"
 #include "player/ripplay/options.h"
 #include "player/ripplay/plan.h"
 #include "player/ripplay/report.h"
-#include "player/files/output_file.h"
-#include "player/rip/terminal.h"
 
 namespace glidebar::player {
 

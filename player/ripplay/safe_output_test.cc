@@ -135,29 +135,35 @@ TEST(SafeOutputTest, NoScriptOfARunWritesOverAnotherOrItsOutputs) {
   const Case kCases[] = {
       // a.gif is a script: a.rip's GIF would destroy it, and a.gif's own
       // GIF is a.gif itself.
-      {"a.rip a.gif", 1,
+      {"a.rip a.gif",
+       1,
        "ripplay: a.gif: the GIF of a.rip would be written over another script of the run" + nothing +
            "ripplay: a.gif: the GIF would be written over the script" + nothing,
        {}},
-      {"a.gif a.rip", 1,
+      {"a.gif a.rip",
+       1,
        "ripplay: a.gif: the GIF would be written over the script" + nothing +
            "ripplay: a.gif: the GIF of a.rip would be written over another script of the run" + nothing,
        {}},
-      {"--no-gif b.rip B.PNG", 1,
+      {"--no-gif b.rip B.PNG",
+       1,
        "ripplay: last frame in b.png\nripplay: B.PNG: the PNG would be written over the script" + nothing,
        {"b.png"}},
       // Two scripts that would write one file: neither does.
-      {"a.rip a.rap b.rip", 1,
+      {"a.rip a.rap b.rip",
+       1,
        "ripplay: a.gif: the GIF of a.rip would also be the GIF of a.rap" + nothing +
            "ripplay: a.gif: the GIF of a.rap would also be the GIF of a.rip" + nothing +
            "ripplay: 1 frame in b.gif, last frame in b.png\n",
        {"b.gif", "b.png"}},
-      {"-O out a.rip sub/a.rip", 1,
+      {"-O out a.rip sub/a.rip",
+       1,
        "ripplay: out/a.gif: the GIF of a.rip would also be the GIF of sub/a.rip" + nothing +
            "ripplay: out/a.gif: the GIF of sub/a.rip would also be the GIF of a.rip" + nothing,
        {}},
       // One script named twice is played once.
-      {"b.rip ./b.rip sub/../b.rip", 0,
+      {"b.rip ./b.rip sub/../b.rip",
+       0,
        "ripplay: 1 frame in b.gif, last frame in b.png\n"
        "ripplay: ./b.rip: named before in the run; played once\n"
        "ripplay: sub/../b.rip: named before in the run; played once\n",
@@ -196,12 +202,20 @@ TEST(SafeOutputTest, AnOutputThroughALinkIsWrittenWhereTheLinkLeads) {
   const Case kCases[] = {
       {"dangling, beside", {{"link.png", "elsewhere/new.png"}}, "link.png", "elsewhere/new.png"},
       {"dangling, from a folder", {{"sub/link.png", "../elsewhere/new.png"}}, "sub/link.png", "elsewhere/new.png"},
-      {"a chain", {{"one.png", "sub/two.png"}, {"sub/two.png", "../elsewhere/new.png"}}, "one.png",
+      {"a chain",
+       {{"one.png", "sub/two.png"}, {"sub/two.png", "../elsewhere/new.png"}},
+       "one.png",
        "elsewhere/new.png"},
       {"to an old file", {{"link.png", "elsewhere/old.png"}}, "link.png", "elsewhere/old.png"},
-      {"a loop", {{"x.png", "y.png"}, {"y.png", "x.png"}}, "x.png", "",
+      {"a loop",
+       {{"x.png", "y.png"}, {"y.png", "x.png"}},
+       "x.png",
+       "",
        "ripplay: x.png: Too many levels of symbolic links\n"},
-      {"to no folder", {{"link.png", "nowhere/new.png"}}, "link.png", "",
+      {"to no folder",
+       {{"link.png", "nowhere/new.png"}},
+       "link.png",
+       "",
        "ripplay: link.png: No such file or directory\n"},
   };
   for (const Case& c : kCases) {
@@ -258,8 +272,8 @@ TEST(SafeOutputTest, AScriptWithNoFolderOfItsOwnWritesOnlyWhatIsNamed) {
   struct Case {
     std::string command;  // for bash, $R being ripplay, in a folder holding a.rip
     int status;
-    std::string err;       // all of standard error, "NAME" for the script's name as the shell gave it
-    std::string written;   // the file written, if any
+    std::string err;      // all of standard error, "NAME" for the script's name as the shell gave it
+    std::string written;  // the file written, if any
   };
   const std::string no_folder = ": not a file with a folder to write beside: name an output with -o, --gif or --png\n";
   const Case kCases[] = {

@@ -59,7 +59,9 @@ TEST(CallTest, QueriesAnsweredExactlyAndCaptured) {
       {"Hello\r\nWorld\x1b[6n", "\x1b[2;6R"},
       {"\x1b[c", "\x1b[?1;0c"},
       {"!|c0E|L00000Z9Q\r\n\x1b[1!\r\n!|c0A\r\n\x1b[2!\x1b[10;20H\x1b[0!\x1b[6n", "RIPSCRIP015400\x1b[10;20R"},
-      {"\x1b[MFT120L4C\x0e" "\x1b[5n", "\x1b[0n"},
+      {"\x1b[MFT120L4C\x0e"
+       "\x1b[5n",
+       "\x1b[0n"},
   };
   for (bool one_byte : {false, true}) {
     TempDir dir;
@@ -90,7 +92,10 @@ TEST(CallTest, TelnetNegotiatesAndAnswersInOrder) {
        iac + "\xfb\x1f" + sb + "\x1f" + std::string("\0P\0+", 4) + se + iac + "\xfb\x18" + iac + "\xfd\x01" + iac +
            "\xfd\x03" + iac + "\xfb" + std::string(1, '\0') + iac + "\xfd" + std::string(1, '\0') + sb + "\x18" +
            std::string(1, '\0') + "ANSI" + se},
-      {"A\xff\xff" "B\x1b[!" + ttype_send, std::string(kRipVersion) + sb + "\x18" + std::string(1, '\0') + "RIPVIEW" + se},
+      {"A\xff\xff"
+       "B\x1b[!" +
+           ttype_send,
+       std::string(kRipVersion) + sb + "\x18" + std::string(1, '\0') + "RIPVIEW" + se},
   };
   for (bool one_byte : {false, true}) {
     TempDir dir;
@@ -102,7 +107,9 @@ TEST(CallTest, TelnetNegotiatesAndAnswersInOrder) {
     for (std::size_t i = 0; i < steps.size(); ++i)
       EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile(dir / "call.rip"), "A\xff" "B\x1b[!");
+    EXPECT_EQ(ReadFile(dir / "call.rip"),
+              "A\xff"
+              "B\x1b[!");
   }
 }
 
@@ -121,33 +128,43 @@ TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
     int status;
     std::string err;  // its start, for messages that name the resolver's words
   } kCases[] = {
-      {{"--window", "--once", refused}, 1,
+      {{"--window", "--once", refused},
+       1,
        "ripview: " + refused + ": cannot connect to 127.0.0.1 port " + std::to_string(closed_port) +
            ": Connection refused\n"},
-      {{"--window", "--once", "raw://no-such-board.invalid:23"}, 1,
+      {{"--window", "--once", "raw://no-such-board.invalid:23"},
+       1,
        "ripview: raw://no-such-board.invalid:23: cannot find no-such-board.invalid: "},
       {{"--window", "--once", "raw://bbs"}, 1, "ripview: raw://bbs: raw:// needs a port: raw://HOST:PORT\n"},
-      {{"--window", "--once", "telnet://127.0.0.1:" + std::to_string(closed_port)}, 1,
+      {{"--window", "--once", "telnet://127.0.0.1:" + std::to_string(closed_port)},
+       1,
        HasTelnet() ? "ripview: telnet://127.0.0.1:" + std::to_string(closed_port) +
                          ": cannot connect to 127.0.0.1 port " + std::to_string(closed_port) + ": Connection refused\n"
                    : "ripview: telnet://127.0.0.1:" + std::to_string(closed_port) +
                          ": this build has no telnet connection (libtelnet-dev was missing): ripview calls "
                          "raw://HOST:PORT and --exec\n"},
-      {{"--window", "--once", "ssh://me@bbs"}, 1,
+      {{"--window", "--once", "ssh://me@bbs"},
+       1,
        std::string("ripview: ssh://me@bbs: this build has no SSH connection yet: ripview calls raw://HOST:PORT") +
            (HasTelnet() ? ", telnet://HOST[:PORT]" : "") + " and --exec\n"},
-      {{"--window", "--once", "gopher://bbs"}, 1,
+      {{"--window", "--once", "gopher://bbs"},
+       1,
        "ripview: gopher://bbs: not a board's address: ripview calls raw://, telnet:// and ssh://\n"},
-      {{"--window", "--once", "--capture", "no/such.rip", "--exec", "true"}, 1,
+      {{"--window", "--once", "--capture", "no/such.rip", "--exec", "true"},
+       1,
        "ripview: no/such.rip: No such file or directory\n"},
       {{"--window", "--once", "--exec", "exit 0"}, 0, "ripview: exit 0: the board hung up\n"},
-      {{"--window", "--once", "--exec", "exit 3"}, 0,
+      {{"--window", "--once", "--exec", "exit 3"},
+       0,
        "ripview: exit 3: the board hung up: the program ended with status 3\n"},
-      {{"--capture", "c.rip", "art.rip"}, 2,
+      {{"--capture", "c.rip", "art.rip"},
+       2,
        "ripview: --capture is for a call: give a URL or --exec\nTry 'ripview --help'.\n"},
-      {{"--exec", "true", "art.rip"}, 2,
+      {{"--exec", "true", "art.rip"},
+       2,
        "ripview: --exec is called alone: give no SCRIPT with it\nTry 'ripview --help'.\n"},
-      {{"raw://h:1", "art.rip"}, 2,
+      {{"raw://h:1", "art.rip"},
+       2,
        "ripview: a board is called alone: give one URL and no SCRIPT\nTry 'ripview --help'.\n"},
       {{"--exec="}, 2, "ripview: --exec needs a name or a value, not ''\nTry 'ripview --help'.\n"},
   };
@@ -155,7 +172,8 @@ TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
     const ToolResult r = RunRipview(c.args, dir.path());
     EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args.back();
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), std::count(c.err.begin(), c.err.end(), '\n') + (c.err.back() == '\n' ? 0 : 1))
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'),
+              std::count(c.err.begin(), c.err.end(), '\n') + (c.err.back() == '\n' ? 0 : 1))
         << c.args.back() << ": " << r.err;
   }
 }
@@ -204,7 +222,8 @@ TEST_F(RealWindow, KeysAndAClickReachTheBoardAndCtrlBracketHangsUp) {
     const std::string window = FindWindow();
     ASSERT_FALSE(window.empty()) << "no window";
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the field defined
-    EXPECT_EQ(Xdotool({"windowfocus", "--sync", window, "mousemove", "--window", window, "300", "150", "click", "1"}), 0);
+    EXPECT_EQ(Xdotool({"windowfocus", "--sync", window, "mousemove", "--window", window, "300", "150", "click", "1"}),
+              0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(Xdotool({"type", "--window", window, "ab"}), 0);
     EXPECT_EQ(Xdotool({"key", "--window", window, "Return", "F1", "Up", "Delete"}), 0);

@@ -17,8 +17,8 @@ namespace glidebar::player {
 
 struct OpenedDisplay {
   std::unique_ptr<Display> display;  // nullptr when there is none
-  bool terminal = false;  // the play takes the terminal: words for it wait until it is given back
-  int fps = 0;            // the pictures a second the display takes
+  bool terminal = false;             // the play takes the terminal: words for it wait until it is given back
+  int fps = 0;                       // the pictures a second the display takes
 };
 
 // Opens the display `options` ask for. Without one, `error` is the one

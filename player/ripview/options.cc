@@ -95,9 +95,9 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
         const char* name;
         ViewProtocol protocol;
       };
-      for (const Name& n : {Name{"auto", ViewProtocol::kAuto}, Name{"kitty", ViewProtocol::kKitty},
-                            Name{"iterm", ViewProtocol::kIterm}, Name{"sixel", ViewProtocol::kSixel},
-                            Name{"symbols", ViewProtocol::kSymbols}}) {
+      for (const Name& n :
+           {Name{"auto", ViewProtocol::kAuto}, Name{"kitty", ViewProtocol::kKitty}, Name{"iterm", ViewProtocol::kIterm},
+            Name{"sixel", ViewProtocol::kSixel}, Name{"symbols", ViewProtocol::kSymbols}}) {
         if (value == n.name) {
           o.protocol = n.protocol;
           st.terminal = true;
@@ -137,8 +137,7 @@ std::string Settle(State& st) {
 
 Parsed ParseViewCommandLine(const std::vector<std::string>& words, ViewOptions* options) {
   State st{options};
-  const CommandLine line{"ripview", kOptionTable, kHelp, kVersion, kUsage,
-                         "ripview (glidebar) " RIPVIEW_VERSION "\n"};
+  const CommandLine line{"ripview", kOptionTable, kHelp, kVersion, kUsage, "ripview (glidebar) " RIPVIEW_VERSION "\n"};
   return ReadCommandLine(
       line, words, &options->scripts,
       [&st](const OptionEntry& entry, const std::string& value) { return Apply(entry, value, st); },

@@ -22,12 +22,12 @@
 namespace glidebar::player {
 namespace {
 
+using glidebar::testing::Background;
 using glidebar::testing::ReadFile;
 using glidebar::testing::TempDir;
 using glidebar::testing::ToolOptions;
 using glidebar::testing::ToolResult;
 using glidebar::testing::WriteFile;
-using glidebar::testing::Background;
 using glidebar::testing::Xvfb;
 using testing::RgbPicture;
 
@@ -38,8 +38,7 @@ std::string BuildDir() { return std::filesystem::path(RIPVIEW_BINARY).parent_pat
 
 // ripview in a session of its own (so without a controlling terminal),
 // with this environment besides PATH.
-ToolResult RunRipview(const std::vector<std::string>& args, const std::string& cwd,
-                      std::vector<std::string> env = {}) {
+ToolResult RunRipview(const std::vector<std::string>& args, const std::string& cwd, std::vector<std::string> env = {}) {
   ToolOptions o;
   o.cwd = cwd;
   env.push_back(glidebar::testing::PathEntry());
@@ -58,9 +57,10 @@ TEST(RipviewTest, OptionTable) {
   };
   const std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen"};
   const std::vector<std::string> stale = {"DISPLAY=:4711", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
-  const std::string nowhere = "ripview: nowhere to show the play: no graphical display (DISPLAY and WAYLAND_DISPLAY "
-                              "are unset), and no terminal (/dev/tty: No such device or address); ripplay writes the "
-                              "play as a GIF and a PNG instead";
+  const std::string nowhere =
+      "ripview: nowhere to show the play: no graphical display (DISPLAY and WAYLAND_DISPLAY "
+      "are unset), and no terminal (/dev/tty: No such device or address); ripplay writes the "
+      "play as a GIF and a PNG instead";
   const Case kCases[] = {
       {{"-h"}, {}, 0, "Usage: ripview [OPTION]... SCRIPT..."},
       {{"--he", "--bogus"}, {}, 0, "Usage: ripview [OPTION]... SCRIPT..."},
@@ -70,26 +70,39 @@ TEST(RipviewTest, OptionTable) {
       // A display named: the window, not the terminal. (No session bus:
       // without one named, libdbus would try to start one for the display.)
       {{"--once", "-s2", "--aspect", "--baud=0", "--fps", "5", "art.rip"},
-       {"SDL_VIDEODRIVER=offscreen", "DISPLAY=:9", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"}, 0, ""},
+       {"SDL_VIDEODRIVER=offscreen", "DISPLAY=:9", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"},
+       0,
+       ""},
       {{"--once", "--window", "-"}, offscreen, 0, ""},
       // Nowhere to show it, or a script that cannot be read: status 1.
       {{"art.rip"}, {}, 1, nowhere},
       // A display named that does not answer (X's :4711 is nobody's) is
       // none: no offscreen window in its place, and no word of SDL's.
-      {{"--once", "art.rip"}, stale, 1,
+      {{"--once", "art.rip"},
+       stale,
+       1,
        "ripview: nowhere to show the play: no graphical display (the one the environment names does not answer), and "
        "no terminal (/dev/tty: No such device or address); ripplay writes the play as a GIF and a PNG instead"},
-      {{"--window", "--once", "art.rip"}, stale, 1,
+      {{"--window", "--once", "art.rip"},
+       stale,
+       1,
        "ripview: nowhere to show the play: no graphical display (the one the environment names does not answer); "
        "ripplay writes the play as a GIF and a PNG instead"},
-      {{"--window", "--once", "art.rip"}, {}, 1,
+      {{"--window", "--once", "art.rip"},
+       {},
+       1,
        "ripview: nowhere to show the play: no graphical display (DISPLAY and WAYLAND_DISPLAY are unset); ripplay "
        "writes the play as a GIF and a PNG instead"},
-      {{"--terminal", "art.rip"}, {}, 1,
+      {{"--terminal", "art.rip"},
+       {},
+       1,
        "ripview: cannot show the play in the terminal: no terminal (/dev/tty: No such device or address); ripplay "
        "writes the play as a GIF and a PNG instead"},
       {{"--window", "--once", "missing.rip"}, offscreen, 1, "ripview: missing.rip: No such file or directory"},
-      {{"--window", "--once", "missing.rip", "art.rip"}, offscreen, 1, "ripview: missing.rip: No such file or directory"},
+      {{"--window", "--once", "missing.rip", "art.rip"},
+       offscreen,
+       1,
+       "ripview: missing.rip: No such file or directory"},
       // Usage errors: status 2.
       {{}, {}, 2, "ripview: no SCRIPT given"},
       {{"--x", "art.rip"}, {}, 2, "ripview: unrecognized option '--x'"},
@@ -98,10 +111,15 @@ TEST(RipviewTest, OptionTable) {
       {{"--scale", "9", "art.rip"}, {}, 2, "ripview: --scale takes a whole number from 1 to 8, not '9'"},
       {{"--fps", "0", "art.rip"}, {}, 2, "ripview: --fps takes a whole number from 1 to 100, not '0'"},
       {{"--speed", "0", "art.rip"}, {}, 2, "ripview: --speed takes a number above 0 (such as 4, 0.5 or 1e2), not '0'"},
-      {{"--protocol", "vt100", "art.rip"}, {}, 2,
+      {{"--protocol", "vt100", "art.rip"},
+       {},
+       2,
        "ripview: --protocol takes auto, kitty, iterm, sixel or symbols, not 'vt100'"},
       {{"--protocol"}, {}, 2, "ripview: option '--protocol' requires an argument"},
-      {{"--window", "--protocol=sixel", "art.rip"}, {}, 2, "ripview: --window cannot be used with --terminal or --protocol"},
+      {{"--window", "--protocol=sixel", "art.rip"},
+       {},
+       2,
+       "ripview: --window cannot be used with --terminal or --protocol"},
       {{"--once=1", "art.rip"}, {}, 2, "ripview: option '--once' doesn't allow an argument"},
       {{"-", "-"}, {}, 2, "ripview: standard input can be read once: give - once"},
   };
@@ -172,9 +190,10 @@ TEST(RipviewTest, ARealWindowShowsTheCrawlUntilTheUserQuits) {
   EXPECT_EQ(run.Wait(0.5), -1) << "the last picture stays until the user quits";
   ToolOptions o;
   o.env = {path, display};
-  EXPECT_EQ(glidebar::testing::RunProgram("/usr/bin/xdotool", {"mousemove", "512", "384", "sleep", "0.2", "key", "q"}, o)
-                .status,
-            0);
+  EXPECT_EQ(
+      glidebar::testing::RunProgram("/usr/bin/xdotool", {"mousemove", "512", "384", "sleep", "0.2", "key", "q"}, o)
+          .status,
+      0);
   EXPECT_EQ(run.Wait(10), 0) << "q ends ripview, and glidebar with it";
 }
 

@@ -46,7 +46,8 @@ class Tmux {
  public:
   Tmux(const TempDir& dir) : socket_("glidebar-safe-" + std::to_string(::getpid()) + "-" + std::to_string(++count_)) {
     Run("-f /dev/null new-session -d -x 100 -y 30 " +
-        Quote("cd " + Quote(dir.path()) + "; while [ ! -e go ]; do sleep 0.05; done; sh ./run; echo $? > done; sleep 600"));
+        Quote("cd " + Quote(dir.path()) +
+              "; while [ ! -e go ]; do sleep 0.05; done; sh ./run; echo $? > done; sleep 600"));
     Run("set-option -g set-clipboard on");
     title_ = Title();
     WriteFile(dir / "go", "");
@@ -79,8 +80,8 @@ bool WaitForFile(const std::string& path) {
 TEST(InTmux, NoHostileBytesReachTheClipboardOrTheTitle) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
   // A mouse button of hot key x whose host command is the hostile bytes.
-  const std::string button = "!|S0107|B0000HR9P|1B00000200ZK000E000F080700000B07000000|1U5K0A6O1E3C00<>Xit<>" +
-                             kHostile + "\r\n";
+  const std::string button =
+      "!|S0107|B0000HR9P|1B00000200ZK000E000F080700000B07000000|1U5K0A6O1E3C00<>Xit<>" + kHostile + "\r\n";
   const std::string ripplay = Quote(RIPPLAY_BINARY), ripview = Quote(RIPVIEW_BINARY);
   const std::string named = Quote("a" + kHostile + ".rip");
   const struct {

@@ -58,7 +58,10 @@ TEST(RipviewWordsTest, TheWarningsOfRipplayWordForWord) {
     std::string script, first;
   } kCases[] = {
       {"icons not found", icons, "a.rip: icon KYRAND0.ICN not found in icons, and 9 more"},
-      {"not RIPscrip", "\x7f" "ELF\x02\x01\x01 a program", "a.rip: not RIPscrip (no \"!|\" in its first 4 KiB); played as it is"},
+      {"not RIPscrip",
+       "\x7f"
+       "ELF\x02\x01\x01 a program",
+       "a.rip: not RIPscrip (no \"!|\" in its first 4 KiB); played as it is"},
       {"a SAUCE record out of shape, told after the play's", icons + sauce_cut_short,
        "a.rip: icon KYRAND0.ICN not found in icons, and 9 more"},
       {"stroked fonts found nowhere", "!|Y01000400|@0A0AHi|Y03000400|@0A2AHo|Y01000400|@0A4AHi\r\n",
@@ -117,18 +120,22 @@ TEST(RipviewWordsTest, TheWindowTitleOfAHostileName) {
             "Xvfb -displayfd 3 -nolisten tcp 3>display 2>/dev/null & x=$!\n"
             "for i in $(seq 100); do [ -s display ] && break; sleep 0.1; done\n"
             "export DISPLAY=:$(cat display)\n" +
-            std::string(RIPVIEW_BINARY) + " --window ./caf*.rip & pid=$!\n"
-            "for i in $(seq 100); do id=$(xdotool search --class ripview | head -1); [ -n \"$id\" ] && break; sleep 0.1; done\n"
-            "for i in $(seq 100); do xprop -id \"$id\" -notype WM_NAME | grep -q played && break; sleep 0.1; done\n"
-            "xprop -id \"$id\" -notype _NET_WM_NAME WM_NAME; kill $pid; kill $x\n");
+                std::string(RIPVIEW_BINARY) +
+                " --window ./caf*.rip & pid=$!\n"
+                "for i in $(seq 100); do id=$(xdotool search --class ripview | head -1); [ -n \"$id\" ] && break; "
+                "sleep 0.1; done\n"
+                "for i in $(seq 100); do xprop -id \"$id\" -notype WM_NAME | grep -q played && break; sleep 0.1; done\n"
+                "xprop -id \"$id\" -notype _NET_WM_NAME WM_NAME; kill $pid; kill $x\n");
   ToolOptions o;
   o.cwd = dir.path();
   o.env = {glidebar::testing::PathEntry(), "HOME=" + dir.path(), "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
   const ToolResult r = glidebar::testing::RunProgram("/bin/sh", {"./title"}, o);
   // xprop doubles a backslash in UTF-8 text, not in the legacy kind; it
   // would show a raw control byte as an octal escape.
-  EXPECT_EQ(r.out, R"(_NET_WM_NAME = "ripview: ./caf\\xe9\\x1b]0;X\\x07.rip - played")" "\n"
-                   R"(WM_NAME = "ripview: ./caf\xe9\x1b]0;X\x07.rip - played")" "\n")
+  EXPECT_EQ(r.out, R"(_NET_WM_NAME = "ripview: ./caf\\xe9\\x1b]0;X\\x07.rip - played")"
+                   "\n"
+                   R"(WM_NAME = "ripview: ./caf\xe9\x1b]0;X\x07.rip - played")"
+                   "\n")
       << r.err;
 }
 
@@ -150,7 +157,9 @@ TEST(ViewWordsTest, HostCommandsOneLineEachAndInert) {
     std::string sent(1 << 12, '\0');
     sent.resize(std::fread(sent.data(), 1, sent.size(), out));
     EXPECT_TRUE(glidebar::testing::Inert(sent, true)) << sent;
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), static_cast<long>(glidebar::testing::HostileTexts().size()) + 2) << sent;
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'),
+              static_cast<long>(glidebar::testing::HostileTexts().size()) + 2)
+        << sent;
     EXPECT_NE(sent.find("\\x1b]0;PWNED\\x07\n"), std::string::npos) << sent;
     EXPECT_NE(sent.find("\nLOGIN^M\nC:\\\\ART\\\\x1b\n"), std::string::npos) << sent;
     EXPECT_EQ(std::ftell(err), 0);

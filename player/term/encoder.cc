@@ -91,8 +91,8 @@ class SymbolEncoder : public Encoder {
     if (cells.Empty()) return;
     const int w = cells.c1 - cells.c0 + 1, h = cells.r1 - cells.r0 + 1;
     ChafaCanvas* canvas = canvases_.Get(w, h);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, CellPixels(grid, cells.c0, cells.r0),
-                                 w * kSymbolCellPixels, h * kSymbolCellPixels, grid.stride());
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, CellPixels(grid, cells.c0, cells.r0), w * kSymbolCellPixels,
+                                 h * kSymbolCellPixels, grid.stride());
     cursor_col_ = cursor_row_ = -1;
     fg_ = bg_ = -2;
     const std::size_t before = out->size();

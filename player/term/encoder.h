@@ -51,8 +51,8 @@ class Encoder {
  public:
   // The encoder for `protocol` (not kAuto) and the cells of `layout`;
   // sixel images in at most `sixel_registers` colour registers.
-  static std::unique_ptr<Encoder> Make(TermProtocol protocol, const TermDescription& term,
-                                       const Layout& layout, int sixel_registers = 256);
+  static std::unique_ptr<Encoder> Make(TermProtocol protocol, const TermDescription& term, const Layout& layout,
+                                       int sixel_registers = 256);
   virtual ~Encoder() = default;
   // Appends to `out` what shows `cells` of `grid` (drawn already), which
   // has the layout the encoder was made for.

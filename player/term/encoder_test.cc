@@ -23,7 +23,8 @@ const std::vector<std::string> kTrueColor = {"TERM=xterm-256color", "COLORTERM=t
 // fine dots: flat areas, edges off the cells' grid, and detail.
 Picture Scene(int variant = 0) {
   Picture p;
-  for (int i = 0; i < 16; ++i) p.colors[static_cast<std::size_t>(i)] = MasterColor(kDefaultPalette[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 16; ++i)
+    p.colors[static_cast<std::size_t>(i)] = MasterColor(kDefaultPalette[static_cast<std::size_t>(i)]);
   auto fill = [&](int x0, int y0, int x1, int y1, std::uint8_t c) {
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) p.pixels[static_cast<std::size_t>(y) * kWidth + x] = c;
@@ -119,8 +120,8 @@ TEST(SymbolEncoder, ChangesSentAloneLeaveWhatAWholeFrameWould) {
 
   struct Step {
     const char* name;
-    Rect drawn;    // where the picture changes
-    Rect told;     // the rectangle the display is given
+    Rect drawn;        // where the picture changes
+    Rect told;         // the rectangle the display is given
     std::size_t most;  // bytes the change may cost
   };
   const Step kSteps[] = {

@@ -40,7 +40,8 @@ std::string Base64(const std::string& bytes) {
   }
   if (i < bytes.size()) {
     const bool two = i + 1 < bytes.size();
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0);
+    const unsigned v =
+        static_cast<unsigned char>(bytes[i]) << 16 | (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0);
     out += kDigits[v >> 18];
     out += kDigits[v >> 12 & 63];
     out += two ? kDigits[v >> 6 & 63] : '=';

@@ -30,15 +30,26 @@ std::array<int, 4> Params(std::string_view body) {
 // The key of a VT220 "CSI n ~" sequence, or 0.
 int TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return kTermKeyHome;
-    case 4: case 8: return kTermKeyEnd;
+    case 1:
+    case 7: return kTermKeyHome;
+    case 4:
+    case 8: return kTermKeyEnd;
     case 2: return kTermKeyInsert;
     case 3: return kTermKeyDelete;
     case 5: return kTermKeyPageUp;
     case 6: return kTermKeyPageDown;
-    case 11: case 12: case 13: case 14: case 15: return kTermKeyF1 + n - 11;
-    case 17: case 18: case 19: case 20: case 21: return kTermKeyF1 + 5 + n - 17;
-    case 23: case 24: return kTermKeyF1 + 10 + n - 23;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return kTermKeyF1 + n - 11;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return kTermKeyF1 + 5 + n - 17;
+    case 23:
+    case 24: return kTermKeyF1 + 10 + n - 23;
     default: return 0;
   }
 }
@@ -52,7 +63,10 @@ int LetterKey(char c) {
     case 'D': return kTermKeyLeft;
     case 'H': return kTermKeyHome;
     case 'F': return kTermKeyEnd;
-    case 'P': case 'Q': case 'R': case 'S': return kTermKeyF1 + (c - 'P');
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return kTermKeyF1 + (c - 'P');
     default: return 0;
   }
 }
@@ -89,12 +103,8 @@ void InputDecoder::Feed(std::string_view bytes) {
           Ground(c);
         }
         break;
-      case State::kCsi:
-        Csi(c);
-        break;
-      case State::kSs3:
-        EndSs3(c);
-        break;
+      case State::kCsi: Csi(c); break;
+      case State::kSs3: EndSs3(c); break;
       case State::kString:
         if (c == 0x1b) {
           state_ = State::kStringEscape;
@@ -191,9 +201,7 @@ void InputDecoder::Mouse(bool release) {
   if (b & 64) return;        // the wheel
   if ((b & 3) != 0) return;  // a button other than the left one
   TermInput input;
-  input.kind = (b & 32) ? TermInput::Kind::kMotion
-               : release ? TermInput::Kind::kRelease
-                         : TermInput::Kind::kPress;
+  input.kind = (b & 32) ? TermInput::Kind::kMotion : release ? TermInput::Kind::kRelease : TermInput::Kind::kPress;
   input.x = params[1];
   input.y = params[2];
   input.pixels = pixel_mouse_;

@@ -53,26 +53,42 @@ TEST(InputDecoder, KeysAndSequencesWholeOrByteByByte) {
   const Case kCases[] = {
       {"the view's keys", " +-sfq", {K(' '), K('+'), K('-'), K('s'), K('f'), K('q')}},
       {"control codes", std::string("\x03\r\x7f", 3), {K(3), K(13), K(127)}},
-      {"arrows, CSI and SS3", "\x1b[A\x1b[B\x1bOC\x1bOD",
+      {"arrows, CSI and SS3",
+       "\x1b[A\x1b[B\x1bOC\x1bOD",
        {K(kTermKeyUp), K(kTermKeyDown), K(kTermKeyRight), K(kTermKeyLeft)}},
-      {"Home and End, every form", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+      {"Home and End, every form",
+       "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
        {K(kTermKeyHome), K(kTermKeyEnd), K(kTermKeyHome), K(kTermKeyEnd), K(kTermKeyHome), K(kTermKeyEnd),
         K(kTermKeyHome), K(kTermKeyEnd)}},
-      {"with modifiers", "\x1b[1;5H\x1b[1;2F\x1b[3;5~",
-       {K(kTermKeyHome), K(kTermKeyEnd), K(kTermKeyDelete)}},
-      {"editing and function keys", "\x1b[2~\x1b[5~\x1b[6~\x1bOP\x1b[15~\x1b[24~",
+      {"with modifiers", "\x1b[1;5H\x1b[1;2F\x1b[3;5~", {K(kTermKeyHome), K(kTermKeyEnd), K(kTermKeyDelete)}},
+      {"editing and function keys",
+       "\x1b[2~\x1b[5~\x1b[6~\x1bOP\x1b[15~\x1b[24~",
        {K(kTermKeyInsert), K(kTermKeyPageUp), K(kTermKeyPageDown), K(kTermKeyF1), K(kTermKeyF1 + 4),
         K(kTermKeyF1 + 11)}},
-      {"UTF-8 to code page 437", "\xc3\xa9\xe2\x96\x91\xce\xb2\xc3\x87",  // é ░ β Ç
+      {"UTF-8 to code page 437",
+       "\xc3\xa9\xe2\x96\x91\xce\xb2\xc3\x87",  // é ░ β Ç
        {K(0x82), K(0xB0), K(0xE1), K(0x80)}},
-      {"characters CP437 lacks are dropped", "a\xe2\x82\xac" "b", {K('a'), K('b')}},  // €
-      {"a broken character is dropped, the next byte kept", "\xc3" "x", {K('x')}},
+      {"characters CP437 lacks are dropped",
+       "a\xe2\x82\xac"
+       "b",
+       {K('a'), K('b')}},  // €
+      {"a broken character is dropped, the next byte kept",
+       "\xc3"
+       "x",
+       {K('x')}},
       {"ESC and a character at once: Alt and the character", "\x1bq", {K('q')}},
       {"ESC then a control code: Esc and the code", "\x1b\r", {K(kTermKeyEscape), K('\r')}},
       {"two ESCs: the first is Esc at once", "\x1b\x1b[A", {K(kTermKeyEscape), K(kTermKeyUp)}},
-      {"unknown sequences vanish whole", "\x1b[?2004h\x1b[>0;1c\x1b[38;5;1m\x1b]11;rgb:0/0/0\x07" "z", {K('z')}},
-      {"a device status string vanishes", "\x1bP1$r0m\x1b\\" "z", {K('z')}},
-      {"mouse: press, drag, release of the left button", "\x1b[<0;12;5M\x1b[<32;13;5M\x1b[<0;13;6m",
+      {"unknown sequences vanish whole",
+       "\x1b[?2004h\x1b[>0;1c\x1b[38;5;1m\x1b]11;rgb:0/0/0\x07"
+       "z",
+       {K('z')}},
+      {"a device status string vanishes",
+       "\x1bP1$r0m\x1b\\"
+       "z",
+       {K('z')}},
+      {"mouse: press, drag, release of the left button",
+       "\x1b[<0;12;5M\x1b[<32;13;5M\x1b[<0;13;6m",
        {"p:12,5", "m:13,5", "r:13,6"}},
       {"mouse: wheel and other buttons vanish", "\x1b[<64;1;1M\x1b[<2;3;3M\x1b[<1;3;3m\x1b[<35;4;4M", {}},
       {"replies: attributes, sizes, modes, kitty",

@@ -55,11 +55,11 @@ inline constexpr int kMaxScale = 4;
 TermSize Bounded(const TermSize& size);
 
 struct Layout {
-  int col0 = 0, row0 = 0;        // the picture's top-left cell, from 0
-  int cols = 0, rows = 0;        // the cells it covers
-  int cell_w = 0, cell_h = 0;    // grid pixels a cell
-  int pic_w = 0, pic_h = 0;      // grid pixels the picture covers, from the top left
-  int status_row = -1;           // the status line's row from 0; -1: no room for it
+  int col0 = 0, row0 = 0;      // the picture's top-left cell, from 0
+  int cols = 0, rows = 0;      // the cells it covers
+  int cell_w = 0, cell_h = 0;  // grid pixels a cell
+  int pic_w = 0, pic_h = 0;    // grid pixels the picture covers, from the top left
+  int status_row = -1;         // the status line's row from 0; -1: no room for it
   int term_cols = 0, term_rows = 0;
   bool aspect = false;
 

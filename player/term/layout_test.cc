@@ -40,8 +40,17 @@ TEST(FitPicture, TerminalsOfEveryShape) {
       {"one cell", {1, 1, 0, 0}, false, false, 0, 0, 0, 1, 1, 8, 8},
       // Sizes past any terminal's: bounded, the picture no larger than it can use.
       {"10000 x 10000 cells: scale 4 at most", {10000, 10000, 10, 20}, true, false, 0, 1920, 2012, 256, 70, 2560, 1400},
-      {"10000 x 10000 cells of symbols: 2 x 2 pixels a cell", {10000, 10000, 0, 0}, false, false, 0, 1888, 2003, 320,
-       88, 2560, 704},
+      {"10000 x 10000 cells of symbols: 2 x 2 pixels a cell",
+       {10000, 10000, 0, 0},
+       false,
+       false,
+       0,
+       1888,
+       2003,
+       320,
+       88,
+       2560,
+       704},
       {"cells of 999999 pixels", {80, 24, 999999, 999999}, true, false, 0, 35, 8, 10, 6, 2560, 1400},
       {"cells 999999 pixels wide, 1 tall", {80, 24, 999999, 1}, false, false, 0, 39, 0, 1, 23, 8, 184},
   };
@@ -104,7 +113,8 @@ TEST(FitPicture, MouseCellsAndPixelsToScreenPixels) {
 Picture RandomPicture(std::mt19937& rng) {
   Picture p;
   for (std::uint8_t& px : p.pixels) px = static_cast<std::uint8_t>(rng() % 16);
-  for (int i = 0; i < 16; ++i) p.colors[static_cast<std::size_t>(i)] = MasterColor(kDefaultPalette[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 16; ++i)
+    p.colors[static_cast<std::size_t>(i)] = MasterColor(kDefaultPalette[static_cast<std::size_t>(i)]);
   return p;
 }
 
@@ -138,7 +148,8 @@ TEST(PixelGrid, ShrunkPicturesAverageWhatTheyCover) {
   // Stripes of white and black one pixel wide average to grey, not to
   // whichever stripe a sample would hit.
   Picture p;
-  for (int i = 0; i < 16; ++i) p.colors[static_cast<std::size_t>(i)] = MasterColor(kDefaultPalette[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 16; ++i)
+    p.colors[static_cast<std::size_t>(i)] = MasterColor(kDefaultPalette[static_cast<std::size_t>(i)]);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) p.pixels[static_cast<std::size_t>(y) * kWidth + x] = x % 2 ? 15 : 0;
   const Layout l = FitPicture({40, 12, 8, 16}, true, false);  // half size
@@ -157,8 +168,8 @@ TEST(PixelGrid, ChangesReachOnlyTheCellsNamed) {
       FitPicture({136, 40, 10, 20}, true, false),  // images, scale 2
       FitPicture({50, 15, 9, 18}, true, true),     // images, shrunk, 4:3
   };
-  const Rect kChanges[] = {{0, 0, 0, 0}, {639, 349, 639, 349}, {100, 30, 107, 43}, {0, 200, 639, 213},
-                           {317, 0, 317, 349}, {0, 0, 639, 349}};
+  const Rect kChanges[] = {{0, 0, 0, 0},       {639, 349, 639, 349}, {100, 30, 107, 43},
+                           {0, 200, 639, 213}, {317, 0, 317, 349},   {0, 0, 639, 349}};
   std::mt19937 rng(9);
   for (const Layout& l : kLayouts) {
     PixelGrid grid(l);
@@ -167,7 +178,8 @@ TEST(PixelGrid, ChangesReachOnlyTheCellsNamed) {
       Picture b = a;
       for (int y = r.y0; y <= r.y1; ++y)
         for (int x = r.x0; x <= r.x1; ++x)
-          b.pixels[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::uint8_t>((a.pixels[static_cast<std::size_t>(y) * kWidth + x] + 1) % 16);
+          b.pixels[static_cast<std::size_t>(y) * kWidth + x] =
+              static_cast<std::uint8_t>((a.pixels[static_cast<std::size_t>(y) * kWidth + x] + 1) % 16);
       const std::vector<std::uint8_t> ga = Grid(l, a), gb = Grid(l, b);
       const CellRect cells = grid.CellsOf(r);
       for (int gy = 0; gy < l.grid_h(); ++gy) {

@@ -41,12 +41,12 @@ struct TermEnv {
 
 // What the terminal answered.
 struct TermAnswers {
-  bool attributes = false;   // its device attributes came: nothing more will
-  bool sixel = false;        // they list sixel graphics
-  bool kitty = false;        // it answered the kitty graphics query
-  bool pixel_mouse = false;  // it knows mode 1016, the mouse in pixels
-  int cell_width = 0, cell_height = 0;      // pixels of a cell, 0 unknown
-  int window_width = 0, window_height = 0;  // pixels of its text area, 0 unknown
+  bool attributes = false;                    // its device attributes came: nothing more will
+  bool sixel = false;                         // they list sixel graphics
+  bool kitty = false;                         // it answered the kitty graphics query
+  bool pixel_mouse = false;                   // it knows mode 1016, the mouse in pixels
+  int cell_width = 0, cell_height = 0;        // pixels of a cell, 0 unknown
+  int window_width = 0, window_height = 0;    // pixels of its text area, 0 unknown
   int graphic_width = 0, graphic_height = 0;  // the largest sixel image it shows, 0 unknown
   int color_registers = 0;                    // its sixel colour registers, 0 unknown
 };

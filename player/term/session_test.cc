@@ -75,12 +75,20 @@ TEST(TermSessionFit, ThePictureFitsTheLargestGraphicTheTerminalShows) {
   const std::string geometry = "\x1b[?2;1;0S", registers = "\x1b[?1;1;0S";
   const Case kCases[] = {
       {"xterm's default, 1000 x 1000 less its window",
-       {{geometry, "\x1b[?2;0;1000;780S"}, {registers, "\x1b[?1;0;1024S"}}, 1000, 780, 1, 256},
+       {{geometry, "\x1b[?2;0;1000;780S"}, {registers, "\x1b[?1;0;1024S"}},
+       1000,
+       780,
+       1,
+       256},
       {"as large as the window", {{geometry, "\x1b[?2;0;4096;4096S"}}, 1320, 767, 2, 256},
       {"no answer: the picture's own size", {}, 640, 350, 1, 256, false},
       {"an error: as no answer", {{geometry, "\x1b[?2;3;0S"}}, 640, 350, 1, 256, false},
       {"smaller than the picture, with 16 registers",
-       {{geometry, "\x1b[?2;0;400;300S"}, {registers, "\x1b[?1;0;16S"}}, 400, 300, 0, 16},
+       {{geometry, "\x1b[?2;0;400;300S"}, {registers, "\x1b[?1;0;16S"}},
+       400,
+       300,
+       0,
+       16},
   };
   for (const Case& c : kCases) {
     // 220 x 60 cells of 6 x 13 pixels: 1320 x 780.

@@ -22,7 +22,6 @@ std::uint32_t Pack(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
 }
 
-
 // The registers of one image: a colour's register found by open hashing,
 // the last one asked for remembered, as pixels come in runs.
 class Palette {

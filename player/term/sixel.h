@@ -21,8 +21,7 @@ namespace glidebar::player {
 // Appends one sixel image (DCS ... ST) of `width` × `height` pixels, red,
 // green and blue from `rgb`, rows `stride` bytes apart, in no more than
 // `registers` colour registers (2 to 256; outside, the nearest of those).
-void EncodeSixel(const std::uint8_t* rgb, int width, int height, int stride, std::string* out,
-                 int registers = 256);
+void EncodeSixel(const std::uint8_t* rgb, int width, int height, int stride, std::string* out, int registers = 256);
 
 }  // namespace glidebar::player
 

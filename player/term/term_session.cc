@@ -78,8 +78,8 @@ void LimitSixel(const TermAnswers& answers, bool aspect, TermSize* size) {
 
 }  // namespace
 
-std::unique_ptr<TermSession> TermSession::Open(const TermDisplayOptions& options, std::string* error,
-                                               const char* tty, const std::vector<std::string>* environment) {
+std::unique_ptr<TermSession> TermSession::Open(const TermDisplayOptions& options, std::string* error, const char* tty,
+                                               const std::vector<std::string>* environment) {
   const std::vector<std::string> env = environment ? *environment : Environment();
   // A dumb terminal moves no cursor and shows no colour: it would print
   // every sequence the display sends.
@@ -215,8 +215,7 @@ bool TermSession::TakeInput() {
     }
     TermEvent e;
     switch (in.kind) {
-      case TermInput::Kind::kReply:
-        continue;  // a late answer, or the kitty terminal's acknowledgement
+      case TermInput::Kind::kReply: continue;  // a late answer, or the kitty terminal's acknowledgement
       case TermInput::Kind::kKey:
         e.kind = TermEvent::Kind::kKey;
         e.key = in.key;
@@ -227,8 +226,8 @@ bool TermSession::TakeInput() {
         e.kind = in.kind == TermInput::Kind::kPress     ? TermEvent::Kind::kPress
                  : in.kind == TermInput::Kind::kRelease ? TermEvent::Kind::kRelease
                                                         : TermEvent::Kind::kMotion;
-        const bool on = in.pixels ? layout_.PixelToScreen(in.x, in.y, &e.x, &e.y)
-                                  : layout_.CellToScreen(in.x, in.y, &e.x, &e.y);
+        const bool on =
+            in.pixels ? layout_.PixelToScreen(in.x, in.y, &e.x, &e.y) : layout_.CellToScreen(in.x, in.y, &e.x, &e.y);
         if (!on) e.x = e.y = -1;
         break;
       }
@@ -261,10 +260,9 @@ void TermSession::Flush(double seconds) {
 
 TermEvent TermSession::Wait(double seconds) {
   const bool limited = std::isfinite(seconds);
-  const Clock::time_point deadline =
-      limited ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(std::max(seconds, 0.0)))
-              : Clock::time_point::max();
+  const Clock::time_point deadline = limited ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                                  std::chrono::duration<double>(std::max(seconds, 0.0)))
+                                             : Clock::time_point::max();
   for (;;) {
     if (events_.empty()) TakeInput();
     if (!events_.empty()) {

@@ -48,8 +48,8 @@ struct TermEvent {
 class TermSession {
  public:
   // Takes the controlling terminal; nullptr, with the reason, when there is
-  // none or it is a dumb one (TERM=dumb: nothing is sent to it). `tty` and `environment` (NAME=value entries) are for tests;
-  // by default /dev/tty and the process's own.
+  // none or it is a dumb one (TERM=dumb: nothing is sent to it). `tty` and `environment` (NAME=value entries) are for
+  // tests; by default /dev/tty and the process's own.
   static std::unique_ptr<TermSession> Open(const TermDisplayOptions& options, std::string* error,
                                            const char* tty = "/dev/tty",
                                            const std::vector<std::string>* environment = nullptr);
@@ -72,8 +72,7 @@ class TermSession {
 
  private:
   using Clock = std::chrono::steady_clock;
-  TermSession(std::unique_ptr<Tty> tty, const std::vector<std::string>& environment,
-              const TermDisplayOptions& options);
+  TermSession(std::unique_ptr<Tty> tty, const std::vector<std::string>& environment, const TermDisplayOptions& options);
   void Probe();
   void Relayout();
   // Sends the changes taken, and the status line, if their time has come.

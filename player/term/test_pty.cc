@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
@@ -19,8 +19,8 @@ namespace glidebar::player::testing {
 Pty::Pty(int cols, int rows, int xpixel, int ypixel, std::function<int()> child) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return;
-  winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols),
-             static_cast<unsigned short>(xpixel), static_cast<unsigned short>(ypixel)};
+  winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), static_cast<unsigned short>(xpixel),
+             static_cast<unsigned short>(ypixel)};
   // The settings are read before the child exists: read after the fork,
   // they could already be the child's raw ones on a loaded machine.
   int slave = -1;
@@ -116,8 +116,8 @@ std::size_t Pty::Flood(const std::string& bytes, int ms) {
 }
 
 void Pty::Resize(int cols, int rows, int xpixel, int ypixel) {
-  winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols),
-             static_cast<unsigned short>(xpixel), static_cast<unsigned short>(ypixel)};
+  winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), static_cast<unsigned short>(xpixel),
+             static_cast<unsigned short>(ypixel)};
   ::ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the foreground
 }
 

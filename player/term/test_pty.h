@@ -28,7 +28,9 @@ class Pty {
   Pty& operator=(const Pty&) = delete;
 
   // When output holds `question`, `answer` is typed back, once.
-  void Answer(std::string question, std::string answer) { answers_.emplace_back(std::move(question), std::move(answer)); }
+  void Answer(std::string question, std::string answer) {
+    answers_.emplace_back(std::move(question), std::move(answer));
+  }
   // Reads output until `text` has come (after what ReadUntil found before)
   // or `timeout_ms` passed; true if it came.
   bool ReadUntil(const std::string& text, int timeout_ms = 10000);

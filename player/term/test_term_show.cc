@@ -92,17 +92,14 @@ class Show : public FrameSink {
       const TermEvent e = session_.Wait(left);
       if (e.kind == TermEvent::Kind::kNone) continue;
       log_ << Name(e) << std::endl;
-      if (e.kind == TermEvent::Kind::kQuit ||
-          (e.kind == TermEvent::Kind::kKey && (e.key == 'q' || e.key == 27)))
+      if (e.kind == TermEvent::Kind::kQuit || (e.kind == TermEvent::Kind::kKey && (e.key == 'q' || e.key == 27)))
         quit_ = true;
     }
   }
   bool quit() const { return quit_; }
 
  private:
-  double Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
+  double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
   static std::string Name(const TermEvent& e) {
     switch (e.kind) {
       case TermEvent::Kind::kKey: return "key " + std::to_string(e.key);
@@ -126,9 +123,8 @@ class Show : public FrameSink {
 // "protocol P cells COL0 ROW0 COLS ROWS cell W H picture W H".
 void LogLayout(const TermSession& session, std::ofstream& log) {
   const Layout& l = session.layout();
-  log << "protocol " << ProtocolName(session.protocol()) << " cells " << l.col0 << " " << l.row0 << " " << l.cols
-      << " " << l.rows << " cell " << l.cell_w << " " << l.cell_h << " picture " << l.pic_w << " " << l.pic_h
-      << std::endl;
+  log << "protocol " << ProtocolName(session.protocol()) << " cells " << l.col0 << " " << l.row0 << " " << l.cols << " "
+      << l.rows << " cell " << l.cell_w << " " << l.cell_h << " picture " << l.pic_w << " " << l.pic_h << std::endl;
 }
 
 int Run(const ShowArgs& args) {

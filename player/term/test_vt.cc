@@ -29,9 +29,9 @@ std::vector<int> Numbers(std::string_view body) {
 
 // The colours of xterm's 256-colour palette.
 std::uint32_t Palette256(int n) {
-  static constexpr std::array<std::uint32_t, 16> kAnsi = {
-      0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd, 0x00cdcd, 0xe5e5e5,
-      0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00, 0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
+  static constexpr std::array<std::uint32_t, 16> kAnsi = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd,
+                                                          0x00cdcd, 0xe5e5e5, 0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00,
+                                                          0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
   if (n < 16) return kAnsi[static_cast<std::size_t>(n)];
   if (n < 232) {
     static constexpr int kLevel[] = {0, 95, 135, 175, 215, 255};
@@ -69,9 +69,9 @@ Vt::Vt(int cols, int rows, bool vga)
     : cols_(cols), rows_(rows), vga_(vga), cells_(static_cast<std::size_t>(cols * rows)) {}
 
 std::uint32_t Vt::Color(int n) const {
-  static constexpr std::array<std::uint32_t, 16> kVga = {
-      0x000000, 0xaa0000, 0x00aa00, 0xaa5500, 0x0000aa, 0xaa00aa, 0x00aaaa, 0xaaaaaa,
-      0x555555, 0xff5555, 0x55ff55, 0xffff55, 0x5555ff, 0xff55ff, 0x55ffff, 0xffffff};
+  static constexpr std::array<std::uint32_t, 16> kVga = {0x000000, 0xaa0000, 0x00aa00, 0xaa5500, 0x0000aa, 0xaa00aa,
+                                                         0x00aaaa, 0xaaaaaa, 0x555555, 0xff5555, 0x55ff55, 0xffff55,
+                                                         0x5555ff, 0xff55ff, 0x55ffff, 0xffffff};
   return vga_ && n < 16 ? kVga[static_cast<std::size_t>(n)] : Palette256(n);
 }
 
@@ -294,7 +294,8 @@ bool DecodeIterm(const std::string& data, int* width, int* height, std::vector<s
   const std::size_t colon = data.find(':'), end = data.find('\x07');
   if (colon == std::string::npos || end == std::string::npos) return false;
   glidebar::testing::TempDir dir;
-  glidebar::testing::WriteFile(dir / "image.png", Base64Decode(std::string_view(data).substr(colon + 1, end - colon - 1)));
+  glidebar::testing::WriteFile(dir / "image.png",
+                               Base64Decode(std::string_view(data).substr(colon + 1, end - colon - 1)));
   return ReadPngRgb(dir / "image.png", width, height, rgb);
 }
 

@@ -63,9 +63,7 @@ class Tmux {
   }
   ~Tmux() { Run("kill-server"); }
 
-  std::string Run(const std::string& args) const {
-    return Output("tmux -L " + socket_ + " " + args + " 2>/dev/null");
-  }
+  std::string Run(const std::string& args) const { return Output("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }
   // The pane's text; with `escapes`, its colours too, and every cell of a
   // row, spaces at its end included.
   std::string Capture(bool escapes) const { return Run(std::string("capture-pane -p") + (escapes ? " -e -N" : "")); }
@@ -158,7 +156,8 @@ TEST(InTmux, CapturePaneShowsTheBlockPicture) {
   const std::string corpus = testing::CorpusDir();
   if (!corpus.empty()) {
     for (const char* art : {"set1/GARFIELD.RIP", "set1/FRACTMTN.RIP"}) {
-      if (glidebar::testing::FileExists(corpus + "/rips/" + art)) cases.push_back({art, ReadFile(corpus + "/rips/" + art)});
+      if (glidebar::testing::FileExists(corpus + "/rips/" + art))
+        cases.push_back({art, ReadFile(corpus + "/rips/" + art)});
     }
   }
   const Layout layout = FitPicture({100, 30, 0, 0}, false, false);
@@ -173,9 +172,9 @@ TEST(InTmux, CapturePaneShowsTheBlockPicture) {
     // tmux keeps 256 colours: a cell's colour may be a little off.
     EXPECT_LT(MeanDifference(shown, CellMeans(Expected(c.script, layout), layout.cols, layout.rows)), 10) << c.name;
     // A picture that is not the one played is far off.
-    EXPECT_GT(MeanDifference(shown, CellMeans(Expected(c.name == "bars" ? "!|*" : kBars, layout), layout.cols,
-                                              layout.rows)),
-              20)
+    EXPECT_GT(
+        MeanDifference(shown, CellMeans(Expected(c.name == "bars" ? "!|*" : kBars, layout), layout.cols, layout.rows)),
+        20)
         << c.name;
     EXPECT_NE(vt.Text(29).find("a.rip - played"), std::string::npos) << "the status line";
     tmux.Keys("q");
@@ -206,11 +205,10 @@ TEST(InTmux, TheShellsSettingsAndThePanesModesAfterEveryWayOut) {
     const bool once = c.keys.empty() && c.signal == 0;
     // At 1200 baud with --once, the play ends by itself within a second.
     const std::string args = once ? "--terminal --once --baud 1200 " : "--terminal --baud 0 ";
-    const std::string script = "trap : INT; stty -g > " + Quote(dir / "before") + "; sh -c " +
-                               Quote("echo $$ > " + Quote(dir / "pid") + "; exec " +
-                                     Ripview(args + Quote(dir / "a.rip"))) +
-                               "; echo $? > " + Quote(dir / "status") + "; stty -g > " + Quote(dir / "after") +
-                               "; sleep 600";
+    const std::string script =
+        "trap : INT; stty -g > " + Quote(dir / "before") + "; sh -c " +
+        Quote("echo $$ > " + Quote(dir / "pid") + "; exec " + Ripview(args + Quote(dir / "a.rip"))) + "; echo $? > " +
+        Quote(dir / "status") + "; stty -g > " + Quote(dir / "after") + "; sleep 600";
     Tmux tmux(90, 28, "sh -c " + Quote(script));
     ASSERT_TRUE(tmux.WaitForText(once ? " - playing" : " - played")) << c.name;
     EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_sgr_flag}"), "1 0 1\n") << c.name;
@@ -315,7 +313,8 @@ TEST(InTmux, GlidebarsViewerShowsTheCrawl) {
     testing::Vt vt(100, 30);
     vt.Feed(tmux.Capture(true), true);
     white = 0;
-    for (int c = 0; c < layout.cols; ++c) white += vt.At(layout.col0 + c, layout.row0 + layout.rows * 200 / 350).bg == 0xFFFFFF;
+    for (int c = 0; c < layout.cols; ++c)
+      white += vt.At(layout.col0 + c, layout.row0 + layout.rows * 200 / 350).bg == 0xFFFFFF;
   }
   EXPECT_GT(white, layout.cols / 2) << tmux.Capture(false);
   tmux.Keys("q");

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,9 +36,8 @@ constexpr std::string_view kLeave =
 // Signals whose default action ends or stops the process. The terminal's
 // own job-control signals for background reads and writes are left alone:
 // a background process must not touch the terminal.
-constexpr int kHandled[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
-                            SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV,
-                            SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGTSTP};
+constexpr int kHandled[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,
+                            SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGTSTP};
 
 // Everything the handlers use, set up before they are installed and
 // changed only with them held off.
@@ -51,7 +50,7 @@ int g_fd = -1;
 termios g_saved, g_raw;
 Seq g_enter, g_leave;
 std::atomic<int> g_taken{0};
-std::atomic<int> g_open{0};  // a Tty is open and its display wants the terminal
+std::atomic<int> g_open{0};           // a Tty is open and its display wants the terminal
 std::atomic<long long> g_left_at{0};  // when the terminal was given back for a stop, ns
 int g_wake[2] = {-1, -1};
 struct sigaction g_previous[NSIG];
@@ -424,8 +423,8 @@ Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
     if (woken.input || woken.resized || woken.resumed || woken.away || woken.drained || woken.hangup) return woken;
     // Only output went out: wait on, for no longer than was asked.
     if (timeout_ms >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return woken;
       wait_ms = static_cast<int>(left.count());
     }

@@ -255,7 +255,9 @@ TEST(TermSession, TheProtocolFromWhatTheTerminalAnswers) {
       {"neither: symbols", kXterm, {{da1, "\x1b[?62;22c"}}, "symbols"},
       {"iTerm2 by its name", {"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"}, {{da1, "\x1b[?62;4c"}}, "iterm"},
       {"inside tmux: symbols, whatever is outside",
-       {"TERM=screen-256color", "TMUX=/tmp/x,1,0", "TERM_PROGRAM=iTerm.app"}, {{da1, "\x1b[?1;2c"}}, "symbols"},
+       {"TERM=screen-256color", "TMUX=/tmp/x,1,0", "TERM_PROGRAM=iTerm.app"},
+       {{da1, "\x1b[?1;2c"}},
+       "symbols"},
       {"the Linux console", {"TERM=linux"}, {{da1, "\x1b[?6c"}}, "symbols"},
       {"no answer: by the terminal's name", {"TERM=foot"}, {}, "sixel"},
   };
@@ -287,11 +289,12 @@ TEST(TermSession, KeysMouseAndResizeAsEvents) {
   ASSERT_TRUE(pty.ReadUntil("ready"));
   pty.Type("q");
   EXPECT_EQ(pty.Wait(), 0);
-  const std::string want = "protocol symbols\n"
-                           "key 32\nkey 43\nkey 45\nkey 115\nkey 102\n"
-                           "key 65536\nkey 65537\nkey 65538\nkey 130\n"
-                           "press 3,6\nmotion 316,175\nrelease -1,-1\npress -1,-1\n"
-                           "key 27\nresize\nkey 113\n";
+  const std::string want =
+      "protocol symbols\n"
+      "key 32\nkey 43\nkey 45\nkey 115\nkey 102\n"
+      "key 65536\nkey 65537\nkey 65538\nkey 130\n"
+      "press 3,6\nmotion 316,175\nrelease -1,-1\npress -1,-1\n"
+      "key 27\nresize\nkey 113\n";
   EXPECT_EQ(pty.Reports(), want);
 }
 
@@ -355,13 +358,38 @@ TEST(TermSession, TheSizesTheTerminalReportsAreBounded) {
   const std::string sixel = "\x1b[?62;4c";
   const Case kCases[] = {
       {"cells of 999999 pixels", 80, 24, 0, 0, {{"\x1b[16t", "\x1b[6;999999;999999t"}, {"\x1b[c", sixel}}, 0, 0, 0, 0},
-      {"a window of 999999 pixels", 80, 24, 0, 0, {{"\x1b[14t", "\x1b[4;999999;999999t"}, {"\x1b[c", sixel}}, 0, 0, 0, 0},
-      {"kitty, cells of 999999 pixels", 80, 24, 0, 0,
-       {{"\x1b[16t", "\x1b[6;999999;999999t"}, {"a=q", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[c", "\x1b[?62c"}}, 0, 0, 0, 0},
+      {"a window of 999999 pixels",
+       80,
+       24,
+       0,
+       0,
+       {{"\x1b[14t", "\x1b[4;999999;999999t"}, {"\x1b[c", sixel}},
+       0,
+       0,
+       0,
+       0},
+      {"kitty, cells of 999999 pixels",
+       80,
+       24,
+       0,
+       0,
+       {{"\x1b[16t", "\x1b[6;999999;999999t"}, {"a=q", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[c", "\x1b[?62c"}},
+       0,
+       0,
+       0,
+       0},
       {"a pty of 65535 x 65535 pixels", 80, 24, 65535, 65535, {{"\x1b[c", sixel}}, 0, 0, 0, 0},
       {"resized to 10000 x 10000 cells, symbols", 80, 24, 0, 0, {{"\x1b[c", "\x1b[?62c"}}, 10000, 10000, 0, 0},
-      {"resized to 10000 x 10000 cells of 65535 pixels, sixel", 80, 24, 0, 0, {{"\x1b[c", sixel}}, 10000, 10000,
-       65535, 65535},
+      {"resized to 10000 x 10000 cells of 65535 pixels, sixel",
+       80,
+       24,
+       0,
+       0,
+       {{"\x1b[c", sixel}},
+       10000,
+       10000,
+       65535,
+       65535},
   };
   for (const Case& c : kCases) {
     Pty pty(c.cols, c.rows, c.xpixel, c.ypixel, [] { return ShowAndWait(TermDisplayOptions{}, kXterm); });
@@ -426,7 +454,8 @@ TEST(TermSession, ASlowTerminalGetsTheLatestPictureNotAQueue) {
     Screen screen;
     for (int i = 0; i < 300; ++i) {
       screen.FillRect(Rect{}, Tile::Solid(static_cast<std::uint8_t>(1 + i % 15)));
-      for (int x = 0; x < kWidth; x += 16) screen.FillRect(Rect{x, 0, x + 7, 349}, Tile::Solid(static_cast<std::uint8_t>(i % 7)));
+      for (int x = 0; x < kWidth; x += 16)
+        screen.FillRect(Rect{x, 0, x + 7, 349}, Tile::Solid(static_cast<std::uint8_t>(i % 7)));
       session->Show(screen, Rect{});
       session->Wait(0.002);  // past the frame interval: only the terminal holds frames back
     }

@@ -30,7 +30,9 @@ using glidebar::testing::ReadFile;
 using glidebar::testing::TempDir;
 using glidebar::testing::WriteFile;
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -90,7 +92,8 @@ bool Screenshot(const std::string& display, int* width, int* height, std::vector
       // three low bytes, in the file's byte order.
       const std::uint32_t v = byte_order == 0 ? (q[0] | q[1] << 8 | q[2] << 16) : (q[3] | q[2] << 8 | q[1] << 16);
       std::uint8_t* o = &(*rgb)[(static_cast<std::size_t>(y) * w + x) * 3];
-      o[0] = static_cast<std::uint8_t>(v >> 16), o[1] = static_cast<std::uint8_t>(v >> 8), o[2] = static_cast<std::uint8_t>(v);
+      o[0] = static_cast<std::uint8_t>(v >> 16), o[1] = static_cast<std::uint8_t>(v >> 8),
+      o[2] = static_cast<std::uint8_t>(v);
     }
   }
   *width = static_cast<int>(w);
@@ -122,8 +125,7 @@ TEST(InXterm, SixelShowsThePictureAtOnceAndChangeByChange) {
   const std::string picture = "!|S0101|B0000HR9P|S0104|B0K0K8C4G|S010E|B9G0KH84G|c0F|R0505HM9K|C8W4V1O\r\n";
   std::vector<Case> cases = {
       {"a picture at once", picture, 0},
-      {"a crawl, change by change", testing::CrawlScript("Crawling across a terminal that shows sixel.", "1"),
-       115200},
+      {"a crawl, change by change", testing::CrawlScript("Crawling across a terminal that shows sixel.", "1"), 115200},
       // 1320 x 780 pixels: room for the picture at scale 2, 1280 x 700, but
       // xterm shows no image wider than its maxGraphicSize, 1000.
       {"a window larger than xterm's largest graphic", picture, 0, "220x60"},
@@ -135,8 +137,8 @@ TEST(InXterm, SixelShowsThePictureAtOnceAndChangeByChange) {
   // A display number of its own: Xvfb picks a free one and says which.
   TempDir dir;
   const std::string display_file = dir / "display";
-  Child xvfb({"sh", "-c", "exec Xvfb -displayfd 1 -screen 0 1600x900x24 -nolisten tcp >" + Quote(display_file) +
-                              " 2>/dev/null"});
+  Child xvfb({"sh", "-c",
+              "exec Xvfb -displayfd 1 -screen 0 1600x900x24 -nolisten tcp >" + Quote(display_file) + " 2>/dev/null"});
   for (int i = 0; i < 100 && ReadFile(display_file).find('\n') == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::string number = ReadFile(display_file);
@@ -148,8 +150,25 @@ TEST(InXterm, SixelShowsThePictureAtOnceAndChangeByChange) {
     const std::string log = dir / (c.name + ".log");
     // No borders: the text area starts at the window's corner, at the
     // screen's. Otherwise xterm's own resources, as a user has them.
-    Child xterm({"xterm", "-display", display, "-ti", "vt340", "-fn", "fixed", "-geometry", c.geometry + "+0+0",
-                 "-b", "0", "-bw", "0", "-e", TERM_SHOW_BINARY, "--baud", std::to_string(c.baud), "--log", log,
+    Child xterm({"xterm",
+                 "-display",
+                 display,
+                 "-ti",
+                 "vt340",
+                 "-fn",
+                 "fixed",
+                 "-geometry",
+                 c.geometry + "+0+0",
+                 "-b",
+                 "0",
+                 "-bw",
+                 "0",
+                 "-e",
+                 TERM_SHOW_BINARY,
+                 "--baud",
+                 std::to_string(c.baud),
+                 "--log",
+                 log,
                  dir / "a.rip"});
     std::string protocol;
     Layout l;

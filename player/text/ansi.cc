@@ -42,8 +42,7 @@ AnsiEvent AnsiDecoder::Step(unsigned char c) {
         e.final = static_cast<char>(c);
         return e;
       }
-    case State::kCsi:
-      return CsiByte(c);
+    case State::kCsi: return CsiByte(c);
     case State::kMusic:
       if (c == '\r' || c == '\n') return BreakOff(c);
       if (c == kMusicEnd) state_ = State::kText;

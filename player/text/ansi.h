@@ -37,9 +37,7 @@ struct AnsiEvent {
 
   // Parameter `i`, or `fallback` when it is missing or 0 (counts and
   // coordinates).
-  int Param(int i, int fallback) const {
-    return i < count && params[i] != 0 ? params[i] : fallback;
-  }
+  int Param(int i, int fallback) const { return i < count && params[i] != 0 ? params[i] : fallback; }
 };
 
 class AnsiDecoder {

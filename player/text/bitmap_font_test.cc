@@ -34,19 +34,19 @@ TEST(BitmapFontTest, BlockCharacters) {
     const int half = f.rows / 2;
     for (int r = 0; r < f.rows; ++r) {
       SCOPED_TRACE(std::string(f.name) + " row " + std::to_string(r));
-      EXPECT_EQ(f.glyph(0xDB)[r], 0xFF);                   // full block
-      EXPECT_EQ(f.glyph(0xDC)[r], r >= half ? 0xFF : 0);   // lower half
-      EXPECT_EQ(f.glyph(0xDF)[r], r < half ? 0xFF : 0);    // upper half
-      EXPECT_EQ(f.glyph(0xDD)[r], 0xF0);                   // left half
-      EXPECT_EQ(f.glyph(0xDE)[r], 0x0F);                   // right half
+      EXPECT_EQ(f.glyph(0xDB)[r], 0xFF);                  // full block
+      EXPECT_EQ(f.glyph(0xDC)[r], r >= half ? 0xFF : 0);  // lower half
+      EXPECT_EQ(f.glyph(0xDF)[r], r < half ? 0xFF : 0);   // upper half
+      EXPECT_EQ(f.glyph(0xDD)[r], 0xF0);                  // left half
+      EXPECT_EQ(f.glyph(0xDE)[r], 0x0F);                  // right half
     }
     // The three shades: patterns of their own, neither empty nor full.
     for (unsigned char c = 0xB0; c <= 0xB2; ++c) {
       EXPECT_GT(Ink(f.glyph(c), f.rows), 0) << f.name << " " << int{c};
       EXPECT_LT(Ink(f.glyph(c), f.rows), 8 * f.rows) << f.name << " " << int{c};
       if (c > 0xB0) {
-        EXPECT_NE(std::string(f.glyph(c), f.glyph(c) + f.rows),
-                  std::string(f.glyph(c - 1), f.glyph(c - 1) + f.rows)) << f.name << " " << int{c};
+        EXPECT_NE(std::string(f.glyph(c), f.glyph(c) + f.rows), std::string(f.glyph(c - 1), f.glyph(c - 1) + f.rows))
+            << f.name << " " << int{c};
       }
     }
   }
@@ -58,13 +58,16 @@ TEST(BitmapFontTest, BoxDrawingJoinsAtTheEdges) {
   struct Case {
     unsigned char c;
     const char* name;
-    bool vertical;     // a line through every row, the same in each
-    int full_rows;     // rows set across the whole cell
+    bool vertical;  // a line through every row, the same in each
+    int full_rows;  // rows set across the whole cell
   };
   const Case kCases[] = {
-      {0xB3, "single vertical", true, 0},  {0xC4, "single horizontal", false, 1},
-      {0xC5, "single cross", true, 1},     {0xBA, "double vertical", true, 0},
-      {0xCD, "double horizontal", false, 2}, {0xCE, "double cross", true, 0},
+      {0xB3, "single vertical", true, 0},
+      {0xC4, "single horizontal", false, 1},
+      {0xC5, "single cross", true, 1},
+      {0xBA, "double vertical", true, 0},
+      {0xCD, "double horizontal", false, 2},
+      {0xCE, "double cross", true, 0},
       {0xB5, "vertical single and left double", true, 0},
       {0xD1, "down single and horizontal double", false, 2},
       {0xD8, "vertical single and horizontal double", true, 2},

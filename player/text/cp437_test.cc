@@ -54,18 +54,16 @@ TEST(Cp437Test, CharactersBackToBytes) {
     int code, typed;  // UnicodeToCp437, TypedCp437
   };
   const Case kCases[] = {
-      {U'q', 'q', 'q'},
-      {U' ', 32, 32},
-      {U'\u00DF', 0xE1, 0xE1},   // ß
-      {U'\u03B2', 0xE1, 0xE1},   // β, drawn as the same glyph
-      {U'\u2588', 0xDB, 0xDB},   // █
-      {U'\u00A0', 0xFF, 0xFF},   // the no-break space
-      {U'\r', -1, '\r'},         // a control code is no glyph, but typed it is itself
-      {U'\u2665', 3, -1},        // ♥: typed, not the Ctrl-C of 3
-      {U'\u2190', 27, -1},       // ←: typed, not Esc
-      {U'\u2302', 127, -1},      // ⌂
-      {U'\u0080', -1, -1},       // a C1 control code
-      {U'\u20AC', -1, -1},       // €, which code page 437 lacks
+      {U'q', 'q', 'q'},        {U' ', 32, 32}, {U'\u00DF', 0xE1, 0xE1},  // ß
+      {U'\u03B2', 0xE1, 0xE1},                                           // β, drawn as the same glyph
+      {U'\u2588', 0xDB, 0xDB},                                           // █
+      {U'\u00A0', 0xFF, 0xFF},                                           // the no-break space
+      {U'\r', -1, '\r'},     // a control code is no glyph, but typed it is itself
+      {U'\u2665', 3, -1},    // ♥: typed, not the Ctrl-C of 3
+      {U'\u2190', 27, -1},   // ←: typed, not Esc
+      {U'\u2302', 127, -1},  // ⌂
+      {U'\u0080', -1, -1},   // a C1 control code
+      {U'\u20AC', -1, -1},   // €, which code page 437 lacks
       {U'\U0001F600', -1, -1},
   };
   for (const Case& c : kCases) {
@@ -81,7 +79,8 @@ TEST(Cp437Test, Utf8OfEachLength) {
     char32_t c;
     std::string utf8;
   };
-  const Case kCases[] = {{U'A', "A"}, {U'\u00E9', "\xC3\xA9"}, {U'\u2592', "\xE2\x96\x92"}, {U'\U0001F600', "\xF0\x9F\x98\x80"}};
+  const Case kCases[] = {
+      {U'A', "A"}, {U'\u00E9', "\xC3\xA9"}, {U'\u2592', "\xE2\x96\x92"}, {U'\U0001F600', "\xF0\x9F\x98\x80"}};
   for (const Case& c : kCases) {
     std::string out;
     AppendUtf8(c.c, out);

@@ -36,8 +36,7 @@ TEST(FontFoldersTest, TakesThePlacesInTheirOrder) {
   const Case cases[] = {
       {"--fonts first", "/opt/f", "/env", "/inst", "/home/u", {"/opt/f"}},
       {"then $RIPPLAY_FONTS", "", "/env", "/inst", "/home/u", {"/env"}},
-      {"an empty $RIPPLAY_FONTS is unset", "", "", "/inst", "/home/u",
-       {"/inst", "/home/u/.local/share/ripplay/fonts"}},
+      {"an empty $RIPPLAY_FONTS is unset", "", "", "/inst", "/home/u", {"/inst", "/home/u/.local/share/ripplay/fonts"}},
       {"then installed and home", "", nullptr, "/inst", "/home/u/", {"/inst", "/home/u/.local/share/ripplay/fonts"}},
       {"no installed folder", "", nullptr, "", "/home/u", {"/home/u/.local/share/ripplay/fonts"}},
       {"no home", "", nullptr, "/inst", nullptr, {"/inst"}},
@@ -58,8 +57,12 @@ TEST(FontFoldersTest, FindsNamesWithoutRegardToCaseAnExactOneFirst) {
     std::string expected;
   };
   const Case cases[] = {
-      {"TRIP.CHR", dir / "trip.chr"}, {"LITT.CHR", dir / "Litt.Chr"}, {"SANS.CHR", dir / "SANS.CHR"},
-      {"GOTH.CHR", ""},               {"SCRI.CHR", ""},               {"../x", ""},
+      {"TRIP.CHR", dir / "trip.chr"},
+      {"LITT.CHR", dir / "Litt.Chr"},
+      {"SANS.CHR", dir / "SANS.CHR"},
+      {"GOTH.CHR", ""},
+      {"SCRI.CHR", ""},
+      {"../x", ""},
   };
   // The same through a folder's index, read once for all the names.
   FolderIndex index(dir.path());
@@ -77,7 +80,8 @@ TEST(FontLibraryTest, LoadsEachFontOnceFromTheFirstFolderThatHasIt) {
   WriteFile(second / "LITT.CHR", FontWithA(8));
   WriteFile(first / "Litt.chr", FontWithA(9));
   std::vector<std::string> warnings;
-  FontLibrary library({first.path(), second.path()}, [&](std::string_view, const std::string& w) { warnings.push_back(w); });
+  FontLibrary library({first.path(), second.path()},
+                      [&](std::string_view, const std::string& w) { warnings.push_back(w); });
   // Nothing is read before a font is used: a file put there now counts.
   WriteFile(first / "SANS.CHR", FontWithA(10));
   EXPECT_EQ(library.Get(1)->Width('A'), 7);
@@ -115,9 +119,11 @@ TEST(FontLibraryTest, TheMissingFontsWarningNamesTheFontsAndWhereTheyWereLookedF
   };
   const Case kCases[] = {
       {{"TRIP.CHR"}, {"/a"}, "stroked font TRIP.CHR not found in /a; drawing it with the built-in Hershey font"},
-      {{"BOLD.CHR", "SANS.CHR"}, {"/a", "/b"},
+      {{"BOLD.CHR", "SANS.CHR"},
+       {"/a", "/b"},
        "stroked fonts BOLD.CHR, SANS.CHR not found in /a, /b; drawing them with the built-in Hershey fonts"},
-      {{"LITT.CHR"}, {},
+      {{"LITT.CHR"},
+       {},
        "stroked font LITT.CHR not found (no font folder: give --fonts DIR or set RIPPLAY_FONTS); drawing it with "
        "the built-in Hershey font"},
   };

@@ -107,9 +107,7 @@ long GraphicsText::FullWidth(std::string_view text) const {
   return units * f.num / f.den;
 }
 
-int GraphicsText::Width(std::string_view text) const {
-  return static_cast<int>(std::min<long>(FullWidth(text), kFar));
-}
+int GraphicsText::Width(std::string_view text) const { return static_cast<int>(std::min<long>(FullWidth(text), kFar)); }
 
 int GraphicsText::Height() const {
   if (const StrokeFont* font = Stroked()) return Scale(font->top() - font->bottom());

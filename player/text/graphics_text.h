@@ -26,8 +26,8 @@
 #include <optional>
 #include <string_view>
 
-#include "player/text/font_library.h"
 #include "player/raster/raster.h"
+#include "player/text/font_library.h"
 
 namespace glidebar::player {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <set>
 
-#include "player/text/bitmap_font.h"
 #include "player/rip/terminal.h"
+#include "player/text/bitmap_font.h"
 #include "player/text/test_chr.h"
 #include "tests/tool_runner.h"
 
@@ -47,7 +47,8 @@ int Scaled(int units, int size) { return units * kNum[size] / kDen[size]; }
 
 std::string B36(int v, int width) {
   std::string s(static_cast<std::size_t>(width), '0');
-  for (int i = width - 1; i >= 0; --i, v /= 36) s[static_cast<std::size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
+  for (int i = width - 1; i >= 0; --i, v /= 36)
+    s[static_cast<std::size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
   return s;
 }
 
@@ -104,9 +105,9 @@ TEST(GraphicsTextTest, StrokesScaleWithTheSizeFromTheCellTop) {
 TEST(GraphicsTextTest, ScaledCoordinatesAreTruncatedTowardZero) {
   Rig rig;
   rig.Run("|Y01000100|@2S1EN");  // size 1: three fifths
-  const int base = 50 + 7;        // 12 * 3 / 5 = 7.2
+  const int base = 50 + 7;       // 12 * 3 / 5 = 7.2
   Pixels expected;
-  AddRow(expected, base, 100 - 1, 100);         // -3 * 3 / 5 = -1.8
+  AddRow(expected, base, 100 - 1, 100);          // -3 * 3 / 5 = -1.8
   AddColumn(expected, 100, base + 2, base + 5);  // -4 and -9 give -2.4, -5.4
   EXPECT_EQ(rig.Lit(), expected);
 }
@@ -132,8 +133,8 @@ TEST(GraphicsTextTest, VerticalTextReadsUpwardsFromItsWidthBelowThePoint) {
   // point and the text's width (8) below it.
   const int ox = 100 + 12, oy = 50 + 8;
   Pixels expected;
-  AddRow(expected, oy, ox - 10, ox);      // the L's upright, lying down
-  AddColumn(expected, ox, oy - 6, oy);    // its foot, standing up
+  AddRow(expected, oy, ox - 10, ox);    // the L's upright, lying down
+  AddColumn(expected, ox, oy - 6, oy);  // its foot, standing up
   EXPECT_EQ(rig.Lit(), expected);
   EXPECT_EQ(rig.terminal().raster().x(), 100);  // the point stays
   EXPECT_EQ(rig.terminal().raster().y(), 50);
@@ -237,10 +238,10 @@ TEST(TextBlockTest, JustifiedLinesMeetBothSides) {
     std::set<int> columns;  // where the L's uprights stand
   };
   const Case cases[] = {
-      {"|1t0L L", {10, 22}},       // left only
-      {"|1t1L L", {10, 53}},       // 31 spare pixels in one gap: ends at 61
-      {"|1t1L L L", {10, 32, 53}},  // 19 spare: 10 and 9
-      {"|1t1L", {10}},             // one word stays left
+      {"|1t0L L", {10, 22}},           // left only
+      {"|1t1L L", {10, 53}},           // 31 spare pixels in one gap: ends at 61
+      {"|1t1L L L", {10, 32, 53}},     // 19 spare: 10 and 9
+      {"|1t1L", {10}},                 // one word stays left
       {"|1t1  L  L  ", {10 + 8, 53}},  // indent kept, the end's spaces not counted
   };
   for (const Case& c : cases) {

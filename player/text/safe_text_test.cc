@@ -36,8 +36,12 @@ TEST(TerminalSafeTest, EachControlShownInItsEscapedForm) {
       {"caf\xc3\xa9 \xe2\x94\x80 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x94\x80 \xf0\x9f\x98\x80"},
       {"\x1b]52;c;UFdORUQ=\a", "\\x1b]52;c;UFdORUQ=\\x07"},
       {"\x1b]0;PWNED\a", "\\x1b]0;PWNED\\x07"},
-      {"\x9b" "41m", "\\x9b41m"},
-      {"\xc2\x9b" "41m", "\\xc2\\x9b41m"},
+      {"\x9b"
+       "41m",
+       "\\x9b41m"},
+      {"\xc2\x9b"
+       "41m",
+       "\\xc2\\x9b41m"},
       {"\xc2\xa0", "\xc2\xa0"},  // the first character past C1
       {"\x1bPq\x1b\\", "\\x1bPq\\x1b\\\\"},
       {"x\nripplay: fake", "x\\x0aripplay: fake"},
@@ -47,9 +51,9 @@ TEST(TerminalSafeTest, EachControlShownInItsEscapedForm) {
       {std::string("\0z", 2), "\\x00z"},
       {"G^M", "G^M"},  // a script's own caret is its text
       {"C:\\ART", "C:\\\\ART"},
-      {"\xe2\x94", "\\xe2\\x94"},                 // cut short
+      {"\xe2\x94", "\\xe2\\x94"},                               // cut short
       {"\xc0\xaf \xed\xa0\x80", "\\xc0\\xaf \\xed\\xa0\\x80"},  // overlong, surrogate
-      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},          // past U+10FFFF
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},             // past U+10FFFF
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(TerminalSafe(c.in), c.out) << ::testing::PrintToString(c.in);

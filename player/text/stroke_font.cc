@@ -2,8 +2,8 @@
 #include "player/text/stroke_font.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -116,8 +116,8 @@ std::optional<StrokeFont> StrokeFont::Parse(std::string_view data, std::string* 
     return Refuse(reason, "header size " + std::to_string(header) + " ends inside the header");
   }
   if (!in.Has(header, data_size) || data_size < kStrokeHeaderSize) {
-    return Refuse(reason, "truncated: " + std::to_string(data_size) + " bytes of font data at " + std::to_string(header) +
-                     " in a file of " + std::to_string(in.size()));
+    return Refuse(reason, "truncated: " + std::to_string(data_size) + " bytes of font data at " +
+                              std::to_string(header) + " in a file of " + std::to_string(in.size()));
   }
   // Nothing past the font's data is read, even if the file goes on.
   const std::size_t end = header + data_size;
@@ -128,7 +128,8 @@ std::optional<StrokeFont> StrokeFont::Parse(std::string_view data, std::string* 
   const std::size_t first = in.U8(header + 4);
   const std::size_t strokes = header + in.U16(header + 5);
   if (count == 0 || first + count > 256) {
-    return Refuse(reason, std::to_string(count) + " characters from code " + std::to_string(first) + " do not fit 0 to 255");
+    return Refuse(reason,
+                  std::to_string(count) + " characters from code " + std::to_string(first) + " do not fit 0 to 255");
   }
   const std::size_t offsets = header + kStrokeHeaderSize;
   const std::size_t widths = offsets + 2 * count;

@@ -27,11 +27,10 @@ using testing::PutU16;
 // 'A' (65): a move, two lines, a scan mark, a line with negative
 // coordinates; 'B' shares A's strokes; 'C' has none.
 std::string ThreeGlyphs() {
-  return BuildChr('A',
-                  {{9, {{'M', 0, 0}, {'D', 4, 20}, {'D', 8, 0}, {'S', 3, 3}, {'M', -2, -5}, {'D', 63, -64}}},
-                   {7, {}, 0},
-                   {5, {}}},
-                  22, -6, "ABCD");
+  return BuildChr(
+      'A',
+      {{9, {{'M', 0, 0}, {'D', 4, 20}, {'D', 8, 0}, {'S', 3, 3}, {'M', -2, -5}, {'D', 63, -64}}}, {7, {}, 0}, {5, {}}},
+      22, -6, "ABCD");
 }
 
 TEST(StrokeFontTest, ReadsMovesDrawsWidthsAndHeights) {
@@ -68,8 +67,8 @@ TEST(StrokeFontTest, RefusesBrokenFilesWithTheReason) {
   const Case cases[] = {
       {"empty", [](std::string& f) { f.clear(); }, "signature"},
       {"other signature", [](std::string& f) { f[1] = 'X'; }, "signature"},
-      {"no end of description",
-       [](std::string& f) { f = f.substr(0, 4) + std::string(300, 'x') + f.substr(10); }, "description"},
+      {"no end of description", [](std::string& f) { f = f.substr(0, 4) + std::string(300, 'x') + f.substr(10); },
+       "description"},
       {"cut in the file header", [](std::string& f) { f.resize(kChrHeaderSizeAt + 4); }, "truncated"},
       {"header size inside the header", [](std::string& f) { PutU16(f, kChrHeaderSizeAt, 12); }, "header size"},
       {"cut in the stroke data", [](std::string& f) { f.resize(f.size() - 1); }, "truncated"},

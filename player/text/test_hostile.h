@@ -22,8 +22,12 @@ inline const std::vector<Hostile>& HostileTexts() {
       {"OSC 52 (clipboard)", "\x1b]52;c;UFdORUQ=\a"},
       {"OSC 0 (title)", "\x1b]0;PWNED\a"},
       {"CSI SGR", "\x1b[41mred"},
-      {"C1 CSI, a stray byte", "\x9b" "41m"},
-      {"C1 CSI in UTF-8", "\xc2\x9b" "41m"},
+      {"C1 CSI, a stray byte",
+       "\x9b"
+       "41m"},
+      {"C1 CSI in UTF-8",
+       "\xc2\x9b"
+       "41m"},
       {"DCS", "\x1bPq#0\x1b\\"},
       {"BEL", "ring\a"},
       {"a forged line", "x\nripplay: fake.rip: all fine.gif"},

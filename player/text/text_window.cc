@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "player/text/bitmap_font.h"
 #include "player/raster/raster.h"
+#include "player/text/bitmap_font.h"
 
 namespace glidebar::player {
 namespace {
@@ -29,7 +29,8 @@ constexpr std::array<std::uint16_t, 256> kDoubled = [] {
   std::array<std::uint16_t, 256> t{};
   for (int g = 0; g < 256; ++g)
     for (int k = 0; k < 8; ++k)
-      if ((g >> k) & 1) t[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(t[static_cast<std::size_t>(g)] | (3u << (2 * k)));
+      if ((g >> k) & 1)
+        t[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(t[static_cast<std::size_t>(g)] | (3u << (2 * k)));
   return t;
 }();
 
@@ -110,8 +111,7 @@ void TextWindow::Cells(int col, int row, std::string_view chars) {
   std::size_t at = 0;
   for (const unsigned char c : chars) {
     const std::uint8_t* glyph = h == 14 ? Glyph8x14(c) : Glyph8x8(c);
-    for (int r = 0; r < h; ++r)
-      bits[at++] = w == 16 ? kDoubled[glyph[r]] : static_cast<std::uint16_t>(glyph[r] << 8);
+    for (int r = 0; r < h; ++r) bits[at++] = w == 16 ? kDoubled[glyph[r]] : static_cast<std::uint16_t>(glyph[r] << 8);
   }
   // On black, what is under the text shows through.
   screen_.Stamp(x0, y0, w, h, bits.data(), fg, bg != 0 ? bg : -1, static_cast<int>(chars.size()));
@@ -149,7 +149,8 @@ void TextWindow::Control(unsigned char c) {
     case '\b': col_ = std::max(0, std::min(col_, Columns()) - 1); return;
     case '\t': col_ = std::min(Columns() - 1, (col_ / kTabWidth + 1) * kTabWidth); return;
     case '\f': EraseInDisplay(2); return;
-    case '\a': case 0: return;
+    case '\a':
+    case 0: return;
     default: Print(c);  // shown as its glyph, as the PC shows control codes
   }
 }
@@ -223,7 +224,8 @@ void TextWindow::Csi(const AnsiEvent& e) {
     case 'F': row_ = std::max(0, row_ - n), col_ = 0; break;
     case 'G': col_ = std::min(cols, n) - 1; break;
     case 'd': row_ = std::min(rows, n) - 1; break;
-    case 'H': case 'f':
+    case 'H':
+    case 'f':
       row_ = std::min(rows, e.Param(0, 1)) - 1;
       col_ = std::min(cols, e.Param(1, 1)) - 1;
       break;
@@ -258,8 +260,12 @@ void TextWindow::Write(std::string_view bytes) {
     const AnsiEvent e = ansi_.Step(c);
     switch (e.kind) {
       case AnsiEvent::kNone: break;
-      case AnsiEvent::kPrint: if (on_) Print(e.byte); break;
-      case AnsiEvent::kControl: if (on_) Control(e.byte); break;
+      case AnsiEvent::kPrint:
+        if (on_) Print(e.byte);
+        break;
+      case AnsiEvent::kControl:
+        if (on_) Control(e.byte);
+        break;
       case AnsiEvent::kCsi: Csi(e); break;
       case AnsiEvent::kEscape:
         if (e.final == '7') saved_col_ = col_, saved_row_ = row_;

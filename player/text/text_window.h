@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "player/text/ansi.h"
 #include "player/raster/screen.h"
+#include "player/text/ansi.h"
 
 namespace glidebar::player {
 

@@ -44,9 +44,9 @@ void Check(const Case& c) {
         if (wrong++ == 0) first_x = x, first_y = y;
       }
     }
-    EXPECT_EQ(wrong, 0) << c.name << ": " << a.w << "x" << a.h << " at " << a.x << "," << a.y
-                        << " is not all colour " << int{a.color} << ", first at " << first_x << ","
-                        << first_y << " (" << int{played->screen.At(first_x, first_y)} << ")";
+    EXPECT_EQ(wrong, 0) << c.name << ": " << a.w << "x" << a.h << " at " << a.x << "," << a.y << " is not all colour "
+                        << int{a.color} << ", first at " << first_x << "," << first_y << " ("
+                        << int{played->screen.At(first_x, first_y)} << ")";
   }
 }
 
@@ -65,14 +65,20 @@ TEST(TextWindowAnsiTest, ColoursAndCursorMovesAct) {
       {"cursor position defaults to home", "\x1b[3;5H\x1b[H" BLOCK, {{0, 0, 8, 8, 15}}},
       {"forward and back", "\x1b[5C\x1b[2D" BLOCK, {{24, 0, 8, 8, 15}, {0, 0, 24, 8, 0}}},
       {"down and up", "\x1b[4B\x1b[A" BLOCK, {{0, 24, 8, 8, 15}, {0, 0, 8, 24, 0}}},
-      {"moves stop at the window's edges", "\x1b[99A\x1b[99D" BLOCK "\x1b[200C" BLOCK,
+      {"moves stop at the window's edges",
+       "\x1b[99A\x1b[99D" BLOCK "\x1b[200C" BLOCK,
        {{0, 0, 8, 8, 15}, {632, 0, 8, 8, 15}}},
       {"column and next line", "\x1b[10G" BLOCK "\x1b[2E" BLOCK, {{72, 0, 8, 8, 15}, {0, 16, 8, 8, 15}}},
       {"save and restore", "\x1b[2;2H\x1b[s\x1b[9;9H\x1b[u" BLOCK, {{8, 8, 8, 8, 15}}},
-      {"save and restore, DEC form", "\x1b[2;2H\x1b" "7\x1b[9;9H\x1b" "8" BLOCK, {{8, 8, 8, 8, 15}}},
+      {"save and restore, DEC form",
+       "\x1b[2;2H\x1b"
+       "7\x1b[9;9H\x1b"
+       "8" BLOCK,
+       {{8, 8, 8, 8, 15}}},
       {"erase display homes", BLOCK BLOCK BLOCK "\x1b[2J" BLOCK, {{0, 0, 8, 8, 15}, {8, 0, 16, 8, 0}}},
       {"erase display in the background colour", "\x1b[41m\x1b[2J", {{0, 0, 640, 344, 4}}},
-      {"erase below", "\x1b[2;1H" BLOCK "\x1b[H" BLOCK BLOCK "\x1b[D\x1b[J",
+      {"erase below",
+       "\x1b[2;1H" BLOCK "\x1b[H" BLOCK BLOCK "\x1b[D\x1b[J",
        {{0, 0, 8, 8, 15}, {8, 0, 8, 8, 0}, {0, 8, 8, 8, 0}}},
       {"erase to end of line", BLOCK BLOCK BLOCK BLOCK "\r\x1b[2C\x1b[K", {{0, 0, 16, 8, 15}, {16, 0, 16, 8, 0}}},
       {"erase to start of line", BLOCK BLOCK BLOCK BLOCK "\x1b[2D\x1b[1K", {{0, 0, 24, 8, 0}, {24, 0, 8, 8, 15}}},
@@ -89,12 +95,13 @@ TEST(TextWindowAnsiTest, NothingOfASequenceIsDrawn) {
       {"music", "\x1b[MF T200 O2 L8 cdef\x0e" BLOCK, {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
       {"music, N form", "\x1b[N cde\x0e" BLOCK, {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
       {"music, bar form", "\x1b[|cde\x0e" BLOCK, {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
-      {"music that never ends stops at the line end", "\x1b[MFcde\r\n" BLOCK,
-       {{0, 0, 640, 8, 0}, {0, 8, 8, 8, 15}}},
-      {"many sequences", "\x1b[1;31m\x1b[2;3H\x1b[!\x1b[0!\x1b[?25l\x1b[=7h\x1b[12;34r\x1b(B\x1b[5M\x1b[2@",
+      {"music that never ends stops at the line end", "\x1b[MFcde\r\n" BLOCK, {{0, 0, 640, 8, 0}, {0, 8, 8, 8, 15}}},
+      {"many sequences",
+       "\x1b[1;31m\x1b[2;3H\x1b[!\x1b[0!\x1b[?25l\x1b[=7h\x1b[12;34r\x1b(B\x1b[5M\x1b[2@",
        {{0, 0, 640, 350, 0}}},
       {"a sequence broken by a line end", "\x1b[12\r\n" BLOCK, {{0, 0, 640, 8, 0}, {0, 8, 8, 8, 15}}},
-      {"a long sequence", "\x1b[" + std::string(100, '1') + ";" + std::string(100, ';') + "m" BLOCK,
+      {"a long sequence",
+       "\x1b[" + std::string(100, '1') + ";" + std::string(100, ';') + "m" BLOCK,
        {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
   };
   for (const Case& c : kCases) Check(c);
@@ -111,7 +118,8 @@ TEST(TextWindowAnsiTest, RipCommandsCanBeTurnedOffAndOn) {
 }
 
 TEST(TextWindowTest, TextLiesOverThePicture) {
-  Check({"default background is not painted", "!|S0104|B00000F0F\r\n " LEFT_HALF,
+  Check({"default background is not painted",
+         "!|S0104|B00000F0F\r\n " LEFT_HALF,
          {{0, 0, 8, 8, 4}, {8, 0, 4, 8, 15}, {12, 0, 4, 8, 4}}});
 }
 
@@ -121,7 +129,9 @@ TEST(TextWindowTest, CellSizes) {
   const Case kCases[] = {
       {"8x8", "!|w0000ZZZZ00\r\n\x1b[99;99H" BLOCK, {{632, 336, 8, 8, 15}, {624, 336, 8, 8, 0}, {632, 328, 8, 8, 0}}},
       {"7x8", "!|w0000ZZZZ01\r\n\x1b[99;99H" BLOCK, {{630, 336, 7, 8, 15}, {623, 336, 7, 8, 0}, {637, 336, 3, 8, 0}}},
-      {"8x14", "!|w0000ZZZZ02\r\n\x1b[99;99H" BLOCK, {{632, 336, 8, 14, 15}, {624, 336, 8, 14, 0}, {632, 322, 8, 14, 0}}},
+      {"8x14",
+       "!|w0000ZZZZ02\r\n\x1b[99;99H" BLOCK,
+       {{632, 336, 8, 14, 15}, {624, 336, 8, 14, 0}, {632, 322, 8, 14, 0}}},
       {"7x14", "!|w0000ZZZZ03\r\n\x1b[99;99H" BLOCK, {{630, 336, 7, 14, 15}, {623, 336, 7, 14, 0}}},
       {"16x14", "!|w0000ZZZZ04\r\n\x1b[99;99H" BLOCK, {{624, 336, 16, 14, 15}, {608, 336, 16, 14, 0}}},
       {"7 wide drops the eighth column", "!|w0000ZZZZ11\r\n" BLOCK, {{0, 0, 7, 8, 15}, {7, 0, 1, 8, 0}}},
@@ -139,26 +149,33 @@ TEST(TextWindowTest, WrapAndScroll) {
   const Case kCases[] = {
       // A window of 2 x 2 cells that wraps: the fifth character scrolls the
       // window up a row (a command after the text keeps the line end off).
-      {"wrap and scroll", "!|w0000010110\r\n" BLOCK LOWER_HALF UPPER_HALF LEFT_HALF RIGHT_HALF "\x01|c0F",
-       {{0, 0, 8, 4, 15}, {0, 4, 8, 4, 0},  // the upper half, moved up
-        {8, 0, 4, 8, 15}, {12, 0, 4, 8, 0},  // the left half, moved up
-        {0, 8, 4, 8, 0}, {4, 8, 4, 8, 15},   // the right half, wrapped
-        {8, 8, 8, 8, 0}, {16, 0, 8, 16, 0}}},
+      {"wrap and scroll",
+       "!|w0000010110\r\n" BLOCK LOWER_HALF UPPER_HALF LEFT_HALF RIGHT_HALF "\x01|c0F",
+       {{0, 0, 8, 4, 15},
+        {0, 4, 8, 4, 0},  // the upper half, moved up
+        {8, 0, 4, 8, 15},
+        {12, 0, 4, 8, 0},  // the left half, moved up
+        {0, 8, 4, 8, 0},
+        {4, 8, 4, 8, 15},  // the right half, wrapped
+        {8, 8, 8, 8, 0},
+        {16, 0, 8, 16, 0}}},
       // Not wrapping: text past the margin is dropped, and a line feed on
       // the last row does not scroll.
-      {"no wrap", "!|w0000010100\r\n" BLOCK BLOCK BLOCK "\r\n" LEFT_HALF "\r\n\x1b[C" UPPER_HALF,
+      {"no wrap",
+       "!|w0000010100\r\n" BLOCK BLOCK BLOCK "\r\n" LEFT_HALF "\r\n\x1b[C" UPPER_HALF,
        {{0, 0, 16, 8, 15}, {16, 0, 8, 8, 0}, {0, 8, 4, 8, 15}, {4, 8, 4, 8, 0}, {8, 8, 8, 4, 15}, {8, 12, 8, 4, 0}}},
-      {"the full screen does not wrap", "!|*\r\n" + std::string(81, '\xDB'),
-       {{0, 0, 640, 8, 15}, {0, 8, 8, 8, 0}}},
-      {"line feeds scroll a wrapping window", "!|w0000010110\r\n" BLOCK "\r\n\r\n",
-       {{0, 0, 16, 16, 0}}},
+      {"the full screen does not wrap", "!|*\r\n" + std::string(81, '\xDB'), {{0, 0, 640, 8, 15}, {0, 8, 8, 8, 0}}},
+      {"line feeds scroll a wrapping window", "!|w0000010110\r\n" BLOCK "\r\n\r\n", {{0, 0, 16, 16, 0}}},
   };
   for (const Case& c : kCases) Check(c);
 }
 
 TEST(TextWindowTest, CtrlZEndsTheText) {
   Check({"a Ctrl-Z that ends the script is not shown", "AB\r\n\x1a", {{0, 8, 8, 8, 0}}});
-  Check({"nor is the text after it", "AB\x1a" "CD\r\n", {{16, 0, 8, 8, 0}}});
+  Check({"nor is the text after it",
+         "AB\x1a"
+         "CD\r\n",
+         {{16, 0, 8, 8, 0}}});
 }
 
 TEST(AnsiDecoderTest, Parameters) {
@@ -168,12 +185,8 @@ TEST(AnsiDecoderTest, Parameters) {
     std::vector<int> params;
   };
   const Case kCases[] = {
-      {"\x1b[m", 'm', 0, {}},
-      {"\x1b[1;31m", 'm', 0, {1, 31}},
-      {"\x1b[;5H", 'H', 0, {0, 5}},
-      {"\x1b[5;H", 'H', 0, {5, 0}},
-      {"\x1b[?25l", 'l', '?', {25}},
-      {"\x1b[1!", '!', 0, {1}},
+      {"\x1b[m", 'm', 0, {}},          {"\x1b[1;31m", 'm', 0, {1, 31}}, {"\x1b[;5H", 'H', 0, {0, 5}},
+      {"\x1b[5;H", 'H', 0, {5, 0}},    {"\x1b[?25l", 'l', '?', {25}},   {"\x1b[1!", '!', 0, {1}},
       {"\x1b[99999A", 'A', 0, {9999}},
   };
   for (const Case& c : kCases) {

@@ -64,8 +64,7 @@ class CallPlay {
 
 // The status line of a call: the board, the call's state and its time
 // ("raw://host:23 · connected · 1:05"), and a note (the last command sent).
-std::string CallStatusLine(const std::string& board, const std::string& state, double seconds,
-                           const std::string& note);
+std::string CallStatusLine(const std::string& board, const std::string& state, double seconds, const std::string& note);
 
 }  // namespace glidebar::player
 

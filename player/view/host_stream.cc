@@ -14,9 +14,7 @@ constexpr std::size_t kTextPiece = 4096;
 }  // namespace
 
 HostStream::HostStream(Terminal& terminal, ReplyFn reply)
-    : terminal_(terminal),
-      reply_(std::move(reply)),
-      commands_([this](const LinePart& part) {
+    : terminal_(terminal), reply_(std::move(reply)), commands_([this](const LinePart& part) {
         terminal_.Line(part);
         if (part.last) in_commands_ = false;
       }) {}

@@ -65,10 +65,10 @@ class HostStream {
   Terminal& terminal_;
   ReplyFn reply_;
   LineSplitter commands_;
-  bool in_commands_ = false;  // the line under way is commands
-  bool line_start_ = true;    // nothing of the line under way has come
-  bool pending_cr_ = false;   // a CR that may end the line
-  unsigned char marker_ = 0;  // '!', Ctrl-A or Ctrl-B held until the next byte says if commands start
+  bool in_commands_ = false;   // the line under way is commands
+  bool line_start_ = true;     // nothing of the line under way has come
+  bool pending_cr_ = false;    // a CR that may end the line
+  unsigned char marker_ = 0;   // '!', Ctrl-A or Ctrl-B held until the next byte says if commands start
   bool marker_tried_ = false;  // the line's first Ctrl-A or Ctrl-B was not followed by "|"
   std::string text_;           // text not yet drawn
   AnsiDecoder queries_;        // the text's sequences, as the text window reads them

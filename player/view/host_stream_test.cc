@@ -57,11 +57,16 @@ const Session kSessions[] = {
     {"a bang not at a line's start is text", "ab!|c09|L0A0A5050\r\n", ""},
     {"CRs before a bang leave it at the line's start", "\r\r!|c09|L0A0A5050\r\nab\r!|c0C|L0B0B6060\r\n", ""},
     {"a continued line", "!|c0C|L0000\\\r\n5050|B1010\\\r\n2020\r\nafter\r\n", ""},
-    {"RIP off is text, on again is commands",
-     "\x1b[1!\r\n!|c0E|L00000Z9Q\r\n\x1b[2!\r\n!|c0A|L0Z000Z9Q\r\n", ""},
+    {"RIP off is text, on again is commands", "\x1b[1!\r\n!|c0E|L00000Z9Q\r\n\x1b[2!\r\n!|c0A|L0Z000Z9Q\r\n", ""},
     {"colours, moves, erase, save and restore", "\x1b[1;33;44mX\x1b[s\x1b[5;5HY\x1b[u\x1b[KZ\x1b[2J\x1b[0mW", ""},
-    {"ANSI music shows nothing", "\x1b[MFT225O3L8GL8GL8GL2E\x0e" "after\r\n", ""},
-    {"a Ctrl-Z is passed over", "a\x1a" "b\r\n!|c0E\x1a|L00000Z9Q\r\n", ""},
+    {"ANSI music shows nothing",
+     "\x1b[MFT225O3L8GL8GL8GL2E\x0e"
+     "after\r\n",
+     ""},
+    {"a Ctrl-Z is passed over",
+     "a\x1a"
+     "b\r\n!|c0E\x1a|L00000Z9Q\r\n",
+     ""},
     {"a last line without its end", "!|c0E|L00000Z9Q\r\nprompt: \r", ""},
 };
 

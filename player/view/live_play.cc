@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "player/rip/player.h"
 #include "player/picture/metadata.h"
+#include "player/rip/player.h"
 #include "player/rip/sauce.h"
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"
@@ -53,8 +53,7 @@ enum class Next { kQuit, kNext, kPrevious, kEnded };
 // One script on the display, from its start until the user leaves it.
 class ScriptPlay {
  public:
-  ScriptPlay(const LiveScript& script, const LiveOptions& options, Display& display, Clock& clock,
-             PlayStatus status)
+  ScriptPlay(const LiveScript& script, const LiveOptions& options, Display& display, Clock& clock, PlayStatus status)
       : script_(script),
         options_(options),
         display_(display),
@@ -190,7 +189,8 @@ double ScriptPlay::NextWake(double now) const {
     const std::size_t end = script_.bytes.find_first_of("\n\x1A", fed_);
     std::size_t bytes = end == std::string::npos || end >= length_ ? length_ : end + 1;
     if (player_->waiting()) bytes = fed_ + 1;
-    wake = std::min(wake, seconds_per_byte_ == 0 ? now : pace_.WallWhen(static_cast<double>(bytes) * seconds_per_byte_));
+    wake =
+        std::min(wake, seconds_per_byte_ == 0 ? now : pace_.WallWhen(static_cast<double>(bytes) * seconds_per_byte_));
   }
   return wake;
 }
@@ -287,8 +287,8 @@ void ScriptPlay::Save(double now) {
   if (Unshown()) Show(now);
   Geometry geometry = options_.play.geometry;
   std::string error;
-  const std::string name = SaveSnapshot(terminal_->screen(), geometry, PictureTexts(script_.sauce ? &*script_.sauce : nullptr),
-                                        script_.name, &error);
+  const std::string name = SaveSnapshot(terminal_->screen(), geometry,
+                                        PictureTexts(script_.sauce ? &*script_.sauce : nullptr), script_.name, &error);
   status_.note = name.empty() ? "cannot save: " + error : "saved " + name;
 }
 

@@ -31,8 +31,8 @@ namespace glidebar::player {
 
 // A script read whole, for a play that can go back to its start.
 struct LiveScript {
-  std::string name;   // as named; "-" for standard input
-  std::string title;  // the title its SAUCE record gives; "" for none
+  std::string name;            // as named; "-" for standard input
+  std::string title;           // the title its SAUCE record gives; "" for none
   std::optional<Sauce> sauce;  // for the snapshots' text, as ripplay's PNG has it
   std::string bytes;
 };

@@ -121,7 +121,9 @@ std::unique_ptr<Run> Play(const std::vector<LiveScript>& scripts, std::vector<Sc
   return run;
 }
 
-LiveScript Script(const std::string& bytes, const std::string& name = "art.rip") { return LiveScript{name, "", std::nullopt, bytes}; }
+LiveScript Script(const std::string& bytes, const std::string& name = "art.rip") {
+  return LiveScript{name, "", std::nullopt, bytes};
+}
 
 // The screen ripplay ends with for these bytes.
 std::vector<std::uint8_t> Final(const std::string& bytes) { return RgbaOf(testing::Play(bytes)->screen); }
@@ -142,9 +144,19 @@ TEST(LivePlayTest, KeepsToTheLineAtEverySpeedThroughPausesAndJumps) {
       {"all at once at 0 baud", 1, 0, {}, 0, 0, 0},
       {"paused for three seconds", 1, 9600, {D::Key(0.5, ' '), D::Key(3.5, ' ')}, kTimeA, kTimeB + 3, kTimeC + 3},
       {"stopped for three seconds (Ctrl-Z, fg)", 1, 9600, {D::Resumed(3.5, 3)}, kTimeA, kTimeB + 3, kTimeC + 3},
-      {"stopped while paused", 1, 9600, {D::Key(0.2, ' '), D::Resumed(3.5, 3), D::Key(4, ' ')}, kTimeA, kTimeB + 3.8,
+      {"stopped while paused",
+       1,
+       9600,
+       {D::Key(0.2, ' '), D::Resumed(3.5, 3), D::Key(4, ' ')},
+       kTimeA,
+       kTimeB + 3.8,
        kTimeC + 3.8},
-      {"doubled after half a second", 1, 9600, {D::Key(0.5, '+')}, kTimeA, 0.5 + (kTimeB - 0.5) / 2,
+      {"doubled after half a second",
+       1,
+       9600,
+       {D::Key(0.5, '+')},
+       kTimeA,
+       0.5 + (kTimeB - 0.5) / 2,
        0.5 + (kTimeC - 0.5) / 2},
       {"halved", 1, 9600, {D::Key(0.5, '-')}, kTimeA, 0.5 + (kTimeB - 0.5) * 2, 0.5 + (kTimeC - 0.5) * 2},
       {"End at half a second", 1, 9600, {D::Key(0.5, kKeyEnd)}, kTimeA, 0.5, 0.5},
@@ -233,8 +245,8 @@ TEST(LivePlayTest, PicturesAreLimitedAndDroppedRatherThanLate) {
     int fps;
     double show_cost;
   };
-  for (const Case& c : {Case{"10 a second", 10, 0}, Case{"60 a second", 60, 0},
-                        Case{"a display slower than the pictures", 60, 0.1}}) {
+  for (const Case& c :
+       {Case{"10 a second", 10, 0}, Case{"60 a second", 60, 0}, Case{"a display slower than the pictures", 60, 0.1}}) {
     LiveOptions o = Options();
     o.play.fps = c.fps;
     auto run = Play({Script(crawl)}, {}, o, {}, c.show_cost);
@@ -252,7 +264,8 @@ TEST(LivePlayTest, PicturesAreLimitedAndDroppedRatherThanLate) {
 // `v` in `width` base-36 digits.
 std::string M(long v, int width = 2) {
   std::string s(static_cast<std::size_t>(width), '0');
-  for (int i = width - 1; i >= 0; --i, v /= 36) s[static_cast<std::size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
+  for (int i = width - 1; i >= 0; --i, v /= 36)
+    s[static_cast<std::size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
   return s;
 }
 
@@ -340,15 +353,16 @@ TEST(LivePlayTest, SavesWhatIsShownUnderANewName) {
   EXPECT_EQ(glidebar::testing::ReadFile(dir / "art.png"), "not to be lost");
   // The first while B was the last bar shown, the second at the end, each
   // as ripplay writes the screen at that point of the script.
-  const glidebar::testing::ToolResult ab =
-      testing::RunRipplay({"--no-gif", "-s", "2", "--png", dir / "ab.png", "-"}, {dir.path(), {}, kBarA + Pause(960) + kBarB});
+  const glidebar::testing::ToolResult ab = testing::RunRipplay({"--no-gif", "-s", "2", "--png", dir / "ab.png", "-"},
+                                                               {dir.path(), {}, kBarA + Pause(960) + kBarB});
   ASSERT_EQ(ab.status, 0) << ab.err;
   ASSERT_EQ(testing::RunRipplay({"--no-gif", "-s", "2", "--png", dir / "abc.png", script}).status, 0);
   EXPECT_TRUE(testing::ReadPng(dir / "art-1.png") == testing::ReadPng(dir / "ab.png"));
   EXPECT_TRUE(testing::ReadPng(dir / "art-2.png") == testing::ReadPng(dir / "abc.png"));
   EXPECT_EQ(testing::ReadPng(dir / "art-2.png").width, 1280);
   bool told = false;
-  for (const std::string& s : run->display->statuses) told = told || s.find("saved " + (dir / "art-2.png")) != std::string::npos;
+  for (const std::string& s : run->display->statuses)
+    told = told || s.find("saved " + (dir / "art-2.png")) != std::string::npos;
   EXPECT_TRUE(told);
 }
 
@@ -370,8 +384,9 @@ TEST(LivePlayTest, ScriptsOneAfterAnother) {
   EXPECT_TRUE(run->display->shown == Final(kBarC));
   // The keys move at once, back and on, and q quits during the three seconds.
   using D = ScriptedDisplay;
-  run = Play({a, b, c}, {D::Key(1, kKeyRight), D::Key(1.5, kKeyPageUp), D::Key(2, kKeyPageDown), D::Key(2.5, kKeyRight),
-                         D::Key(3, kKeyLeft), D::Key(3.5, 'q')},
+  run = Play({a, b, c},
+             {D::Key(1, kKeyRight), D::Key(1.5, kKeyPageUp), D::Key(2, kKeyPageDown), D::Key(2.5, kKeyRight),
+              D::Key(3, kKeyLeft), D::Key(3.5, 'q')},
              Options(false));
   EXPECT_NEAR(run->display->FirstStatus("b.rip (2 of 3)"), 1, 1e-6);
   EXPECT_NEAR(run->display->FirstStatus("c.rip (3 of 3)"), 2.5, 1e-6);

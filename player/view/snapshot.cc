@@ -31,8 +31,8 @@ std::string SnapshotName(const std::string& script, int n) {
   if (script != "-") {
     const std::size_t slash = script.find_last_of('/');
     const std::size_t dot = script.find_last_of('.');
-    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-                         dot + 1 < script.size();
+    const bool has_ext =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < script.size();
     stem = has_ext ? script.substr(0, dot) : script;
     if (has_ext && std::isupper(static_cast<unsigned char>(script[dot + 1]))) ext = "PNG";
   }

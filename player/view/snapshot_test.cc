@@ -27,8 +27,8 @@ TEST(SnapshotTest, NamesBesideTheScriptInItsCase) {
     std::string name;
   };
   const Case kCases[] = {
-      {"art.rip", 0, "art.png"},       {"art.rip", 2, "art-2.png"},   {"dir/OUT.RIP", 1, "dir/OUT-1.PNG"},
-      {"x.y/plain", 0, "x.y/plain.png"}, {"-", 0, "ripview.png"},       {"-", 3, "ripview-3.png"},
+      {"art.rip", 0, "art.png"},         {"art.rip", 2, "art-2.png"}, {"dir/OUT.RIP", 1, "dir/OUT-1.PNG"},
+      {"x.y/plain", 0, "x.y/plain.png"}, {"-", 0, "ripview.png"},     {"-", 3, "ripview-3.png"},
       {"trailing.", 0, "trailing..png"},
   };
   for (const Case& c : kCases) EXPECT_EQ(SnapshotName(c.script, c.n), c.name) << c.script;

@@ -10,13 +10,13 @@
 namespace glidebar::player {
 
 struct PlayStatus {
-  std::string script;  // as named; "-" shows as standard input
-  std::string title;   // the script's own title; "" for none
+  std::string script;        // as named; "-" shows as standard input
+  std::string title;         // the script's own title; "" for none
   int index = 0, count = 1;  // the script's place among those named
   enum class Phase { kPlaying, kPaused, kEnded } phase = Phase::kPlaying;
-  int percent = 0;     // of the script played
+  int percent = 0;  // of the script played
   double speed = 1;
-  std::string note;    // "sent: ...", "saved ...": the last thing done
+  std::string note;  // "sent: ...", "saved ...": the last thing done
 
   bool operator==(const PlayStatus&) const = default;
 };

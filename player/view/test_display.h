@@ -67,7 +67,9 @@ class ScriptedDisplay : public Display {
   static At Key(double time, int key) { return {time, ViewEvent{ViewEvent::Kind::kKey, key}}; }
   static At Mouse(double time, ViewEvent::Kind kind, int x, int y) { return {time, ViewEvent{kind, 0, x, y}}; }
   // Back at `time` from a stop of `stopped` seconds (Ctrl-Z, then fg).
-  static At Resumed(double time, double stopped) { return {time, ViewEvent{ViewEvent::Kind::kResize, 0, -1, -1, stopped}}; }
+  static At Resumed(double time, double stopped) {
+    return {time, ViewEvent{ViewEvent::Kind::kResize, 0, -1, -1, stopped}};
+  }
 
   std::vector<std::uint8_t> shown;  // RGBA, 640 x 350
   std::vector<double> show_times;

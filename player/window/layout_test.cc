@@ -13,9 +13,10 @@ TEST(LayoutTest, TheLargestWholeScaleThatFitsInTheMiddle) {
     int scale, x, y;
   };
   const Case kCases[] = {
-      {640, 350, false, 1, 0, 0},      {1279, 700, false, 1, 319, 175}, {1280, 700, false, 2, 0, 0},
-      {1920, 1080, false, 3, 0, 15},   {1920, 1080, true, 2, 320, 60},  {1920, 1440, true, 3, 0, 0},
-      {320, 200, false, 1, 0, 0},      {100000, 100000, false, kMostWindowScale, 44880, 47200},
+      {640, 350, false, 1, 0, 0},     {1279, 700, false, 1, 319, 175},
+      {1280, 700, false, 2, 0, 0},    {1920, 1080, false, 3, 0, 15},
+      {1920, 1080, true, 2, 320, 60}, {1920, 1440, true, 3, 0, 0},
+      {320, 200, false, 1, 0, 0},     {100000, 100000, false, kMostWindowScale, 44880, 47200},
   };
   for (const Case& c : kCases) {
     const WindowLayout l = FitWindowLayout(c.width, c.height, c.aspect);

@@ -24,7 +24,7 @@
 namespace glidebar::player {
 
 struct WindowOptions {
-  int scale = 0;  // 1 to 8; 0 for the largest that fits the display
+  int scale = 0;        // 1 to 8; 0 for the largest that fits the display
   bool aspect = false;  // the 4:3 picture, as ripplay's --aspect
 };
 
@@ -63,7 +63,7 @@ class Window : public Display {
   std::unique_ptr<Sdl> sdl_;
   WindowOptions options_;
   WindowLayout layout_;
-  std::vector<std::uint8_t> pixels_;  // the screen last shown, colour numbers
+  std::vector<std::uint8_t> pixels_;        // the screen last shown, colour numbers
   std::array<std::uint32_t, 16> colors_{};  // its palette in the framebuffer's format
   std::array<std::uint8_t, 16> palette_{};  // and as the screen's master colours
   bool shown_ = false;

@@ -70,8 +70,8 @@ RgbPicture Root(const std::string& display, const TempDir& dir) {
 }
 
 // The screen holds what the window drew, all of it, at the window's place.
-bool ScreenShowsTheWindow(const Window& window, SDL_Window* sdl_window, const std::string& display,
-                          const TempDir& dir, std::string* why) {
+bool ScreenShowsTheWindow(const Window& window, SDL_Window* sdl_window, const std::string& display, const TempDir& dir,
+                          std::string* why) {
   RgbPicture drawn;
   drawn.rgb = window.ReadBack(&drawn.width, &drawn.height);
   int x = 0, y = 0;
