@@ -28,17 +28,18 @@ namespace glidebar::player {
 namespace {
 
 // What ripplay reaches today, less a little room for rounding.
-constexpr double kViewerMedianFloor = 99.85;
-constexpr double kPeerMedianFloor = 99.98;
-constexpr int kPeerExactFloor = 15;
-constexpr double kTerminalMedianFloor = 99.98;
-// Every terminal screenshot is matched but for a few dozen pixels.
-constexpr double kTerminalFloor = 99.9;
+constexpr double kViewerMedianFloor = 99.95;
+constexpr double kPeerMedianFloor = 99.995;
+constexpr int kPeerExactFloor = 45;
+constexpr double kTerminalMedianFloor = 99.995;
+constexpr int kTerminalExactFloor = 7;
+// Every terminal screenshot is matched but for a few pixels.
+constexpr double kTerminalFloor = 99.99;
 
 // The packs have no screenshots of the terminal.
-constexpr double kPacksMedianFloor = 98.5;
-constexpr double kPacksPeerMedianFloor = 99.85;
-constexpr int kPacksPeerExactFloor = 1;
+constexpr double kPacksMedianFloor = 99.05;
+constexpr double kPacksPeerMedianFloor = 99.995;
+constexpr int kPacksPeerExactFloor = 20;
 
 // The files below 95 % against a reference, and why: where the reference
 // is wrong, and where ripplay still is.
@@ -54,7 +55,8 @@ constexpr Explained kExplained[] = {
     {"set3/MAINMENU", "viewer",
      "puts the labels beside icon buttons 2 pixels into the recess ring and their sub-lines' underlines through the "
      "letters"},
-    {"set3/US-SUCCO", "peer", "ripplay: the lettering's fills cover what SyncTERM keeps; not yet traced"},
+    {"set3/US-SUCCO", "peer",
+     "not settled: SyncTERM's fill at command 1262 stops at pixels of its own colour, though not in small scenes"},
     {"packs/KRL-SLS1", "viewer", "fills pie slices by a flood that leaks out of them"},
     {"packs/LD-TF2", "viewer", "fills leak through its polygon edges, a pixel off the terminal's"},
 };
@@ -85,8 +87,9 @@ std::vector<std::uint8_t> ReadPngRgb(const std::string& path, unsigned* width, u
 }
 
 // The share of pixels of the screen, in percent, that have the reference's
-// colour; -1 when there is no reference.
-double Agreement(const Screen& screen, const std::string& reference) {
+// colour; -1 when there is no reference. With `has_cursor` the cell where
+// SyncTERM shows its text cursor counts as agreeing.
+double Agreement(const Screen& screen, const std::string& reference, bool has_cursor = false) {
   unsigned w = 0, h = 0;
   std::vector<std::uint8_t> ref = ReadPngRgb(reference, &w, &h);
   if (ref.empty()) return -1;
@@ -96,7 +99,10 @@ double Agreement(const Screen& screen, const std::string& reference) {
     for (int x = 0; x < kWidth; ++x) {
       Rgb c = MasterColor(screen.palette()[screen.At(x, y)]);
       const std::uint8_t* r = &ref[(static_cast<std::size_t>(y) * kWidth + x) * 3];
-      same += c.r == r[0] && c.g == r[1] && c.b == r[2];
+      // SyncTERM's grab shows its blinking text cursor, an underline in the
+      // home cell's last row, in most of its renders: not the picture's.
+      const bool cursor = has_cursor && y == 7 && x < 8;
+      same += cursor || (c.r == r[0] && c.g == r[1] && c.b == r[2]);
     }
   }
   return 100.0 * static_cast<double>(same) / (kWidth * kHeight);
@@ -157,7 +163,7 @@ Scores Score(const std::string& dir, const std::string& corpus) {
       player.Finish();
       const std::string id = set + "/" + name;
       const double v = Agreement(term.screen(), dir + "/viewer/" + id + ".png");
-      const double p = Agreement(term.screen(), dir + "/peer/" + id + ".png");
+      const double p = Agreement(term.screen(), dir + "/peer/" + id + ".png", true);
       const double t = Agreement(term.screen(), dir + "/terminal/" + name + ".png");
       if (v >= 0) scores.viewer.push_back(v);
       if (p >= 0) scores.peer.push_back(p);
@@ -198,6 +204,7 @@ TEST(CorpusTest, RealArtLooksAsTheReferencesShowIt) {
   if (!s.terminal.empty()) {
     EXPECT_GE(Median(s.terminal), kTerminalMedianFloor) << s.table;
     EXPECT_EQ(Below(s.terminal, kTerminalFloor), 0) << s.table;
+    EXPECT_GE(static_cast<long>(s.terminal.size()) - Below(s.terminal, 100), kTerminalExactFloor) << s.table;
   }
 }
 
