@@ -187,7 +187,11 @@ class RealWindow : public ::testing::Test {
     x_ = std::make_unique<Xvfb>();
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
   }
-  std::vector<std::string> Env() const { return {"PATH=/usr/bin:/bin", "DISPLAY=" + x_->display()}; }
+  // No session bus: libdbus would otherwise look for one and keep what it
+  // read (a leak under LeakSanitizer), and a test is no session.
+  std::vector<std::string> Env() const {
+    return {"PATH=/usr/bin:/bin", "DISPLAY=" + x_->display(), "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+  }
   // Runs xdotool with these words; its exit status.
   int Xdotool(const std::vector<std::string>& words) const {
     ToolOptions o;
