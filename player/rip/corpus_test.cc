@@ -55,8 +55,8 @@ constexpr Explained kExplained[] = {
     {"set3/MAINMENU", "viewer",
      "puts the labels beside icon buttons 2 pixels into the recess ring and their sub-lines' underlines through the "
      "letters"},
-    {"set3/US-SUCCO", "peer",
-     "not settled: SyncTERM's fill at command 1262 stops at pixels of its own colour, though not in small scenes"},
+    {"set3/US-SUCCO", "viewer",
+     "fills through the pixels already of the fill's colour at command 1262 and floods the white lettering"},
     {"packs/KRL-SLS1", "viewer", "fills pie slices by a flood that leaks out of them"},
     {"packs/LD-TF2", "viewer", "fills leak through its polygon edges, a pixel off the terminal's"},
 };
