@@ -80,6 +80,12 @@ struct FloodScratch {
   bool banded = false;  // the last region was found by bands
   std::vector<int> band_stack;
 
+  // The spans a fill enters within its region, when the region holds
+  // pixels that already show what the fill lays (SpanFill).
+  std::array<Bits, kHeight> entered, seeds;
+  std::array<bool, kHeight> span_queued;
+  std::vector<int> span_rows;
+
   // The last fill, while the screen shows what it left: its region (rows
   // top to bottom of fill `current`), border colour and viewport, and
   // whether its pattern left its region open (none of the border colour).
@@ -131,6 +137,22 @@ std::uint64_t EqualBits(const std::uint8_t* p, std::uint8_t c) {
     const std::uint64_t equal = ~(((v & kLow7) + kLow7) | v) & kHigh;  // high bit of each zero byte
     bits |= (((equal >> 7) * 0x0102040810204080ULL) >> 56) << (8 * i);
   }
+  return bits;
+#endif
+}
+
+// Bit k set where p[k] == q[k], for 64 pixels.
+std::uint64_t SameBits(const std::uint8_t* p, const std::uint8_t* q) {
+#if defined(__SSE2__)
+  auto sixteen = [&](int i) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))};
+  };
+  return sixteen(0) | (sixteen(1) << 16) | (sixteen(2) << 32) | (sixteen(3) << 48);
+#else
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 64; ++k) bits |= std::uint64_t{p[k] == q[k]} << k;
   return bits;
 #endif
 }
@@ -317,6 +339,67 @@ std::pair<int, int> SearchBands(FloodScratch& f, int seed_band, const Bits& seed
   return {top, bottom};
 }
 
+// Whether a pixel of the region, rows top to bottom (region(y) gives row
+// y's bits), already shows what the tile lays there.
+template <typename RegionOf>
+bool AnyLooksFilled(const Screen& screen, const Tile& tile, int top, int bottom, int w0, int w1, RegionOf region) {
+  for (int y = top; y <= bottom; ++y) {
+    const Bits& r = region(y);
+    for (int w = w0; w <= w1; ++w)
+      if (Word(r, w) != 0 && (Word(r, w) & SameBits(screen.Row(y) + 64 * w, tile.Row(y) + 64 * w)) != 0) return true;
+  }
+  return false;
+}
+
+// The terminal's fill within the region found: it takes the seed's run of
+// the region, and a run above or below one taken (beside it but for the
+// viewport's first and last columns) only from a pixel that does not
+// already show what the tile lays there, so a line across the region that
+// already looks filled stops it. The runs taken are left in f.entered.
+template <typename RegionOf>
+void SpanFill(FloodScratch& f, const Screen& screen, const Tile& tile, const Rect& v, int sx, int sy, int top,
+              int bottom, RegionOf region) {
+  const int w0 = v.x0 / 64, w1 = v.x1 / 64;
+  auto entered = [&](int y) -> Bits& { return f.entered[static_cast<std::size_t>(y)]; };
+  auto seeds = [&](int y) -> Bits& { return f.seeds[static_cast<std::size_t>(y)]; };
+  auto queued = [&](int y) -> bool& { return f.span_queued[static_cast<std::size_t>(y)]; };
+  Bits inner{};
+  SetColumns(inner, v.x0 + 1, v.x1 - 1);
+  for (int y = top; y <= bottom; ++y) entered(y) = Bits{}, seeds(y) = Bits{}, queued(y) = false;
+  Word(seeds(sy), sx / 64) = std::uint64_t{1} << (sx % 64);
+  queued(sy) = true;
+  f.span_rows.assign(1, sy);
+  while (!f.span_rows.empty()) {
+    const int y = f.span_rows.back();
+    f.span_rows.pop_back();
+    queued(y) = false;
+    const Bits found = SpreadRuns(region(y), seeds(y), w0, w1);
+    seeds(y) = Bits{};
+    Bits added{};
+    bool any = false;
+    for (int w = w0; w <= w1; ++w) {
+      Word(added, w) = Word(found, w) & ~Word(entered(y), w);
+      Word(entered(y), w) |= Word(added, w);
+      any = any || Word(added, w) != 0;
+    }
+    if (!any) continue;
+    for (const int n : {y - 1, y + 1}) {
+      if (n < top || n > bottom) continue;
+      bool reached = false;
+      for (int w = w0; w <= w1; ++w) {
+        std::uint64_t t = Word(added, w) & Word(inner, w) & Word(region(n), w) & ~Word(entered(n), w);
+        if (t != 0) t &= ~SameBits(screen.Row(n) + 64 * w, tile.Row(n) + 64 * w);
+        Word(seeds(n), w) |= t;
+        reached = reached || t != 0;
+      }
+      if (reached && !queued(n)) {
+        queued(n) = true;
+        f.span_rows.push_back(n);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void Raster::FloodFill(int x, int y, int border) {
@@ -360,13 +443,22 @@ void Raster::FloodFill(int x, int y, int border) {
     if (run_count >= 0) screen_.SetRuns(row, runs, run_count, fill_.Row(row));
     else screen_.SetMasked(row, region, fill_.Row(row), walls_between ? wall : -1);
   };
-  for (int row = last.top; row <= last.bottom; ++row) {
-    if (f.banded) {
-      const FloodScratch::Band& b = f.BandOfRow(row);
-      paint(row, b.region, b.run_count, b.runs.data(), b.walls_between);
-    } else {
-      const FloodScratch::Row& r = f.RowAt(row);
-      paint(row, r.region, r.run_count, f.RunsAt(row), r.walls_between);
+  auto region_of = [&](int row) -> const Bits& { return f.banded ? f.BandOfRow(row).region : f.RowAt(row).region; };
+  // A region none of whose pixels already looks filled is taken whole;
+  // else the fill takes the runs it reaches from pixels that do not.
+  if (AnyLooksFilled(screen_, fill_, last.top, last.bottom, v.x0 / 64, v.x1 / 64, region_of)) {
+    SpanFill(f, screen_, fill_, v, sx, sy, last.top, last.bottom, region_of);
+    for (int row = last.top; row <= last.bottom; ++row)
+      screen_.SetMasked(row, f.entered[static_cast<std::size_t>(row)], fill_.Row(row));
+  } else {
+    for (int row = last.top; row <= last.bottom; ++row) {
+      if (f.banded) {
+        const FloodScratch::Band& b = f.BandOfRow(row);
+        paint(row, b.region, b.run_count, b.runs.data(), b.walls_between);
+      } else {
+        const FloodScratch::Row& r = f.RowAt(row);
+        paint(row, r.region, r.run_count, f.RunsAt(row), r.walls_between);
+      }
     }
   }
   last.valid = !TileHas(fill_, wall);

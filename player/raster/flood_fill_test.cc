@@ -25,8 +25,37 @@ struct Expected {
   std::vector<bool> region;
 };
 
+// The runs of the region `in` that the terminal paints: the seed's, and a
+// run above or below one painted when it holds a pixel beside that run
+// (but in the viewport's first and last columns) that does not already
+// show what the tile lays there.
+std::vector<bool> RunsTaken(const Screen& screen, const Rect& v, int sx, int sy, const std::vector<bool>& in,
+                            const Tile& tile) {
+  std::vector<bool> taken(in.size(), false);
+  auto at = [&](int x, int y) { return static_cast<std::size_t>(y) * kWidth + x; };
+  std::vector<std::array<int, 3>> runs;  // row, first and last column
+  auto take = [&](int x, int y) {
+    if (!in[at(x, y)] || taken[at(x, y)]) return;
+    int x0 = x, x1 = x;
+    while (x0 > v.x0 && in[at(x0 - 1, y)]) --x0;
+    while (x1 < v.x1 && in[at(x1 + 1, y)]) ++x1;
+    for (int i = x0; i <= x1; ++i) taken[at(i, y)] = true;
+    runs.push_back({y, x0, x1});
+  };
+  take(sx, sy);
+  while (!runs.empty()) {
+    const auto [y, x0, x1] = runs.back();
+    runs.pop_back();
+    for (const int n : {y - 1, y + 1})
+      for (int x = std::max(x0, v.x0 + 1); x <= std::min(x1, v.x1 - 1) && n >= v.y0 && n <= v.y1; ++x)
+        if (screen.At(x, n) != tile.Row(n)[x]) take(x, n);
+  }
+  return taken;
+}
+
 // A pixel joins the region from beside it in its row, or from above or
-// below but for the viewport's first and last columns.
+// below but for the viewport's first and last columns; of the region, the
+// runs the terminal takes are painted.
 Expected PlainFill(const Screen& screen, const Rect& v, int sx, int sy, std::uint8_t wall, const Tile& tile) {
   Expected out{screen.pixels()};
   out.region.assign(static_cast<std::size_t>(kWidth) * kHeight, false);
@@ -52,6 +81,7 @@ Expected PlainFill(const Screen& screen, const Rect& v, int sx, int sy, std::uin
       visit(x, y + 1);
     }
   }
+  in = RunsTaken(screen, v, sx, sy, in, tile);
   // Each run of the region that changes counts whole in the changed
   // rectangle.
   for (int y = v.y0; y <= v.y1; ++y) {
@@ -179,6 +209,40 @@ TEST(FloodFillTest, PaintsWhatAPlainFillPaints) {
                                      << " to " << got.x1 << "," << got.y1 << ", not " << want.dirty.x0 << ","
                                      << want.dirty.y0 << " to " << want.dirty.x1 << "," << want.dirty.y1;
     }
+  }
+}
+
+// A fill starts no run in the row above or below from a pixel that already
+// shows what it lays there: a line across a box in a solid fill's own
+// colour, or on a pattern's solid row, stops it; a line of another colour,
+// on a row the pattern lays only partly, or along the fill's way, is crossed.
+TEST(FloodFillTest, StopsAtALineThatAlreadyLooksFilled) {
+  struct Case {
+    const char* name;
+    int pattern;
+    std::uint8_t line;
+    bool vertical;
+    int y;  // the line's row
+    bool crossed;
+  } const cases[] = {
+      {"the fill's colour across", 1, 8, false, 150, false}, {"another colour across", 1, 12, false, 150, true},
+      {"the fill's colour along", 1, 8, true, 0, true},      {"a hatch's solid row", 7, 8, false, 152, false},
+      {"a hatch's open row", 7, 8, false, 153, true},        {"an interleave", 9, 8, false, 150, true},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    Raster raster(screen);
+    for (int y = 0; y < kHeight; ++y) screen.FillRow(y, 0, kWidth - 1, 15);
+    for (int x = 100; x <= 400; ++x) screen.Set(x, 50, 7), screen.Set(x, 250, 7);
+    for (int y = 50; y <= 250; ++y) screen.Set(100, y, 7), screen.Set(400, y, 7);
+    if (c.vertical)
+      for (int y = 51; y <= 249; ++y) screen.Set(250, y, c.line);
+    else
+      for (int x = 101; x <= 399; ++x) screen.Set(x, c.y, c.line);
+    raster.SetFillStyle(c.pattern, 8);
+    raster.FloodFill(200, 100, 7);
+    EXPECT_EQ(screen.At(200, 100), raster.fill().Row(100)[200]) << c.name;
+    EXPECT_EQ(screen.At(300, 200), c.crossed ? raster.fill().Row(200)[300] : 15) << c.name;
   }
 }
 

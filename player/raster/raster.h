@@ -102,8 +102,10 @@ class Raster {
   void Polygon(const std::vector<Point>& points, bool closed);
   void FillPolygon(const std::vector<Point>& points);
   // The region around (x, y) bounded by the border colour, found whole
-  // first and then painted. Cost: about two passes over the rows it
-  // reaches, whatever the region's shape.
+  // first and then painted; a run of it above or below one painted is
+  // painted only when reached from a pixel that does not already show what
+  // the fill lays there. Cost: about two passes over the rows it reaches,
+  // whatever the region's shape.
   void FloodFill(int x, int y, int border);
   // The viewport to colour 0.
   void EraseView();

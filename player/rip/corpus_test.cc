@@ -30,16 +30,16 @@ namespace {
 // What ripplay reaches today, less a little room for rounding.
 constexpr double kViewerMedianFloor = 99.95;
 constexpr double kPeerMedianFloor = 99.995;
-constexpr int kPeerExactFloor = 45;
+constexpr int kPeerExactFloor = 46;
 constexpr double kTerminalMedianFloor = 99.995;
-constexpr int kTerminalExactFloor = 7;
+constexpr int kTerminalExactFloor = 8;
 // Every terminal screenshot is matched but for a few pixels.
 constexpr double kTerminalFloor = 99.99;
 
 // The packs have no screenshots of the terminal.
 constexpr double kPacksMedianFloor = 99.05;
 constexpr double kPacksPeerMedianFloor = 99.995;
-constexpr int kPacksPeerExactFloor = 20;
+constexpr int kPacksPeerExactFloor = 23;
 
 // The files below 95 % against a reference, and why: where the reference
 // is wrong, and where ripplay still is.
@@ -55,8 +55,8 @@ constexpr Explained kExplained[] = {
     {"set3/MAINMENU", "viewer",
      "puts the labels beside icon buttons 2 pixels into the recess ring and their sub-lines' underlines through the "
      "letters"},
-    {"set3/US-SUCCO", "peer",
-     "not settled: SyncTERM's fill at command 1262 stops at pixels of its own colour, though not in small scenes"},
+    {"set3/US-SUCCO", "viewer",
+     "fills through the pixels already of the fill's colour at command 1262 and floods the white lettering"},
     {"packs/KRL-SLS1", "viewer", "fills pie slices by a flood that leaks out of them"},
     {"packs/LD-TF2", "viewer", "fills leak through its polygon edges, a pixel off the terminal's"},
 };
