@@ -20,6 +20,7 @@
 #include "tests/loopback_board.h"
 #include "tests/play.h"
 #include "tests/screenshot.h"
+#include "tests/shell.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player {
@@ -27,6 +28,8 @@ namespace {
 
 using glidebar::testing::Background;
 using glidebar::testing::LoopbackBoard;
+using glidebar::testing::Output;
+using glidebar::testing::Quote;
 using glidebar::testing::ReadFile;
 using glidebar::testing::TempDir;
 using glidebar::testing::ToolOptions;
@@ -278,22 +281,6 @@ TEST_F(RealWindow, TheCapturesPictureIsTheScreenAtHangUp) {
     EXPECT_EQ(run.Wait(10), 0);
     EXPECT_EQ(ReadFile(dir / "err"), "ripview: " + board.url() + ": the board hung up\n");
   }
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  ::pclose(p);
-  return out;
 }
 
 // The terminal front end in tmux: the status line tells the call, keys

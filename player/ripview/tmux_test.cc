@@ -13,32 +13,19 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/shell.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player {
 namespace {
 
+using glidebar::testing::Output;
+using glidebar::testing::Quote;
 using glidebar::testing::TempDir;
 using glidebar::testing::WriteFile;
 
 // Sets the clipboard and the title, and says so in both.
 const std::string kHostile = "\x1b]52;c;UFdORUQ=\a\x1b]0;PWNED\a";
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Output(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
 
 // A tmux server of the test's own whose one pane runs the shell script
 // `run` of `dir` once the clipboard is open, and then writes `done`.

@@ -23,34 +23,19 @@
 #include "player/term/layout.h"
 #include "player/term/test_vt.h"
 #include "tests/play.h"
+#include "tests/shell.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player {
 namespace {
 
+using glidebar::testing::Output;
+using glidebar::testing::Quote;
 using glidebar::testing::ReadFile;
 using glidebar::testing::TempDir;
 using glidebar::testing::WriteFile;
 
 bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a command and gives its standard output.
-std::string Output(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
 
 // A tmux server of the test's own, with one pane of cols × rows running
 // `command`.

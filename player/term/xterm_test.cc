@@ -20,24 +20,20 @@
 #include "player/term/grid.h"
 #include "player/term/layout.h"
 #include "tests/play.h"
+#include "tests/shell.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player {
 namespace {
 
 using glidebar::testing::FileExists;
+using glidebar::testing::Quote;
 using glidebar::testing::ReadFile;
 using glidebar::testing::TempDir;
 using glidebar::testing::WriteFile;
 
 bool Have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 // A process of the test's own, ended (by its id) with the test.
