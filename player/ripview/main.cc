@@ -4,7 +4,6 @@
 // terminal, with their buttons live; or calls a board as that terminal.
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,10 +24,6 @@ int main(int argc, char** argv) {
     std::fputs(parsed.err.c_str(), stderr);
     return parsed.status;
   }
-  // Ctrl-C and SIGTERM end ripview by the signal in the window as they do
-  // in the terminal, so the shell sees 130 and 143 from both: SDL is not to
-  // turn them into a quit of its own.
-  ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
   const std::string fonts = InstalledFontsDir(argv[0]);
   return options.call ? RunCall(options, fonts) : RunView(options, fonts);
 }

@@ -142,6 +142,10 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
   // are, only the changed rectangle is sent, and no GPU driver (or its
   // software stand-in, with its threads and shader cache) is started.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Ctrl-C and SIGTERM end the window's play by the signal, as they end the
+  // terminal's (the shell sees 130 and 143): SDL is not to turn them into a
+  // quit of its own.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = Named("SDL_VIDEODRIVER") ? SDL_GetError()
                                       : "no graphical display (the one the environment names does not answer)";
