@@ -94,7 +94,9 @@ class ScriptPlay {
   void Feed(std::string_view bytes);
   void Save(double now);
   void UpdateStatus();
-  bool Unshown() const { return full_ || terminal_->screen().changes() != shown_changes_; }
+  bool Unshown() const {
+    return full_ || terminal_->screen().changes() != shown_changes_ || buttons_->focus() != shown_focus_;
+  }
   bool AllShown() const { return finished_ && !Unshown(); }
   // True once this script's end has been shown long enough for the next
   // one; starts the count when the end is first shown.

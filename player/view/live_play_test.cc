@@ -317,6 +317,37 @@ TEST(LivePlayTest, ButtonsAndFieldsPressAndSend) {
   EXPECT_TRUE(told);
 }
 
+// A file's host commands processed as a call processes them, printed with
+// their control characters as written: a definition sends nothing, a pick
+// list asks over the picture (and holds the play), Tab moves a focus that
+// shows as a frame, and Enter clicks the region it is on.
+TEST(LivePlayTest, TemplatesPickListsTabAndEnter) {
+  using D = ScriptedDisplay;
+  const std::string script =
+      "!|1M00000014141000000[1:]S $?$^M\r\n"
+      "!|1M002S2S34341000000[1]((Who?::a@_A_lpha,b@_B_eta))\r\n";
+  const double t = 1;
+  auto run = Play({Script(script)},
+                  {D::Mouse(t, Kind::kPress, 20, 20), D::Mouse(t + 0.1, Kind::kRelease, 20, 20),
+                   D::Mouse(t + 0.2, Kind::kPress, 105, 105), D::Mouse(t + 0.3, Kind::kRelease, 105, 105),
+                   D::Key(t + 0.4, 'b'), D::Key(t + 0.5, '\t'), D::Key(t + 0.6, '\t'), D::Key(t + 0.7, '\r'),
+                   D::Key(t + 0.8, kKeyEscape), D::Key(t + 0.9, '\t')},
+                  Options(false), {{0, 0}, {100, 100}});
+  EXPECT_EQ(run->sent, (std::vector<std::string>{"S b^M", "S ^M"}));
+  const std::array<std::uint8_t, 3> white{0xFF, 0xFF, 0xFF};
+  auto shown_at = [&](std::size_t probe, double time) {
+    const Shown& s = run->display->seen[probe];
+    std::array<std::uint8_t, 3> c{};
+    for (std::size_t k = 0; k < s.times.size() && s.times[k] <= time + 1e-9; ++k) c = s.colors[k];
+    return c;
+  };
+  EXPECT_EQ(shown_at(0, t + 0.55), white) << "the first Tab frames the first field";
+  EXPECT_NE(shown_at(1, t + 0.55), white);
+  EXPECT_NE(shown_at(0, t + 0.65), white) << "the second Tab moves the frame on";
+  EXPECT_EQ(shown_at(1, t + 0.65), white);
+  EXPECT_EQ(shown_at(0, t + 0.95), white) << "and round";
+}
+
 // The mouse held on a button holds the play; |1K leaves nothing to click.
 TEST(LivePlayTest, AHeldButtonHoldsThePlayAndKilledFieldsAreGone) {
   using D = ScriptedDisplay;
