@@ -348,6 +348,29 @@ TEST(LivePlayTest, TemplatesPickListsTabAndEnter) {
   EXPECT_EQ(shown_at(0, t + 0.95), white) << "and round";
 }
 
+// Radio buttons in groups 2 and 3, one of group 2 drawn selected: its
+// template is defined from the start; a command that embeds group 3's
+// waits for a choice there.
+TEST(LivePlayTest, RadioGroupsDefineTemplates) {
+  using D = ScriptedDisplay;
+  const std::string radio_style = "!|1B0000020DMO000F000F080702000F07000000\r\n";
+  const std::string script = radio_style +
+                             "!|1U0A0A1414001000<>Z<>[2:]Z\r\n"
+                             "!|1U0A2S1438000000<>Y<>[2:]Y\r\n" +
+                             "!|1B0000020DMO000F000F080703000F07000000\r\n"
+                             "!|1U5K0A6414000000<>X<>[3:]X\r\n"
+                             "!|1M00B40KDW3C0000000D $?2$ $?3$\r\n";
+  const double t = 1;
+  auto run = Play({Script(script)},
+                  {D::Mouse(t, Kind::kPress, 450, 70), D::Mouse(t + 0.1, Kind::kRelease, 450, 70),
+                   D::Mouse(t + 0.2, Kind::kPress, 210, 15), D::Mouse(t + 0.3, Kind::kRelease, 210, 15),
+                   D::Mouse(t + 0.4, Kind::kPress, 450, 70), D::Mouse(t + 0.5, Kind::kRelease, 450, 70),
+                   D::Mouse(t + 0.6, Kind::kPress, 15, 110), D::Mouse(t + 0.7, Kind::kRelease, 15, 110),
+                   D::Mouse(t + 0.8, Kind::kPress, 450, 70), D::Mouse(t + 0.9, Kind::kRelease, 450, 70)},
+                  Options(false));
+  EXPECT_EQ(run->sent, (std::vector<std::string>{"D Z X", "D Y X"}));
+}
+
 // The mouse held on a button holds the play; |1K leaves nothing to click.
 TEST(LivePlayTest, AHeldButtonHoldsThePlayAndKilledFieldsAreGone) {
   using D = ScriptedDisplay;
