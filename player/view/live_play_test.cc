@@ -350,25 +350,33 @@ TEST(LivePlayTest, TemplatesPickListsTabAndEnter) {
 
 // Radio buttons in groups 2 and 3, one of group 2 drawn selected: its
 // template is defined from the start; a command that embeds group 3's
-// waits for a choice there.
-TEST(LivePlayTest, RadioGroupsDefineTemplates) {
+// waits for a choice there. Check boxes a and b of group 4: their
+// template is what those selected define, nothing when none is.
+TEST(LivePlayTest, RadioGroupsAndCheckBoxesDefineTemplates) {
   using D = ScriptedDisplay;
-  const std::string radio_style = "!|1B0000020DMO000F000F080702000F07000000\r\n";
-  const std::string script = radio_style +
-                             "!|1U0A0A1414001000<>Z<>[2:]Z\r\n"
-                             "!|1U0A2S1438000000<>Y<>[2:]Y\r\n" +
-                             "!|1B0000020DMO000F000F080703000F07000000\r\n"
-                             "!|1U5K0A6414000000<>X<>[3:]X\r\n"
-                             "!|1M00B40KDW3C0000000D $?2$ $?3$\r\n";
+  const std::string script =
+      "!|1B0000020DMO000F000F080702000F07000000\r\n"
+      "!|1U0A0A1414001000<>Z<>[2:]Z\r\n"
+      "!|1U0A2S1438000000<>Y<>[2:]Y\r\n"
+      "!|1B0000020DMO000F000F080703000F07000000\r\n"
+      "!|1U5K0A6414000000<>X<>[3:]X\r\n"
+      "!|1B00000200ZK000F000F080704010F07000000\r\n"
+      "!|1U8C0A8W14000000<>a<>[4:]a\r\n"
+      "!|1U9Q0AAA14000000<>b<>[4:]b\r\n"
+      "!|1M00B40KDW3C0000000D $?2$ $?3$$?4$\r\n";
   const double t = 1;
-  auto run = Play({Script(script)},
-                  {D::Mouse(t, Kind::kPress, 450, 70), D::Mouse(t + 0.1, Kind::kRelease, 450, 70),
-                   D::Mouse(t + 0.2, Kind::kPress, 210, 15), D::Mouse(t + 0.3, Kind::kRelease, 210, 15),
-                   D::Mouse(t + 0.4, Kind::kPress, 450, 70), D::Mouse(t + 0.5, Kind::kRelease, 450, 70),
-                   D::Mouse(t + 0.6, Kind::kPress, 15, 110), D::Mouse(t + 0.7, Kind::kRelease, 15, 110),
-                   D::Mouse(t + 0.8, Kind::kPress, 450, 70), D::Mouse(t + 0.9, Kind::kRelease, 450, 70)},
-                  Options(false));
-  EXPECT_EQ(run->sent, (std::vector<std::string>{"D Z X", "D Y X"}));
+  std::vector<ScriptedDisplay::At> events;
+  // Clicks on: the field (nothing: group 3 has no choice), X, the field,
+  // Y, b, the field, a, b, the field.
+  const std::pair<int, int> kClicks[] = {{450, 70},  {210, 15}, {450, 70}, {15, 110}, {360, 15},
+                                         {450, 70}, {310, 15}, {360, 15}, {450, 70}};
+  for (const auto& [x, y] : kClicks) {
+    const double at = t + 0.2 * static_cast<double>(events.size() / 2);
+    events.push_back(D::Mouse(at, Kind::kPress, x, y));
+    events.push_back(D::Mouse(at + 0.1, Kind::kRelease, x, y));
+  }
+  auto run = Play({Script(script)}, events, Options(false));
+  EXPECT_EQ(run->sent, (std::vector<std::string>{"D Z X", "D Y Xb", "D Y Xa"}));
 }
 
 // The mouse held on a button holds the play; |1K leaves nothing to click.
