@@ -2,6 +2,7 @@
 #include "player/view/host_command.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace glidebar::player {
 namespace {
@@ -42,6 +43,36 @@ void ReadLabel(std::string_view written, PickEntry* entry) {
   entry->mark_end = entry->label.size();
   if (second != std::string_view::npos) entry->label += written.substr(second + 1);
   if (entry->mark_end > entry->mark_begin) entry->hotkey = static_cast<unsigned char>(entry->label[entry->mark_begin]);
+}
+
+// The pick list "((…))" that begins at text[i], and the index past it;
+// nullopt when none does.
+std::optional<std::pair<PickList, std::size_t>> ListAt(std::string_view text, std::size_t i) {
+  if (text.compare(i, 2, "((") != 0) return std::nullopt;
+  const std::size_t close = text.find("))", i + 2);
+  if (close == std::string_view::npos || close - i - 2 > kMaxPickList) return std::nullopt;
+  std::optional<PickList> list = ParsePickList(text.substr(i + 2, close - i - 2));
+  if (!list) return std::nullopt;
+  return std::make_pair(std::move(*list), close + 2);
+}
+
+// Puts the value the user picks from `list` (nothing when the user picks
+// none) in `out`; false when the user abandoned the list.
+bool AskInto(const PickList& list, const HostCommandHooks& hooks, std::string* out) {
+  const PickAnswer answer = hooks.pick ? hooks.pick(list) : PickAnswer{};
+  if (answer.how == PickAnswer::How::kAbandon) return false;
+  if (answer.how == PickAnswer::How::kChosen && answer.index < list.entries.size())
+    Append(out, list.entries[answer.index].value);
+  return true;
+}
+
+// What "$name$" is to the templates: the input ("$?$"), an embedded
+// template's slot ("$?x$"), or a text variable's name.
+constexpr int kInput = -1, kNotOurs = -2;
+int TokenOf(std::string_view name) {
+  if (name == "?") return kInput;
+  if (name.size() == 2 && name[0] == '?' && TemplateSlot(name[1]) >= 0) return TemplateSlot(name[1]);
+  return kNotOurs;
 }
 
 }  // namespace
@@ -121,47 +152,32 @@ bool HostCommands::Expand(std::string_view text, const std::string* input, int d
   }
   std::string plain;  // text for the variables, up to the next list or template
   const auto flush = [&] {
-    if (plain.empty()) return;
-    Append(out, hooks.expand ? hooks.expand(plain) : plain);
+    if (!plain.empty()) Append(out, hooks.expand ? hooks.expand(plain) : plain);
     plain.clear();
   };
   for (std::size_t i = 0; i < text.size() && out->size() + plain.size() < kMaxHostCommand;) {
-    if (text.compare(i, 2, "((") == 0) {
-      const std::size_t close = text.find("))", i + 2);
-      std::optional<PickList> list;
-      if (close != std::string_view::npos && close - i - 2 <= kMaxPickList)
-        list = ParsePickList(text.substr(i + 2, close - i - 2));
-      if (list) {
-        flush();
-        const PickAnswer answer = hooks.pick ? hooks.pick(*list) : PickAnswer{};
-        if (answer.how == PickAnswer::How::kAbandon) return false;
-        if (answer.how == PickAnswer::How::kChosen && answer.index < list->entries.size())
-          Append(out, list->entries[answer.index].value);
-        i = close + 2;
-        continue;
-      }
-    }
-    if (text[i] == '$') {
+    if (std::optional<std::pair<PickList, std::size_t>> list = ListAt(text, i)) {
+      flush();
+      if (!AskInto(list->first, hooks, out)) return false;
+      i = list->second;
+    } else if (text[i] == '$') {
       const std::size_t close = text.find('$', i + 1);
       if (close == std::string_view::npos) {
         plain.append(text.substr(i));
         break;
       }
-      const std::string_view name = text.substr(i + 1, close - i - 1);
-      if (name == "?") {
-        flush();
-        if (input) Append(out, *input);
-      } else if (name.size() == 2 && name[0] == '?' && TemplateSlot(name[1]) >= 0) {
-        flush();
-        if (!Embed(TemplateSlot(name[1]), input, depth, hooks, out)) return false;
+      const int token = TokenOf(text.substr(i + 1, close - i - 1));
+      if (token == kNotOurs) {
+        plain.append(text.substr(i, close - i + 1));  // a variable's name, whole, for the variables
       } else {
-        // Another variable's name, whole, for the variables to read.
-        plain.append(text.substr(i, close - i + 1));
+        flush();
+        if (token == kInput && input) Append(out, *input);
+        if (token >= 0 && !Embed(token, input, depth, hooks, out)) return false;
       }
       i = close + 1;
-      continue;
+    } else {
+      plain += text[i++];
     }
-    plain += text[i++];
   }
   flush();
   if (out->size() > kMaxHostCommand) out->resize(kMaxHostCommand);

@@ -118,9 +118,37 @@ PickMenu::State PickMenu::Release(int x, int y) {
   return State::kChosen;
 }
 
+namespace {
+
+// What the user's event does to the menu; `held` tells whether the mouse
+// is down; kEnd for an event that ends the play or the call.
+enum class Taken { kOpen, kChosen, kCancelled, kEnd };
+Taken Take(PickMenu& menu, const ViewEvent& event, int end_key, bool* held) {
+  PickMenu::State state = PickMenu::State::kOpen;
+  switch (event.kind) {
+    case ViewEvent::Kind::kQuit: return Taken::kEnd;
+    case ViewEvent::Kind::kKey:
+      if (event.key == end_key) return Taken::kEnd;
+      state = menu.Key(event.key);
+      break;
+    case ViewEvent::Kind::kPress: *held = true, menu.Point(event.x, event.y); break;
+    case ViewEvent::Kind::kMotion:
+      if (*held) menu.Point(event.x, event.y);
+      break;
+    case ViewEvent::Kind::kRelease:
+      *held = false;
+      state = menu.Release(event.x, event.y);
+      break;
+    default: break;
+  }
+  if (state == PickMenu::State::kChosen) return Taken::kChosen;
+  return state == PickMenu::State::kCancelled ? Taken::kCancelled : Taken::kOpen;
+}
+
+}  // namespace
+
 PickAnswer AskPick(Display& display, const Screen& picture, const PickList& list, int end_key) {
   PickMenu menu(list);
-  PickAnswer answer{PickAnswer::How::kAbandon};
   bool held = false;
   for (bool redraw = true;;) {
     if (redraw) {
@@ -130,30 +158,14 @@ PickAnswer AskPick(Display& display, const Screen& picture, const PickList& list
     }
     const std::size_t before = menu.current();
     const ViewEvent event = display.Wait(std::numeric_limits<double>::infinity());
-    PickMenu::State state = PickMenu::State::kOpen;
-    redraw = event.kind == ViewEvent::Kind::kResize;
-    switch (event.kind) {
-      case ViewEvent::Kind::kQuit: return answer;
-      case ViewEvent::Kind::kKey:
-        if (event.key == end_key) return answer;
-        state = menu.Key(event.key);
-        break;
-      case ViewEvent::Kind::kPress: held = true, menu.Point(event.x, event.y); break;
-      case ViewEvent::Kind::kMotion:
-        if (held) menu.Point(event.x, event.y);
-        break;
-      case ViewEvent::Kind::kRelease:
-        held = false;
-        state = menu.Release(event.x, event.y);
-        break;
-      default: break;
-    }
-    if (state != PickMenu::State::kOpen) {
+    const Taken taken = Take(menu, event, end_key, &held);
+    if (taken == Taken::kEnd) return {PickAnswer::How::kAbandon};
+    if (taken != Taken::kOpen) {
       display.Show(picture, Rect{});
-      if (state == PickMenu::State::kCancelled) return {PickAnswer::How::kNone};
-      return {PickAnswer::How::kChosen, menu.current()};
+      return taken == Taken::kChosen ? PickAnswer{PickAnswer::How::kChosen, menu.current()}
+                                     : PickAnswer{PickAnswer::How::kNone};
     }
-    redraw = redraw || menu.current() != before;
+    redraw = event.kind == ViewEvent::Kind::kResize || menu.current() != before;
   }
 }
 
