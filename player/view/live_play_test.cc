@@ -368,7 +368,7 @@ TEST(LivePlayTest, RadioGroupsAndCheckBoxesDefineTemplates) {
   std::vector<ScriptedDisplay::At> events;
   // Clicks on: the field (nothing: group 3 has no choice), X, the field,
   // Y, b, the field, a, b, the field.
-  const std::pair<int, int> kClicks[] = {{450, 70},  {210, 15}, {450, 70}, {15, 110}, {360, 15},
+  const std::pair<int, int> kClicks[] = {{450, 70}, {210, 15}, {450, 70}, {15, 110}, {360, 15},
                                          {450, 70}, {310, 15}, {360, 15}, {450, 70}};
   for (const auto& [x, y] : kClicks) {
     const double at = t + 0.2 * static_cast<double>(events.size() / 2);
