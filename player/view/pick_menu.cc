@@ -2,6 +2,7 @@
 #include "player/view/pick_menu.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <limits>
@@ -16,9 +17,26 @@ constexpr int kCell = 8, kRow = 14;
 constexpr int kPad = 8;     // inside the box, left and right of the text
 constexpr int kTitle = 20;  // the title bar's height
 constexpr int kMostColumns = 76;
-// Colour numbers of the default palette: a grey box with a white and dark
-// grey bevel, a blue title and bar, red hot keys (yellow on the bar).
+// The menu's colours as numbers of the default palette: a grey box with a
+// white and dark grey bevel, a blue title and bar, red hot keys (yellow on
+// the bar).
 constexpr std::uint8_t kFace = 7, kLight = 15, kShade = 8, kInk = 0, kBar = 1, kBarInk = 15, kHot = 4, kBarHot = 14;
+
+// The colour number of `palette` that shows nearest to what `wanted` shows
+// in the default palette: the menu reads the same whatever palette the
+// board has set.
+std::uint8_t Nearest(const std::array<std::uint8_t, 16>& palette, std::uint8_t wanted) {
+  const Rgb want = MasterColor(kDefaultPalette[wanted]);
+  std::uint8_t best = wanted;
+  int best_distance = 1 << 30;
+  for (std::uint8_t i = 0; i < 16; ++i) {
+    const Rgb c = MasterColor(palette[i]);
+    const int dr = c.r - want.r, dg = c.g - want.g, db = c.b - want.b;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance) best = i, best_distance = distance;
+  }
+  return best;
+}
 
 void Fill(Screen& s, int x0, int y0, int x1, int y1, std::uint8_t c) { s.FillRect({x0, y0, x1, y1}, Tile::Solid(c)); }
 
@@ -59,22 +77,25 @@ Rect PickMenu::EntryRect(std::size_t i) const {
 }
 
 void PickMenu::DrawOn(Screen& s) const {
+  const auto c = [&](std::uint8_t wanted) { return Nearest(s.palette(), wanted); };
+  const std::uint8_t face = c(kFace), light = c(kLight), shade = c(kShade), ink = c(kInk), bar = c(kBar),
+                     bar_ink = c(kBarInk), hot = c(kHot), bar_hot = c(kBarHot);
   const Rect& f = frame_;
-  Fill(s, f.x0, f.y0, f.x1, f.y1, kFace);
-  Fill(s, f.x0, f.y0, f.x1, f.y0 + 1, kLight);
-  Fill(s, f.x0, f.y0, f.x0 + 1, f.y1, kLight);
-  Fill(s, f.x0, f.y1 - 1, f.x1, f.y1, kShade);
-  Fill(s, f.x1 - 1, f.y0, f.x1, f.y1, kShade);
-  Fill(s, f.x0 + 3, f.y0 + 3, f.x1 - 3, f.y0 + kTitle, kBar);
+  Fill(s, f.x0, f.y0, f.x1, f.y1, face);
+  Fill(s, f.x0, f.y0, f.x1, f.y0 + 1, light);
+  Fill(s, f.x0, f.y0, f.x0 + 1, f.y1, light);
+  Fill(s, f.x0, f.y1 - 1, f.x1, f.y1, shade);
+  Fill(s, f.x1 - 1, f.y0, f.x1, f.y1, shade);
+  Fill(s, f.x0 + 3, f.y0 + 3, f.x1 - 3, f.y0 + kTitle, bar);
   const int columns = (f.x1 - f.x0 + 1 - 2 * kPad) / kCell;
-  Text(s, f.x0 + kPad, f.y0 + 5, list_.question, columns, kBarInk);
+  Text(s, f.x0 + kPad, f.y0 + 5, list_.question, columns, bar_ink);
   for (std::size_t i = 0; i < list_.entries.size(); ++i) {
     const PickEntry& e = list_.entries[i];
     const Rect r = EntryRect(i);
     const bool on = i == current_;
-    if (on) Fill(s, r.x0, r.y0, r.x1, r.y1, kBar);
-    Text(s, f.x0 + kPad + kCell, r.y0, e.label, columns - 2, on ? kBarInk : kInk, e.mark_begin, e.mark_end,
-         on ? kBarHot : kHot);
+    if (on) Fill(s, r.x0, r.y0, r.x1, r.y1, bar);
+    Text(s, f.x0 + kPad + kCell, r.y0, e.label, columns - 2, on ? bar_ink : ink, e.mark_begin, e.mark_end,
+         on ? bar_hot : hot);
   }
 }
 

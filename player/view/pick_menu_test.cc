@@ -64,6 +64,13 @@ TEST(PickMenuTest, MouseAndDrawing) {
   // The bar is under the entry the mouse is on, and on no other.
   for (std::size_t i = 0; i < 3; ++i)
     EXPECT_EQ(screen.At(menu.EntryRect(i).x0 + 1, menu.EntryRect(i).y0 + 1), i == 1 ? 1 : 7) << i;
+  // A board's palette with blue moved from slot 1 to slot 9: the bar is
+  // still blue.
+  Screen swapped;
+  swapped.SetPalette(1, 63);
+  swapped.SetPalette(9, 1);
+  menu.DrawOn(swapped);
+  EXPECT_EQ(swapped.At(second.x0 + 1, second.y0 + 1), 9);
   EXPECT_EQ(menu.Release(second.x1 - 1, second.y1), PickMenu::State::kChosen);
   EXPECT_EQ(menu.current(), 1u);
 }
