@@ -454,6 +454,7 @@ ButtonStyle NextButtonStyle(const ButtonStyle& s, bool drawn) {
 bool Buttons::AddMouseRegion(const MouseRegion& region) {
   if (regions_.size() >= kMaxMouseRegions) return false;
   regions_.push_back(region);
+  ++regions_added_;
   return true;
 }
 

@@ -17,6 +17,7 @@
 #define GLIDEBAR_PLAYER_ICONS_BUTTONS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -174,6 +175,9 @@ class Buttons {
   void KillMouseRegions() { regions_.clear(); }
   // In the order they came: the last one is on top.
   const std::vector<MouseRegion>& mouse_regions() const { return regions_; }
+  // How many regions were ever added: the ones added since a count taken
+  // before are the last (up to all) of mouse_regions().
+  std::uint64_t regions_added() const { return regions_added_; }
 
   // Makes mouse buttons drawn from now on keep their drawing, for a player
   // whose buttons are clicked; a player that only records the screen
@@ -198,6 +202,7 @@ class Buttons {
  private:
   ButtonStyle style_;
   std::vector<MouseRegion> regions_;
+  std::uint64_t regions_added_ = 0;
   bool keep_drawings_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "player/line/connection.h"
+#include "player/view/pick_menu.h"
 #include "tests/background.h"
 #include "tests/loopback_board.h"
 #include "tests/play.h"
@@ -246,6 +247,54 @@ TEST_F(RealWindow, KeysAndAClickReachTheBoardAndCtrlBracketHangsUp) {
   }
 }
 
+// Three fields: A (20..120) defines template 1, B (200..300) feeds a pick
+// list's choice into it, C (400..500) a list that Esc may cancel.
+const std::string kPickFields =
+    "!|*\r\n!|1M000K0K3C3C1000000[1:]S $?$^M\r\n"
+    "!|1M005K0K8C3C1000000[1]((Who?::a@_A_lpha,b@_B_eta))\r\n"
+    "!|1M00B40KDW3C1000000[1]((Or?::x,y))\r\n";
+
+// A click on a field that defines a template sends nothing; the pick
+// list's menu is answered by key, by the mouse and cancelled with Esc,
+// each answer fed through the template to the board.
+TEST_F(RealWindow, APickListFedIntoATemplateAnsweredByKeyMouseAndEsc) {
+  const std::vector<Step> steps = {{kPickFields, "S b\r"}, {"", "S a\r"}, {"", "S \r"}};
+  const PickList who = *ParsePickList("Who?::a@_A_lpha,b@_B_eta");
+  const Rect alpha = PickMenu(who).EntryRect(0);
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    Background run({RIPVIEW_BINARY, "--window", "-s1", board.url()}, Env(), dir.path(), -1, dir / "err");
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "no window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the fields defined
+    const auto click = [&](int x, int y) {
+      EXPECT_EQ(Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    const auto key = [&](const char* name) {
+      EXPECT_EQ(Xdotool({"key", "--window", window, name}), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    EXPECT_EQ(Xdotool({"windowfocus", "--sync", window}), 0);
+    click(70, 70);
+    click(250, 70);
+    key("b");
+    click(250, 70);
+    click((alpha.x0 + alpha.x1) / 2, (alpha.y0 + alpha.y1) / 2);
+    click(450, 70);
+    key("Escape");
+    Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_TRUE(board.caller_hung_up());
+    EXPECT_EQ(run.Wait(10), 0);
+    EXPECT_EQ(ReadFile(dir / "err"), "");
+  }
+}
+
 // The board draws and hangs up; the last screen stays, and ripplay's
 // picture of the capture is that screen, pixel for pixel.
 TEST_F(RealWindow, TheCapturesPictureIsTheScreenAtHangUp) {
@@ -311,6 +360,43 @@ TEST(CallInTmux, KeysReachTheBoardAndCtrlBracketHangsUp) {
     Output(tmux + "kill-server");
     ASSERT_EQ(board.got().size(), 1u);
     EXPECT_EQ(board.got()[0], steps[0].expect) << (one_byte ? "one byte a write" : "");
+    EXPECT_TRUE(board.caller_hung_up());
+    EXPECT_EQ(ReadFile(dir / "done"), "0\n");
+    EXPECT_EQ(ReadFile(dir / "err"), "");
+  }
+}
+
+// The same fields in the terminal front end, reached with Tab and clicked
+// with Enter: the list answered by key, then cancelled with Esc.
+TEST(CallInTmux, TabEnterAndAPickList) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  const std::vector<Step> steps = {{kPickFields, "S b\r"}, {"", "S \r"}};
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    const std::string tmux = "tmux -L glidebar-pick-" + std::to_string(::getpid()) + " ";
+    const std::string run = "cd " + Quote(dir.path()) + "; " + Quote(RIPVIEW_BINARY) +
+                            " --terminal --protocol symbols " + board.url() + " 2>err; echo $? > done; sleep 600";
+    Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+    bool connected = false;
+    for (int i = 0; i < 200 && !connected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      connected = Output(tmux + "capture-pane -p").find("connected") != std::string::npos;
+    }
+    EXPECT_TRUE(connected) << "the status line never told the call";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the fields defined
+    // A (defines), B (asks): b; then C (asks): Esc.
+    for (const char* keys : {"Tab Enter", "Tab Enter", "b", "Tab Enter", "Escape", "C-]"}) {
+      Output(tmux + "send-keys " + keys);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    board.Join();
+    for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Output(tmux + "kill-server");
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
     EXPECT_TRUE(board.caller_hung_up());
     EXPECT_EQ(ReadFile(dir / "done"), "0\n");
     EXPECT_EQ(ReadFile(dir / "err"), "");

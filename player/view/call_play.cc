@@ -12,9 +12,11 @@
 
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"
+#include "player/view/host_command.h"
 #include "player/view/host_keys.h"
 #include "player/view/host_stream.h"
 #include "player/view/live_buttons.h"
+#include "player/view/pick_menu.h"
 
 namespace glidebar::player {
 namespace {
@@ -60,7 +62,12 @@ class Session {
   // The user's events waiting; true when the user ended the call.
   bool TakeEvents();
   bool Handle(const ViewEvent& event);
+  // Processes and sends a region's host command; a pick list the user
+  // abandoned ends the call.
   void SendCommand(const std::optional<std::string>& command);
+  // Passes each board's bytes to the stream, and the buttons they drew to
+  // the templates.
+  void Feed(std::string_view bytes);
   // Reads what the line has; kBytes or kNothing while the call is up.
   Connection::Read ReadLine();
   void Show(bool now);
@@ -75,6 +82,10 @@ class Session {
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<LiveButtons> buttons_;
   std::unique_ptr<HostStream> stream_;
+  HostCommands commands_;
+  std::uint64_t regions_seen_ = 0;
+  bool quit_ = false;  // the user ended the call in a pick list
+  std::optional<Rect> shown_focus_;
   double interval_;
   double last_show_ = -kForever;
   bool full_ = true;
@@ -116,7 +127,7 @@ bool Session::TakeEvents() {
   for (int i = 0; i < 64; ++i) {
     const ViewEvent event = display_.Wait(0);
     if (event.kind == ViewEvent::Kind::kNone) return false;
-    if (Handle(event)) return true;
+    if (Handle(event) || quit_) return true;
   }
   return false;
 }
@@ -145,8 +156,28 @@ bool Session::Handle(const ViewEvent& event) {
 
 void Session::SendCommand(const std::optional<std::string>& command) {
   if (!command || command->empty()) return;
-  line_.Send(HostCommandBytes(*command));
-  note_ = "sent: " + Cp437ToUtf8(*command);
+  HostCommandHooks hooks;
+  hooks.expand = options_.expand;
+  hooks.radio_groups = RadioGroups(terminal_->buttons().mouse_regions());
+  hooks.pick = [this](const PickList& list) {
+    const PickAnswer answer = AskPick(display_, terminal_->screen(), list, kHangUpKey);
+    if (answer.how == PickAnswer::How::kAbandon) quit_ = true;
+    full_ = true;
+    return answer;
+  };
+  const std::optional<std::string> text = commands_.Process(*command, hooks);
+  if (!text || text->empty()) return;
+  line_.Send(HostCommandBytes(*text));
+  note_ = "sent: " + Cp437ToUtf8(*text);
+}
+
+void Session::Feed(std::string_view bytes) {
+  stream_->Feed(bytes);
+  const Buttons& buttons = terminal_->buttons();
+  const std::uint64_t fresh =
+      std::min<std::uint64_t>(buttons.regions_added() - regions_seen_, buttons.mouse_regions().size());
+  regions_seen_ = buttons.regions_added();
+  if (fresh > 0) commands_.TakeSelected(buttons.mouse_regions(), buttons.mouse_regions().size() - fresh);
 }
 
 Connection::Read Session::ReadLine() {
@@ -161,7 +192,7 @@ Connection::Read Session::ReadLine() {
     const std::string_view bytes(buffer, got);
     if (options_.capture && !options_.capture->Write(bytes) && note_.find("capture") == std::string::npos)
       note_ = "capture stopped: " + options_.capture->error();
-    stream_->Feed(bytes);
+    Feed(bytes);
     if (clock_.Now() > stop) return result;
   }
 }
@@ -169,10 +200,13 @@ Connection::Read Session::ReadLine() {
 void Session::Show(bool now) {
   Screen& screen = terminal_->screen();
   const double t = clock_.Now();
+  const std::optional<Rect> focus = buttons_->focus();
+  if (focus != shown_focus_) full_ = true;
   if (!full_ && screen.changes() == shown_changes_) return;
   if (!now && t < last_show_ + interval_) return;
   const Rect changed = full_ ? Rect{} : screen.dirty();
-  if (!changed.Empty()) display_.Show(screen, changed);
+  if (!changed.Empty()) ShowWithFocus(display_, screen, changed, focus);
+  shown_focus_ = focus;
   screen.ClearDirty();
   full_ = false;
   shown_changes_ = screen.changes();

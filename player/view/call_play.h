@@ -3,8 +3,10 @@
 // board sends goes, as it arrives, through the host stream onto a terminal
 // with its buttons live, and is kept in the capture when there is one; the
 // keys typed go to the board as an ANSI-BBS terminal sends them, and a
-// click's or a hot key's host command goes to the board instead of being
-// printed. The screen is shown as it stands, at most fps times a second.
+// click's, a hot key's or Enter's host command goes to the board, processed
+// (templates, pick lists asked on the screen, text variables, control
+// characters), instead of being printed. The screen is shown as it stands,
+// at most fps times a second.
 //
 // One key is the terminal's own and is never sent: Ctrl-] hangs up and
 // ends the call. When the board hangs up, or the line fails, the status
@@ -35,6 +37,8 @@ struct CallOptions {
   std::string board;  // the board as the user named it, for the status line
   bool once = false;
   Capture* capture = nullptr;  // every byte the board sends; nullptr for none
+  // The text variables of a host command's plain text; identity when empty.
+  std::function<std::string(std::string_view)> expand;
   // Receives each warning of the play (a broken font, an icon not found).
   std::function<void(std::string_view kind, const std::string& message)> warn;
 };

@@ -5,7 +5,8 @@
 // releasing inside clicks it; a button's hot key clicks it at once. A
 // click selects a radio button in its group or turns a check box over,
 // resets the screen when the region says so, and sends the region's host
-// command, which the caller passes on.
+// command, which the caller passes on. Tab moves a focus from region to
+// region in the order they came, and Enter clicks the region it is on.
 #ifndef GLIDEBAR_PLAYER_VIEW_LIVE_BUTTONS_H_
 #define GLIDEBAR_PLAYER_VIEW_LIVE_BUTTONS_H_
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "player/rip/terminal.h"
+#include "player/view/display.h"
 
 namespace glidebar::player {
 
@@ -34,12 +36,22 @@ class LiveButtons {
   std::optional<std::string> Release(int x, int y);
   // A key (a character code): the host command of the mouse button whose
   // hot key it is, clicked; letters find a button of the other case when
-  // none has their own. nullopt when no button takes the key, and while
-  // the mouse holds a region down.
+  // none has their own. Tab moves the focus on ("" sent), Enter clicks
+  // the region with the focus, or else an Enter button. nullopt when no
+  // region takes the key, and while the mouse holds a region down.
   std::optional<std::string> Key(int key);
   bool held() const { return held_ >= 0; }
-  // Forgets a region held (the terminal was replaced or reset).
-  void Forget() { held_ = -1, shown_down_ = false; }
+  // Forgets a region held and the focus (the terminal was replaced or
+  // reset).
+  void Forget() { held_ = -1, shown_down_ = false, focus_ = -1; }
+  // The rectangle of the region with the focus; nullopt for none (no Tab
+  // yet, or the region has gone).
+  std::optional<Rect> focus() const;
+  // Hot keys (and the Enter button) on or off; on at first.
+  void set_hot_keys(bool on) { hot_keys_ = on; }
+  // Tab moves the focus, or goes to the host as any key; on at first.
+  // Turned off, the focus is dropped.
+  void set_tab_fields(bool on) { tab_fields_ = on, focus_ = on ? focus_ : -1; }
 
  private:
   // Shows region held_ pressed or not.
@@ -49,11 +61,23 @@ class LiveButtons {
   Terminal& terminal_;
   int held_ = -1;
   bool shown_down_ = false;
+  int focus_ = -1;
+  Rect focus_rect_;  // tells the region with the focus from one that took its place
+  bool hot_keys_ = true, tab_fields_ = true;
 };
 
 // Every pixel of `r` (cut to the screen) to its inverse colour, c XOR 15:
 // twice leaves the screen as it was.
 void InvertRect(Screen& screen, const Rect& r);
+
+// The focus's frame around `r` on `screen`: every other pixel of its edge
+// to its inverse colour.
+void DrawFocus(Screen& screen, const Rect& r);
+
+// Shows `screen` on `display` as Display::Show does, with the focus's
+// frame drawn over a copy of it when there is a focus (the whole screen
+// then counts as changed).
+void ShowWithFocus(Display& display, const Screen& screen, const Rect& changed, const std::optional<Rect>& focus);
 
 }  // namespace glidebar::player
 

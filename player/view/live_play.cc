@@ -18,7 +18,9 @@
 #include "player/rip/sauce.h"
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"
+#include "player/view/host_command.h"
 #include "player/view/live_buttons.h"
+#include "player/view/pick_menu.h"
 #include "player/view/snapshot.h"
 #include "player/view/status.h"
 
@@ -85,10 +87,16 @@ class ScriptPlay {
   double NextWake(double now) const;
   std::optional<Next> Handle(const ViewEvent& event, double now);
   bool ViewKey(int key, double now, std::optional<Next>* next);
-  void Send(const std::optional<std::string>& command);
+  // Processes and passes on a region's host command; false when the user
+  // ended the play in a pick list.
+  bool Send(const std::optional<std::string>& command);
+  // Feeds the player, and the buttons it drew to the templates.
+  void Feed(std::string_view bytes);
   void Save(double now);
   void UpdateStatus();
-  bool Unshown() const { return full_ || terminal_->screen().changes() != shown_changes_; }
+  bool Unshown() const {
+    return full_ || terminal_->screen().changes() != shown_changes_ || buttons_->focus() != shown_focus_;
+  }
   bool AllShown() const { return finished_ && !Unshown(); }
   // True once this script's end has been shown long enough for the next
   // one; starts the count when the end is first shown.
@@ -109,6 +117,9 @@ class ScriptPlay {
   Changes changes_;
   std::unique_ptr<Player> player_;
   std::unique_ptr<LiveButtons> buttons_;
+  HostCommands commands_;
+  std::uint64_t regions_seen_ = 0;
+  std::optional<Rect> shown_focus_;
   std::size_t fed_ = 0;
   bool finished_ = false;
   bool said_fonts_ = false;
@@ -134,6 +145,8 @@ void ScriptPlay::Restart() {
   changes_.changed = Rect::None();
   player_ = std::make_unique<Player>(*terminal_, changes_, clock);
   buttons_ = std::make_unique<LiveButtons>(*terminal_);
+  commands_ = HostCommands();
+  regions_seen_ = 0;
   fed_ = 0;
   finished_ = false;
   said_fonts_ = false;
@@ -156,7 +169,7 @@ void ScriptPlay::FeedDue(double now) {
   const double stop = now + kFeedBudget;
   while (fed_ < due) {
     const std::size_t n = std::min(due - fed_, kFeedPiece);
-    player_->Feed(std::string_view(script_.bytes).substr(fed_, n));
+    Feed(std::string_view(script_.bytes).substr(fed_, n));
     fed_ += n;
     if (clock_.Now() > stop) break;
   }
@@ -167,10 +180,22 @@ void ScriptPlay::FeedDue(double now) {
   }
 }
 
+void ScriptPlay::Feed(std::string_view bytes) {
+  player_->Feed(bytes);
+  const Buttons& buttons = terminal_->buttons();
+  const std::size_t count = buttons.mouse_regions().size();
+  const std::uint64_t fresh = std::min<std::uint64_t>(buttons.regions_added() - regions_seen_, count);
+  regions_seen_ = buttons.regions_added();
+  if (fresh > 0) commands_.TakeSelected(buttons.mouse_regions(), count - static_cast<std::size_t>(fresh));
+}
+
 void ScriptPlay::Show(double now) {
   Screen& screen = terminal_->screen();
+  const std::optional<Rect> focus = buttons_->focus();
+  if (focus != shown_focus_) full_ = true;
   const Rect changed = full_ ? Rect{} : changes_.changed.Union(screen.dirty());
-  if (!changed.Empty()) display_.Show(screen, changed);
+  if (!changed.Empty()) ShowWithFocus(display_, screen, changed, focus);
+  shown_focus_ = focus;
   screen.ClearDirty();
   changes_.changed = Rect::None();
   full_ = false;
@@ -231,7 +256,7 @@ std::optional<Next> ScriptPlay::Handle(const ViewEvent& event, double now) {
     case ViewEvent::Kind::kQuit: return Next::kQuit;
     case ViewEvent::Kind::kKey: {
       std::optional<Next> next;
-      if (!ViewKey(event.key, now, &next) && event.key < 256) Send(buttons_->Key(event.key));
+      if (!ViewKey(event.key, now, &next) && event.key < 256 && !Send(buttons_->Key(event.key))) return Next::kQuit;
       return next;
     }
     case ViewEvent::Kind::kPress:
@@ -241,7 +266,7 @@ std::optional<Next> ScriptPlay::Handle(const ViewEvent& event, double now) {
     case ViewEvent::Kind::kRelease:
       if (buttons_->held()) {
         pace_.SetHeld(now, false);
-        Send(buttons_->Release(event.x, event.y));
+        if (!Send(buttons_->Release(event.x, event.y))) return Next::kQuit;
       }
       break;
   }
@@ -276,10 +301,27 @@ bool ScriptPlay::ViewKey(int key, double now, std::optional<Next>* next) {
   return true;
 }
 
-void ScriptPlay::Send(const std::optional<std::string>& command) {
-  if (!command || command->empty()) return;
-  if (options_.send) options_.send(*command);
-  status_.note = "sent: " + Cp437ToUtf8(*command);
+bool ScriptPlay::Send(const std::optional<std::string>& command) {
+  if (!command || command->empty()) return true;
+  bool abandoned = false;
+  HostCommandHooks hooks;
+  hooks.expand = options_.expand;
+  hooks.radio_groups = RadioGroups(terminal_->buttons().mouse_regions());
+  hooks.pick = [&](const PickList& list) {
+    // The play stands still while the list is up, as while a button is held.
+    pace_.SetHeld(clock_.Now(), true);
+    const PickAnswer answer = AskPick(display_, terminal_->screen(), list, kCtrlC);
+    pace_.SetHeld(clock_.Now(), false);
+    abandoned = answer.how == PickAnswer::How::kAbandon;
+    full_ = true;
+    return answer;
+  };
+  const std::optional<std::string> text = commands_.Process(*command, hooks);
+  if (abandoned) return false;
+  if (!text || text->empty()) return true;
+  if (options_.send) options_.send(*text);
+  status_.note = "sent: " + Cp437ToUtf8(*text);
+  return true;
 }
 
 // Saves what is shown: the screen shown first, as it stands.

@@ -11,8 +11,11 @@
 // as a PNG beside the script, f turns full screen on and off, the right
 // and left arrows (or Page Down, Page Up) go to the next and the previous
 // script, q, Esc and Ctrl-C quit. Every other key is a mouse button's hot
-// key; the mouse presses and clicks fields and mouse buttons, and each
-// host command they send goes to the caller.
+// key, Tab moves a focus over the fields and buttons and Enter clicks the
+// one it is on; the mouse presses and clicks fields and mouse buttons, and
+// each host command they send goes to the caller, processed as a call
+// processes it (templates, pick lists asked on the screen, text
+// variables) but with its control characters as the script writes them.
 #ifndef GLIDEBAR_PLAYER_VIEW_LIVE_PLAY_H_
 #define GLIDEBAR_PLAYER_VIEW_LIVE_PLAY_H_
 
@@ -52,8 +55,11 @@ struct LiveOptions {
   // the next as soon as its end is shown.
   bool once = false;
   std::string installed_fonts_dir;  // as ripplay takes it (InstalledFontsDir)
-  // Receives each host command a click sends, as the script writes it.
+  // Receives each host command a click sends, processed, its control
+  // characters as the script writes them ("^M").
   std::function<void(const std::string&)> send;
+  // The text variables of a host command's plain text; identity when empty.
+  std::function<std::string(std::string_view)> expand;
   // Receives each warning about a script (a broken font, an icon not
   // found) with its kind, as the terminal gives them.
   std::function<void(const std::string& script, std::string_view kind, const std::string& message)> warn;

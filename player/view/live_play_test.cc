@@ -317,6 +317,68 @@ TEST(LivePlayTest, ButtonsAndFieldsPressAndSend) {
   EXPECT_TRUE(told);
 }
 
+// A file's host commands processed as a call processes them, printed with
+// their control characters as written: a definition sends nothing, a pick
+// list asks over the picture (and holds the play), Tab moves a focus that
+// shows as a frame, and Enter clicks the region it is on.
+TEST(LivePlayTest, TemplatesPickListsTabAndEnter) {
+  using D = ScriptedDisplay;
+  const std::string script =
+      "!|1M00000014141000000[1:]S $?$^M\r\n"
+      "!|1M002S2S34341000000[1]((Who?::a@_A_lpha,b@_B_eta))\r\n";
+  const double t = 1;
+  auto run = Play({Script(script)},
+                  {D::Mouse(t, Kind::kPress, 20, 20), D::Mouse(t + 0.1, Kind::kRelease, 20, 20),
+                   D::Mouse(t + 0.2, Kind::kPress, 105, 105), D::Mouse(t + 0.3, Kind::kRelease, 105, 105),
+                   D::Key(t + 0.4, 'b'), D::Key(t + 0.5, '\t'), D::Key(t + 0.6, '\t'), D::Key(t + 0.7, '\r'),
+                   D::Key(t + 0.8, kKeyEscape), D::Key(t + 0.9, '\t')},
+                  Options(false), {{0, 0}, {100, 100}});
+  EXPECT_EQ(run->sent, (std::vector<std::string>{"S b^M", "S ^M"}));
+  const std::array<std::uint8_t, 3> white{0xFF, 0xFF, 0xFF};
+  auto shown_at = [&](std::size_t probe, double time) {
+    const Shown& s = run->display->seen[probe];
+    std::array<std::uint8_t, 3> c{};
+    for (std::size_t k = 0; k < s.times.size() && s.times[k] <= time + 1e-9; ++k) c = s.colors[k];
+    return c;
+  };
+  EXPECT_EQ(shown_at(0, t + 0.55), white) << "the first Tab frames the first field";
+  EXPECT_NE(shown_at(1, t + 0.55), white);
+  EXPECT_NE(shown_at(0, t + 0.65), white) << "the second Tab moves the frame on";
+  EXPECT_EQ(shown_at(1, t + 0.65), white);
+  EXPECT_EQ(shown_at(0, t + 0.95), white) << "and round";
+}
+
+// Radio buttons in groups 2 and 3, one of group 2 drawn selected: its
+// template is defined from the start; a command that embeds group 3's
+// waits for a choice there. Check boxes a and b of group 4: their
+// template is what those selected define, nothing when none is.
+TEST(LivePlayTest, RadioGroupsAndCheckBoxesDefineTemplates) {
+  using D = ScriptedDisplay;
+  const std::string script =
+      "!|1B0000020DMO000F000F080702000F07000000\r\n"
+      "!|1U0A0A1414001000<>Z<>[2:]Z\r\n"
+      "!|1U0A2S1438000000<>Y<>[2:]Y\r\n"
+      "!|1B0000020DMO000F000F080703000F07000000\r\n"
+      "!|1U5K0A6414000000<>X<>[3:]X\r\n"
+      "!|1B00000200ZK000F000F080704010F07000000\r\n"
+      "!|1U8C0A8W14000000<>a<>[4:]a\r\n"
+      "!|1U9Q0AAA14000000<>b<>[4:]b\r\n"
+      "!|1M00B40KDW3C0000000D $?2$ $?3$$?4$\r\n";
+  const double t = 1;
+  std::vector<ScriptedDisplay::At> events;
+  // Clicks on: the field (nothing: group 3 has no choice), X, the field,
+  // Y, b, the field, a, b, the field.
+  const std::pair<int, int> kClicks[] = {{450, 70}, {210, 15}, {450, 70}, {15, 110}, {360, 15},
+                                         {450, 70}, {310, 15}, {360, 15}, {450, 70}};
+  for (const auto& [x, y] : kClicks) {
+    const double at = t + 0.2 * static_cast<double>(events.size() / 2);
+    events.push_back(D::Mouse(at, Kind::kPress, x, y));
+    events.push_back(D::Mouse(at + 0.1, Kind::kRelease, x, y));
+  }
+  auto run = Play({Script(script)}, events, Options(false));
+  EXPECT_EQ(run->sent, (std::vector<std::string>{"D Z X", "D Y Xb", "D Y Xa"}));
+}
+
 // The mouse held on a button holds the play; |1K leaves nothing to click.
 TEST(LivePlayTest, AHeldButtonHoldsThePlayAndKilledFieldsAreGone) {
   using D = ScriptedDisplay;
