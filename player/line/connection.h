@@ -40,8 +40,8 @@ class Connection {
   // queue was full and bytes were dropped.
   virtual bool Send(std::string_view bytes);
   // Sends more of the queue; false when the connection failed.
-  bool Flush();
-  bool wants_write() const { return !out_.empty(); }
+  virtual bool Flush();
+  virtual bool wants_write() const { return !out_.empty(); }
   // Why the connection failed, or how the program ended; "" while all is
   // well.
   const std::string& error() const { return error_; }

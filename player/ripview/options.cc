@@ -9,14 +9,15 @@ namespace {
 constexpr char kUsage[] =
     "Usage: ripview [OPTION]... SCRIPT...\n"
     "  or:  ripview [OPTION]... raw://HOST:PORT | telnet://HOST[:PORT]\n"
+    "  or:  ripview [OPTION]... ssh://[USER@]HOST[:PORT]\n"
     "  or:  ripview [OPTION]... --exec COMMAND\n"
     "Play RIPscrip scripts on screen as they arrive over the line: in a window\n"
     "when there is a graphical display, else inside the terminal. A SCRIPT of -\n"
     "is read from standard input. Each host command a button or mouse field\n"
     "sends is written as a line on standard output.\n"
-    "Or call a board as a RIP terminal: over telnet or plain TCP (raw://), or a\n"
-    "local program on a terminal of its own (--exec); keys and host commands go\n"
-    "to the board, and Ctrl-] hangs up.\n"
+    "Or call a board as a RIP terminal: over telnet, SSH or plain TCP (raw://),\n"
+    "or a local program on a terminal of its own (--exec); keys and host\n"
+    "commands go to the board, and Ctrl-] hangs up.\n"
     "\n"
     "  -s, --scale N        make each pixel N times larger in the window (1 to 8;\n"
     "                       default the largest that fits the display)\n"
@@ -38,6 +39,14 @@ constexpr char kUsage[] =
     "      --exec COMMAND   call COMMAND, run by /bin/sh on a terminal of 80x43\n"
     "                       with TERM=ansi, as a board runs a door\n"
     "      --capture FILE   write every byte the board sends to FILE\n"
+    "      --known-hosts FILE  check an SSH board's host key against FILE\n"
+    "                       (default ~/.ssh/known_hosts); keys accepted are added\n"
+    "      --host-key-check WHEN  a host key FILE does not hold: ask (the\n"
+    "                       default: shown with its fingerprint, accepted only on\n"
+    "                       yes), accept-new (added without asking) or yes\n"
+    "                       (refused); a changed key is always refused\n"
+    "  -i, --identity KEY   log in to an SSH board with the private key KEY,\n"
+    "                       after the agent's keys and before ~/.ssh's own\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -52,7 +61,19 @@ constexpr char kUsage[] =
     "nowhere to show it, 2 if the command line was wrong; ended by a signal,\n"
     "128 and its number (130 for Ctrl-C, 143 for SIGTERM).\n";
 
-enum Id : int { kWindow, kTerminal, kProtocol, kOnce, kExec, kCapture, kHelp, kVersion };
+enum Id : int {
+  kWindow,
+  kTerminal,
+  kProtocol,
+  kOnce,
+  kExec,
+  kCapture,
+  kKnownHosts,
+  kHostKeyCheck,
+  kIdentity,
+  kHelp,
+  kVersion
+};
 
 constexpr OptionEntry kOptionTable[] = {
     kScaleEntry,
@@ -68,6 +89,9 @@ constexpr OptionEntry kOptionTable[] = {
     {"once", 0, false, kOnce},
     {"exec", 0, true, kExec},
     {"capture", 0, true, kCapture},
+    {"known-hosts", 0, true, kKnownHosts},
+    {"host-key-check", 0, true, kHostKeyCheck},
+    {"identity", 'i', true, kIdentity},
     {"help", 'h', false, kHelp},
     {"version", 'V', false, kVersion},
 };
@@ -90,6 +114,14 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
     case kOnce: o.once = true; break;
     case kExec: o.exec = value; break;
     case kCapture: o.capture = value; break;
+    case kKnownHosts: o.known_hosts = value, o.ssh_options_given = true; break;
+    case kIdentity: o.identity = value, o.ssh_options_given = true; break;
+    case kHostKeyCheck:
+      o.ssh_options_given = true;
+      if (value == "ask") return o.host_key_check = HostKeyCheck::kAsk, "";
+      if (value == "accept-new") return o.host_key_check = HostKeyCheck::kAcceptNew, "";
+      if (value == "yes") return o.host_key_check = HostKeyCheck::kYes, "";
+      return "--host-key-check takes ask, accept-new or yes, not '" + value + "'";
     case kProtocol: {
       struct Name {
         const char* name;
@@ -118,6 +150,10 @@ std::string SettleCall(ViewOptions& o) {
   if (urls > 0 && o.scripts.size() > 1) return "a board is called alone: give one URL and no SCRIPT";
   o.call = urls > 0 || !o.exec.empty();
   if (!o.capture.empty() && !o.call) return "--capture is for a call: give a URL or --exec";
+  std::string error;
+  const bool ssh = urls == 1 && o.scripts.size() == 1 && ParseBoardUrl(o.scripts.front(), &error) &&
+                   ParseBoardUrl(o.scripts.front(), &error)->kind == BoardAddress::Kind::kSsh;
+  if (o.ssh_options_given && !ssh) return "--known-hosts, --host-key-check and -i are for an ssh:// board";
   return "";
 }
 
