@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "player/line/connection.h"
+#include "player/line/ssh.h"
 #include "tests/background.h"
 #include "tests/loopback_board.h"
 #include "tests/play.h"
@@ -146,10 +147,27 @@ TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
                    : "ripview: telnet://127.0.0.1:" + std::to_string(closed_port) +
                          ": this build has no telnet connection (libtelnet-dev was missing): ripview calls "
                          "raw://HOST:PORT and --exec\n"},
-      {{"--window", "--once", "ssh://me@bbs"},
+      {{"--window", "--once", "ssh://me@127.0.0.1:" + std::to_string(closed_port)},
        1,
-       std::string("ripview: ssh://me@bbs: this build has no SSH connection yet: ripview calls raw://HOST:PORT") +
-           (HasTelnet() ? ", telnet://HOST[:PORT]" : "") + " and --exec\n"},
+       HasSsh() ? "ripview: ssh://me@127.0.0.1:" + std::to_string(closed_port) + ": cannot connect to 127.0.0.1 port " +
+                      std::to_string(closed_port) + ": Connection refused\n"
+                : "ripview: ssh://me@127.0.0.1:" + std::to_string(closed_port) +
+                      ": this build has no SSH connection (libssh-dev was missing): ripview calls raw://HOST:PORT" +
+                      (HasTelnet() ? ", telnet://HOST[:PORT]" : "") + " and --exec\n"},
+      {{"--window", "--once", "-i", "nokey", "ssh://me@127.0.0.1:" + std::to_string(closed_port)},
+       1,
+       HasSsh() ? "ripview: ssh://me@127.0.0.1:" + std::to_string(closed_port) +
+                      ": cannot read the key nokey: No such file or directory\n"
+                : "ripview: ssh://me@127.0.0.1:"},
+      {{"--host-key-check", "maybe", "ssh://h"},
+       2,
+       "ripview: --host-key-check takes ask, accept-new or yes, not 'maybe'\nTry 'ripview --help'.\n"},
+      {{"--known-hosts", "kh", "raw://h:1"},
+       2,
+       "ripview: --known-hosts, --host-key-check and -i are for an ssh:// board\nTry 'ripview --help'.\n"},
+      {{"-i", "key", "art.rip"},
+       2,
+       "ripview: --known-hosts, --host-key-check and -i are for an ssh:// board\nTry 'ripview --help'.\n"},
       {{"--window", "--once", "gopher://bbs"},
        1,
        "ripview: gopher://bbs: not a board's address: ripview calls raw://, telnet:// and ssh://\n"},
