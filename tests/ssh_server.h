@@ -102,14 +102,12 @@ class SshServer {
     const std::string sshd =
         "exec /usr/sbin/sshd -D -E " + Quote(dir_ / "sshd.log") + " -f " + Quote(dir_ / "sshd_config");
     std::vector<std::string> argv = {"/bin/sh", "-c", sshd};
-    if (::geteuid() == 0)
-      argv = {"/usr/bin/unshare",
-              "--mount",
-              "--propagation",
-              "private",
-              "/bin/sh",
-              "-c",
-              "mount -t tmpfs tmpfs /run && mkdir -m 755 /run/sshd && " + sshd};
+    // As root, the home is hidden as well: the login shell reads no
+    // start-up files of the machine's own user (which may be slow).
+    if (::geteuid() == 0) {
+      const std::string setup = "mount -t tmpfs tmpfs /run && mkdir -m 755 /run/sshd && " + HideHome();
+      argv = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", setup + sshd};
+    }
     server_ = std::make_unique<Background>(argv, std::vector<std::string>{"PATH=/usr/bin:/bin"}, dir_.path(), -1,
                                            dir_ / "sshd.err");
     for (int i = 0; i < 250; ++i) {
@@ -117,6 +115,15 @@ class SshServer {
       if (server_->Wait(0.02) != -1) break;
     }
     error_ = "sshd did not start: " + ReadFile(dir_ / "sshd.err") + ReadFile(dir_ / "sshd.log");
+  }
+  // Mounts an empty folder on the user's home, unless the test's files
+  // are under it.
+  std::string HideHome() const {
+    const passwd* pw = ::getpwuid(::getuid());
+    if (pw == nullptr || pw->pw_dir == nullptr || std::string(pw->pw_dir) == "/") return "";
+    const std::string home = pw->pw_dir;
+    if (dir_.path().rfind(home + "/", 0) == 0) return "";
+    return "mount -t tmpfs tmpfs " + Quote(home) + " && ";
   }
   bool Answers() const {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -174,8 +174,8 @@ class Ssh : public Connection {
   // Yes, as OpenSSH takes it: the word, or the fingerprint itself.
   bool AcceptedByUser(const std::string& shown) {
     if (!options_.ask) return false;
-    std::optional<std::string> answer = options_.ask(
-        "the host key of " + name_ + " is not known: " + shown + "; accept it and remember it? (yes/no) ", false);
+    // Short enough for a status line of 80 columns, the answer after it.
+    std::optional<std::string> answer = options_.ask("unknown key " + shown + " yes/no? ", false);
     if (!answer) return false;
     std::string word = *answer;
     std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });

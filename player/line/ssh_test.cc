@@ -128,6 +128,7 @@ TEST_F(SshTest, HostKeyAgainstKnownHostsAndTheCheck) {
   } kCases[] = {
       {"unknown, yes typed", kNone, C::kAsk, {"yes"}, true, true, ""},
       {"unknown, YES typed", kNone, C::kAsk, {"YES"}, true, true, ""},
+      {"unknown, its fingerprint typed", kNone, C::kAsk, {Fingerprint()}, true, true, ""},
       {"unknown, no typed", kNone, C::kAsk, {"no"}, false, true, "was not accepted"},
       {"unknown, declined", kNone, C::kAsk, {std::nullopt}, false, true, "was not accepted"},
       {"unknown, accept-new", kNone, C::kAcceptNew, {}, true, false, ""},

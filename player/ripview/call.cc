@@ -63,7 +63,7 @@ SshOptions SshOptionsFor(const ViewOptions& options, const BoardAddress& board, 
   ssh.rows = kCallRows;
   ssh.timeout = kConnectTimeout;
   ssh.ask = [&display, name = board.name](const std::string& question, bool secret) {
-    std::optional<std::string> answer = AskOnDisplay(display, name + " \u00b7 " + question, secret);
+    std::optional<std::string> answer = AskOnDisplay(display, question, secret);
     display.SetStatus(name + " \u00b7 connecting");
     return answer;
   };
