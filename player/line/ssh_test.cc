@@ -12,7 +12,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 
+#include "tests/background.h"
 #include "tests/ssh_server.h"
 #include "tests/tool_runner.h"
 
@@ -181,21 +184,41 @@ TEST_F(SshTest, HostKeyAgainstKnownHostsAndTheCheck) {
   }
 }
 
-// The keys tried in turn: the one named, the user's own in ~/.ssh, a
-// locked one opened by the passphrase asked (as a secret), none at all.
+// An ssh-agent of the test's own holding the user's key; "" when none
+// could be had.
+std::string StartAgent(const glidebar::testing::TempDir& dir, const std::string& key,
+                       std::unique_ptr<glidebar::testing::Background>* agent) {
+  for (const char* tool : {"/usr/bin/ssh-agent", "/usr/bin/ssh-add"})
+    if (!std::filesystem::exists(tool)) return "";
+  const std::string socket = dir / "agent";
+  *agent = std::make_unique<glidebar::testing::Background>(
+      std::vector<std::string>{"/usr/bin/ssh-agent", "-D", "-a", socket}, std::vector<std::string>{}, dir.path());
+  for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  glidebar::testing::ToolOptions o;
+  o.env = {"SSH_AUTH_SOCK=" + socket};
+  return glidebar::testing::RunProgram("/usr/bin/ssh-add", {"-q", key}, o).status == 0 ? socket : "";
+}
+
+// The keys tried in turn (the agent's, the one named, the user's own in
+// ~/.ssh), a locked one opened by the passphrase asked as a secret, and
+// none that works.
 TEST_F(SshTest, LoggingInWithTheKeysTheUserHas) {
   const struct {
     const char* what;
+    bool agent;            // an agent holding the user's key
     bool identity_locked;  // -i the locked key, else none
     bool own_key;          // the user's key in ~/.ssh as id_ed25519
     std::vector<std::optional<std::string>> answers;
     bool connects;
     std::size_t secrets_asked;
   } kCases[] = {
-      {"the user's own key", false, true, {}, true, 0},
-      {"no key", false, false, {}, false, 0},
-      {"a locked key, its passphrase given", true, false, {server_->passphrase()}, true, 1},
-      {"a locked key, a wrong passphrase", true, false, {"wrong"}, false, 1},
+      {"the user's own key", false, false, true, {}, true, 0},
+      {"no key", false, false, false, {}, false, 0},
+      {"a locked key, its passphrase given", false, true, false, {server_->passphrase()}, true, 1},
+      {"a locked key, a wrong passphrase", false, true, false, {"wrong"}, false, 1},
+      {"-i before the user's own", false, true, true, {server_->passphrase()}, true, 1},
+      {"the agent before -i", true, true, false, {}, true, 0},
   };
   for (const auto& c : kCases) {
     glidebar::testing::TempDir home;
@@ -205,12 +228,22 @@ TEST_F(SshTest, LoggingInWithTheKeysTheUserHas) {
       ::chmod((home / "id_ed25519").c_str(), 0600);
       glidebar::testing::WriteFile(home / "id_ed25519.pub", ReadFile(server_->user_key() + ".pub"));
     }
+    std::unique_ptr<glidebar::testing::Background> agent;
+    if (c.agent) {
+      const std::string socket = StartAgent(home, server_->user_key(), &agent);
+      if (socket.empty()) {
+        ADD_FAILURE() << c.what << ": no ssh-agent";
+        continue;
+      }
+      ::setenv("SSH_AUTH_SOCK", socket.c_str(), 1);
+    }
     SshOptions o = Options(home);
     o.identity = c.identity_locked ? server_->locked_key() : "";
     questions_.clear();
     answers_ = c.answers;
     std::string error;
     std::unique_ptr<Connection> line = Connect(o, &error);
+    ::unsetenv("SSH_AUTH_SOCK");
     EXPECT_EQ(line != nullptr, c.connects) << c.what << ": " << error;
     if (!c.connects) {
       EXPECT_EQ(error, "the board refused every way of logging in") << c.what;
