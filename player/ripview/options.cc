@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/ripview/options.h"
 
+#include <optional>
+
 #include "player/line/address.h"
 
 namespace glidebar::player {
@@ -150,10 +152,12 @@ std::string SettleCall(ViewOptions& o) {
   if (urls > 0 && o.scripts.size() > 1) return "a board is called alone: give one URL and no SCRIPT";
   o.call = urls > 0 || !o.exec.empty();
   if (!o.capture.empty() && !o.call) return "--capture is for a call: give a URL or --exec";
+  // A URL out of shape is said when the call is made; here it is no ssh://.
   std::string error;
-  const bool ssh = urls == 1 && o.scripts.size() == 1 && ParseBoardUrl(o.scripts.front(), &error) &&
-                   ParseBoardUrl(o.scripts.front(), &error)->kind == BoardAddress::Kind::kSsh;
-  if (o.ssh_options_given && !ssh) return "--known-hosts, --host-key-check and -i are for an ssh:// board";
+  const std::optional<BoardAddress> board =
+      urls == 1 ? ParseBoardUrl(o.scripts.front(), &error) : std::optional<BoardAddress>();
+  if (o.ssh_options_given && !(board && board->kind == BoardAddress::Kind::kSsh))
+    return "--known-hosts, --host-key-check and -i are for an ssh:// board";
   return "";
 }
 
