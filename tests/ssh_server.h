@@ -31,8 +31,10 @@ class SshServer {
  public:
   // Starts sshd running `board` (a /bin/sh script) for each session; check
   // error() before use: it says why the server could not be had ("" when
-  // it runs).
-  explicit SshServer(const std::string& board) {
+  // it runs). `with_password`: the user may log in with password() too,
+  // where that can be had (as root: a password database of the server's
+  // own, in its namespace; password() is "" elsewhere).
+  explicit SshServer(const std::string& board, bool with_password = false) {
     for (const char* tool : {"/usr/sbin/sshd", "/usr/bin/ssh-keygen"})
       if (!std::filesystem::exists(tool)) error_ = std::string(tool) + " is not installed";
     if (!error_.empty()) return;
@@ -40,6 +42,7 @@ class SshServer {
     passphrase_ = RandomWord();
     if (!Keygen("host", "") || !Keygen("other", "") || !Keygen("user", "") || !Keygen("locked", passphrase_)) return;
     WriteFile(dir_ / "authorized_keys", ReadFile(dir_ / "user.pub") + ReadFile(dir_ / "locked.pub"));
+    if (with_password && ::geteuid() == 0 && std::filesystem::exists("/usr/bin/openssl")) MakePassword();
     port_ = FreePort();
     WriteFile(dir_ / "sshd_config", Config());
     Start();
@@ -55,6 +58,7 @@ class SshServer {
   std::string user_key() const { return dir_ / "user"; }
   std::string locked_key() const { return dir_ / "locked"; }
   const std::string& passphrase() const { return passphrase_; }
+  const std::string& password() const { return password_; }
   // A known_hosts line for this server with its own key, or with another.
   std::string KnownHostsLine(bool own) const {
     return "[127.0.0.1]:" + port() + " " + ReadFile(dir_ / (own ? "host.pub" : "other.pub"));
@@ -73,6 +77,16 @@ class SshServer {
     std::string word;
     for (int i = 0; i < 16; ++i) word += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
     return word;
+  }
+  // A random password for root, in a shadow file that sshd sees in place
+  // of the machine's.
+  void MakePassword() {
+    ToolOptions o;
+    o.stdin_bytes = RandomWord() + "\n";
+    const ToolResult r = RunProgram("/usr/bin/openssl", {"passwd", "-6", "-stdin"}, o);
+    if (r.status != 0 || r.out.empty()) return;
+    WriteFile(dir_ / "shadow", "root:" + r.out.substr(0, r.out.find('\n')) + ":20000:0:99999:7:::\n");
+    password_ = o.stdin_bytes.substr(0, o.stdin_bytes.size() - 1);
   }
   bool Keygen(const std::string& name, const std::string& passphrase) {
     const ToolResult r =
@@ -93,10 +107,9 @@ class SshServer {
   }
   std::string Config() const {
     return "ListenAddress 127.0.0.1\nPort " + port() + "\nHostKey " + (dir_ / "host") + "\nAuthorizedKeysFile " +
-           (dir_ / "authorized_keys") +
-           "\nUsePAM no\nStrictModes no\nPidFile none\nPasswordAuthentication no\n"
-           "KbdInteractiveAuthentication no\nLogLevel DEBUG1\nForceCommand /bin/sh " +
-           (dir_ / "board.sh") + "\n";
+           (dir_ / "authorized_keys") + "\nUsePAM no\nStrictModes no\nPidFile none\n" +
+           (password_.empty() ? "PasswordAuthentication no\n" : "PasswordAuthentication yes\nPermitRootLogin yes\n") +
+           "KbdInteractiveAuthentication no\nLogLevel DEBUG1\nForceCommand /bin/sh " + (dir_ / "board.sh") + "\n";
   }
   void Start() {
     const std::string sshd =
@@ -105,7 +118,8 @@ class SshServer {
     // As root, the home is hidden as well: the login shell reads no
     // start-up files of the machine's own user (which may be slow).
     if (::geteuid() == 0) {
-      const std::string setup = "mount -t tmpfs tmpfs /run && mkdir -m 755 /run/sshd && " + HideHome();
+      std::string setup = "mount -t tmpfs tmpfs /run && mkdir -m 755 /run/sshd && " + HideHome();
+      if (!password_.empty()) setup += "mount --bind " + Quote(dir_ / "shadow") + " /etc/shadow && ";
       argv = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", setup + sshd};
     }
     server_ = std::make_unique<Background>(argv, std::vector<std::string>{"PATH=/usr/bin:/bin"}, dir_.path(), -1,
@@ -139,6 +153,7 @@ class SshServer {
   TempDir dir_;
   std::string error_;
   std::string passphrase_;
+  std::string password_;
   int port_ = 0;
   std::unique_ptr<Background> server_;
 };

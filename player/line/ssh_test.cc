@@ -254,6 +254,54 @@ TEST_F(SshTest, LoggingInWithTheKeysTheUserHas) {
   }
 }
 
+// A password, asked as a secret after the keys fail, at most three times;
+// needs a server that takes one (as root).
+TEST(SshPasswordTest, APasswordAskedAsASecret) {
+  if (!HasSsh()) GTEST_SKIP() << "this build has no SSH";
+  ::unsetenv("SSH_AUTH_SOCK");
+  SshServer server(kBoard, true);
+  if (!server.error().empty()) GTEST_SKIP() << server.error();
+  if (server.password().empty()) GTEST_SKIP() << "no sshd that takes a password (tests not run as root)";
+  const std::string right = server.password();
+  const struct {
+    const char* what;
+    std::vector<std::optional<std::string>> answers;
+    bool connects;
+    std::size_t asked;
+  } kCases[] = {
+      {"the password", {right}, true, 1},
+      {"wrong, then right", {"wrong", right}, true, 2},
+      {"wrong three times", {"wrong", "wrong", "wrong", right}, false, 3},
+      {"declined", {std::nullopt, right}, false, 1},
+  };
+  for (const auto& c : kCases) {
+    glidebar::testing::TempDir home;
+    glidebar::testing::WriteFile(home / "known_hosts", server.KnownHostsLine(true));
+    SshOptions o;
+    o.user = "root";
+    o.known_hosts = home / "known_hosts";
+    o.ssh_dir = home.path();
+    o.timeout = 5;
+    std::vector<std::optional<std::string>> answers = c.answers;
+    std::size_t asked = 0;
+    o.ask = [&](const std::string& question, bool secret) -> std::optional<std::string> {
+      EXPECT_TRUE(secret) << question;
+      EXPECT_EQ(question, "root@[127.0.0.1]:" + server.port() + "'s password: ");
+      ++asked;
+      std::optional<std::string> answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    };
+    std::string error;
+    std::unique_ptr<Connection> line = ConnectSsh("127.0.0.1", server.port(), o, &error);
+    EXPECT_EQ(line != nullptr, c.connects) << c.what << ": " << error;
+    EXPECT_EQ(asked, c.asked) << c.what;
+    if (line) {
+      EXPECT_EQ(ReadUntil(*line, "\x1b[!", 10), "TERM=ansi size=43 80\r\n\x1b[!") << c.what;
+    }
+  }
+}
+
 TEST_F(SshTest, AKeyThatCannotBeReadIsSaidBeforeCalling) {
   glidebar::testing::TempDir home;
   SshOptions o = Options(home);

@@ -394,6 +394,43 @@ TEST(CallInTmux, AnUnknownHostKeyIsTakenOnlyOnYes) {
   }
 }
 
+// A password asked in the terminal's status line: what is typed is never
+// shown, and the call goes on with it (where the server takes a password).
+TEST(CallInTmux, APasswordIsAskedAndNeverShown) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  if (!HasSsh()) GTEST_SKIP() << "this build has no SSH";
+  SshServer server(kSshBoard, true);
+  if (!server.error().empty()) GTEST_SKIP() << server.error();
+  if (server.password().empty()) GTEST_SKIP() << "no sshd that takes a password (tests not run as root)";
+  TempDir dir;
+  glidebar::testing::WriteFile(dir / "known_hosts", server.KnownHostsLine(true));
+  const std::string tmux = "tmux -L glidebar-pw-" + std::to_string(::getpid()) + " ";
+  const std::string run = "cd " + Quote(dir.path()) + "; env -u SSH_AUTH_SOCK HOME=" + Quote(dir.path()) + " " +
+                          Quote(RIPVIEW_BINARY) +
+                          " --terminal --protocol symbols --once --capture call.rip --known-hosts known_hosts "
+                          "ssh://root@127.0.0.1:" +
+                          server.port() + " 2>err; echo $? > done; sleep 600";
+  Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+  std::string pane;
+  for (int i = 0; i < 200 && pane.find("password:") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pane = Output(tmux + "capture-pane -p");
+  }
+  EXPECT_NE(pane.find("root@[127.0.0.1]:" + server.port() + "'s password:"), std::string::npos) << pane;
+  Output(tmux + "send-keys -l " + Quote(server.password()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pane = Output(tmux + "capture-pane -p");
+  EXPECT_EQ(pane.find(server.password()), std::string::npos) << "the password is shown";
+  EXPECT_EQ(pane.find("**"), std::string::npos) << "stars are shown";
+  Output(tmux + "send-keys Enter");
+  for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Output(tmux + "kill-server");
+  EXPECT_EQ(ReadFile(dir / "done"), "0\n") << ReadFile(dir / "err");
+  EXPECT_EQ(ReadFile(dir / "call.rip"), kSshBoardSent);
+  EXPECT_EQ(ReadFile(dir / "err").find(server.password()), std::string::npos);
+}
+
 // The window asks the same in its title: yes typed, the call goes on.
 TEST_F(RealWindow, AnUnknownHostKeyIsAskedInTheTitle) {
   if (!HasSsh()) GTEST_SKIP() << "this build has no SSH";
