@@ -3,6 +3,8 @@
 // run blocking (each step bounded by the time-out, the user's answers
 // asked in between); the shell's channel is then read and written without
 // blocking, as every other connection is.
+#include "player/line/ssh.h"
+
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <unistd.h>
@@ -12,8 +14,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-
-#include "player/line/ssh.h"
 
 namespace glidebar::player {
 namespace {
