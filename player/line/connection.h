@@ -40,8 +40,8 @@ class Connection {
   // queue was full and bytes were dropped.
   virtual bool Send(std::string_view bytes);
   // Sends more of the queue; false when the connection failed.
-  bool Flush();
-  bool wants_write() const { return !out_.empty(); }
+  virtual bool Flush();
+  virtual bool wants_write() const { return !out_.empty(); }
   // Why the connection failed, or how the program ended; "" while all is
   // well.
   const std::string& error() const { return error_; }
@@ -78,7 +78,8 @@ bool HasTelnet();
 // Connects to HOST:PORT as ConnectTcp does and speaks telnet on the
 // connection: BINARY both ways and SGA taken when the board offers them,
 // ECHO as the board offers, NAWS with `columns` x `rows`, TTYPE "ANSI" and
-// then "RIPVIEW"; IAC doubled on the way out and undone on the way in, so
+// then "RIPVIEW"; IAC doubled on the way out and undone on the way in, and
+// the board's CR NUL a CR until it sends in BINARY, so
 // the bytes read and sent are the board's own. nullptr with the reason in
 // `error` as ConnectTcp, or when this build has no telnet.
 std::unique_ptr<Connection> ConnectTelnet(const std::string& host, const std::string& port, double timeout, int columns,

@@ -92,7 +92,13 @@ class Telnet : public Connection {
 
   void On(const telnet_event_t& event) {
     switch (event.type) {
-      case TELNET_EV_DATA: data_.append(event.data.buffer, event.data.size); break;
+      case TELNET_EV_DATA: TakeData(std::string_view(event.data.buffer, event.data.size)); break;
+      case TELNET_EV_WILL:
+        if (event.neg.telopt == TELNET_TELOPT_BINARY) binary_in_ = true;
+        break;
+      case TELNET_EV_WONT:
+        if (event.neg.telopt == TELNET_TELOPT_BINARY) binary_in_ = false;
+        break;
       case TELNET_EV_SEND: dropped_ = !Queue(std::string_view(event.data.buffer, event.data.size)) || dropped_; break;
       case TELNET_EV_DO:
         if (event.neg.telopt == kNaws) SendSize();
@@ -111,6 +117,14 @@ class Telnet : public Connection {
     }
   }
 
+  // The board's bytes; until it sends in BINARY, its CR NUL is a CR alone.
+  void TakeData(std::string_view bytes) {
+    for (char c : bytes) {
+      if (!(c == '\0' && after_cr_ && !binary_in_)) data_ += c;
+      after_cr_ = c == '\r';
+    }
+  }
+
   void SendSize() {
     const char size[4] = {static_cast<char>(columns_ >> 8), static_cast<char>(columns_ & 0xFF),
                           static_cast<char>(rows_ >> 8), static_cast<char>(rows_ & 0xFF)};
@@ -125,6 +139,8 @@ class Telnet : public Connection {
   std::string data_;  // the board's own bytes, not yet read
   std::string failure_;
   bool binary_out_ = false;
+  bool binary_in_ = false;
+  bool after_cr_ = false;  // the board's last byte was a CR
   bool dropped_ = false;
   int ttypes_ = 0;
 };

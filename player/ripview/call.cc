@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/ripview/call.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "player/line/address.h"
 #include "player/line/capture.h"
 #include "player/line/connection.h"
+#include "player/line/ssh.h"
 #include "player/ripview/front_ends.h"
 #include "player/ripview/run.h"
 #include "player/text/font_library.h"
 #include "player/view/call_play.h"
+#include "player/view/prompt.h"
 
 namespace glidebar::player {
 namespace {
@@ -32,16 +36,44 @@ std::optional<BoardAddress> Board(const ViewOptions& options, std::string* error
     ConnectTelnet("", "", 0, 0, 0, error);  // says why
     return std::nullopt;
   }
-  if (board && board->kind == BoardAddress::Kind::kSsh) {
-    *error = std::string("this build has no SSH connection yet: ripview calls raw://HOST:PORT") +
-             (HasTelnet() ? ", telnet://HOST[:PORT]" : "") + " and --exec";
+  if (board && board->kind == BoardAddress::Kind::kSsh && !HasSsh()) {
+    ConnectSsh("", "", SshOptions{}, error);  // says why
     return std::nullopt;
   }
   return board;
 }
 
-std::unique_ptr<Connection> Connect(const BoardAddress& board, std::string* error) {
+// The user's home: $HOME, else the password database's.
+std::string Home() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  const passwd* user = ::getpwuid(::getuid());
+  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : ".";
+}
+
+// The SSH call as `options` say, its questions asked on `display`.
+SshOptions SshOptionsFor(const ViewOptions& options, const BoardAddress& board, Display& display) {
+  SshOptions ssh;
+  ssh.user = board.user;
+  ssh.ssh_dir = Home() + "/.ssh";
+  ssh.known_hosts = options.known_hosts.empty() ? ssh.ssh_dir + "/known_hosts" : options.known_hosts;
+  ssh.check = options.host_key_check;
+  ssh.identity = options.identity;
+  ssh.columns = kCallColumns;
+  ssh.rows = kCallRows;
+  ssh.timeout = kConnectTimeout;
+  ssh.ask = [&display, name = board.name](const std::string& question, bool secret) {
+    std::optional<std::string> answer = AskOnDisplay(display, question, secret);
+    display.SetStatus(name + " \u00b7 connecting");
+    return answer;
+  };
+  return ssh;
+}
+
+std::unique_ptr<Connection> Connect(const ViewOptions& options, const BoardAddress& board, Display& display,
+                                    std::string* error) {
   if (board.kind == BoardAddress::Kind::kProgram) return StartProgram(board.command, kCallColumns, kCallRows, error);
+  if (board.kind == BoardAddress::Kind::kSsh)
+    return ConnectSsh(board.host, board.port, SshOptionsFor(options, board, display), error);
   if (board.kind == BoardAddress::Kind::kTelnet)
     return ConnectTelnet(board.host, board.port, kConnectTimeout, kCallColumns, kCallRows, error);
   return ConnectTcp(board.host, board.port, kConnectTimeout, error);
@@ -87,7 +119,7 @@ int RunCall(const ViewOptions& options, const std::string& installed_fonts_dir) 
   CallPlay play(*opened.display, SteadyClock(),
                 CallOptionsFor(options, opened, *board, installed_fonts_dir, capture.get(), words));
   opened.display->SetStatus(board->name + " \u00b7 connecting");
-  std::unique_ptr<Connection> line = Connect(*board, &error);
+  std::unique_ptr<Connection> line = Connect(options, *board, *opened.display, &error);
   CallEnd end{CallEnd::How::kFailed, error};
   if (line) {
     end = play.Run(*line);

@@ -16,12 +16,14 @@
 #include <thread>
 
 #include "player/line/connection.h"
+#include "player/line/ssh.h"
 #include "player/view/pick_menu.h"
 #include "tests/background.h"
 #include "tests/loopback_board.h"
 #include "tests/play.h"
 #include "tests/screenshot.h"
 #include "tests/shell.h"
+#include "tests/ssh_server.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player {
@@ -32,6 +34,7 @@ using glidebar::testing::LoopbackBoard;
 using glidebar::testing::Output;
 using glidebar::testing::Quote;
 using glidebar::testing::ReadFile;
+using glidebar::testing::SshServer;
 using glidebar::testing::TempDir;
 using glidebar::testing::ToolOptions;
 using glidebar::testing::ToolResult;
@@ -147,10 +150,27 @@ TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
                    : "ripview: telnet://127.0.0.1:" + std::to_string(closed_port) +
                          ": this build has no telnet connection (libtelnet-dev was missing): ripview calls "
                          "raw://HOST:PORT and --exec\n"},
-      {{"--window", "--once", "ssh://me@bbs"},
+      {{"--window", "--once", "ssh://me@127.0.0.1:" + std::to_string(closed_port)},
        1,
-       std::string("ripview: ssh://me@bbs: this build has no SSH connection yet: ripview calls raw://HOST:PORT") +
-           (HasTelnet() ? ", telnet://HOST[:PORT]" : "") + " and --exec\n"},
+       HasSsh() ? "ripview: ssh://me@127.0.0.1:" + std::to_string(closed_port) + ": cannot connect to 127.0.0.1 port " +
+                      std::to_string(closed_port) + ": Connection refused\n"
+                : "ripview: ssh://me@127.0.0.1:" + std::to_string(closed_port) +
+                      ": this build has no SSH connection (libssh-dev was missing): ripview calls raw://HOST:PORT" +
+                      (HasTelnet() ? ", telnet://HOST[:PORT]" : "") + " and --exec\n"},
+      {{"--window", "--once", "-i", "nokey", "ssh://me@127.0.0.1:" + std::to_string(closed_port)},
+       1,
+       HasSsh() ? "ripview: ssh://me@127.0.0.1:" + std::to_string(closed_port) +
+                      ": cannot read the key nokey: No such file or directory\n"
+                : "ripview: ssh://me@127.0.0.1:"},
+      {{"--host-key-check", "maybe", "ssh://h"},
+       2,
+       "ripview: --host-key-check takes ask, accept-new or yes, not 'maybe'\nTry 'ripview --help'.\n"},
+      {{"--known-hosts", "kh", "raw://h:1"},
+       2,
+       "ripview: --known-hosts, --host-key-check and -i are for an ssh:// board\nTry 'ripview --help'.\n"},
+      {{"-i", "key", "art.rip"},
+       2,
+       "ripview: --known-hosts, --host-key-check and -i are for an ssh:// board\nTry 'ripview --help'.\n"},
       {{"--window", "--once", "gopher://bbs"},
        1,
        "ripview: gopher://bbs: not a board's address: ripview calls raw://, telnet:// and ssh://\n"},
@@ -401,6 +421,137 @@ TEST(CallInTmux, TabEnterAndAPickList) {
     EXPECT_EQ(ReadFile(dir / "done"), "0\n");
     EXPECT_EQ(ReadFile(dir / "err"), "");
   }
+}
+
+// A board on a real sshd that tells the pty's type and size, asks the
+// terminal's version and says what came back.
+constexpr char kSshBoard[] =
+    "stty raw -echo\n"
+    "printf 'TERM=%s size=%s\\r\\n\\033[!' \"$TERM\" \"$(stty size)\"\n"
+    "reply=$(dd bs=1 count=14 2>/dev/null)\n"
+    "printf 'got %s\\r\\n' \"$reply\"\n";
+constexpr char kSshBoardSent[] = "TERM=ansi size=43 80\r\n\x1b[!got RIPSCRIP015400\r\n";
+
+// ripview's words to call `server` with the user's key, known_hosts and
+// the capture in the current folder, ending with the call.
+std::string SshCall(const SshServer& server) {
+  return "--once --capture call.rip --known-hosts known_hosts -i " + Quote(server.user_key()) + " ssh://" +
+         server.user() + "@127.0.0.1:" + server.port();
+}
+
+// The terminal front end asks about an unknown host key in its status
+// line: yes typed takes the key (remembered) and the call goes on; no
+// refuses it, and nothing reaches the board.
+TEST(CallInTmux, AnUnknownHostKeyIsTakenOnlyOnYes) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  if (!HasSsh()) GTEST_SKIP() << "this build has no SSH";
+  ::unsetenv("SSH_AUTH_SOCK");
+  SshServer server(kSshBoard);
+  if (!server.error().empty()) GTEST_SKIP() << server.error();
+  for (const std::string answer : {"yes", "no"}) {
+    TempDir dir;
+    const std::string tmux = "tmux -L glidebar-ssh-" + std::to_string(::getpid()) + " ";
+    const std::string run = "cd " + Quote(dir.path()) + "; env -u SSH_AUTH_SOCK HOME=" + Quote(dir.path()) + " " +
+                            Quote(RIPVIEW_BINARY) + " --terminal --protocol symbols " + SshCall(server) +
+                            " 2>err; echo $? > done; sleep 600";
+    Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+    std::string pane;
+    for (int i = 0; i < 200 && pane.find("yes/no?") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pane = Output(tmux + "capture-pane -p");
+    }
+    EXPECT_NE(pane.find("unknown key ED25519 SHA256:"), std::string::npos) << pane;
+    Output(tmux + "send-keys " + answer + " Enter");
+    for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Output(tmux + "kill-server");
+    const std::string err = ReadFile(dir / "err");
+    if (answer == "yes") {
+      EXPECT_EQ(ReadFile(dir / "done"), "0\n") << err;
+      EXPECT_EQ(ReadFile(dir / "call.rip"), kSshBoardSent);
+      EXPECT_EQ(ReadFile(dir / "known_hosts"),
+                server.KnownHostsLine(true).substr(0, server.KnownHostsLine(true).rfind(' ')) + "\n");
+    } else {
+      EXPECT_EQ(ReadFile(dir / "done"), "1\n") << err;
+      EXPECT_NE(err.find("the host key of [127.0.0.1]:" + server.port() + " was not accepted"), std::string::npos)
+          << err;
+      EXPECT_FALSE(glidebar::testing::FileExists(dir / "known_hosts"));
+    }
+  }
+}
+
+// A password asked in the terminal's status line: what is typed is never
+// shown, and the call goes on with it (where the server takes a password).
+TEST(CallInTmux, APasswordIsAskedAndNeverShown) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  if (!HasSsh()) GTEST_SKIP() << "this build has no SSH";
+  SshServer server(kSshBoard, true);
+  if (!server.error().empty()) GTEST_SKIP() << server.error();
+  if (server.password().empty()) GTEST_SKIP() << "no sshd that takes a password (tests not run as root)";
+  TempDir dir;
+  glidebar::testing::WriteFile(dir / "known_hosts", server.KnownHostsLine(true));
+  const std::string tmux = "tmux -L glidebar-pw-" + std::to_string(::getpid()) + " ";
+  const std::string run = "cd " + Quote(dir.path()) + "; env -u SSH_AUTH_SOCK HOME=" + Quote(dir.path()) + " " +
+                          Quote(RIPVIEW_BINARY) +
+                          " --terminal --protocol symbols --once --capture call.rip --known-hosts known_hosts "
+                          "ssh://root@127.0.0.1:" +
+                          server.port() + " 2>err; echo $? > done; sleep 600";
+  Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+  std::string pane;
+  for (int i = 0; i < 200 && pane.find("password:") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pane = Output(tmux + "capture-pane -p");
+  }
+  EXPECT_NE(pane.find("root@[127.0.0.1]:" + server.port() + "'s password:"), std::string::npos) << pane;
+  Output(tmux + "send-keys -l " + Quote(server.password()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pane = Output(tmux + "capture-pane -p");
+  EXPECT_EQ(pane.find(server.password()), std::string::npos) << "the password is shown";
+  EXPECT_EQ(pane.find("**"), std::string::npos) << "stars are shown";
+  Output(tmux + "send-keys Enter");
+  for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Output(tmux + "kill-server");
+  EXPECT_EQ(ReadFile(dir / "done"), "0\n") << ReadFile(dir / "err");
+  EXPECT_EQ(ReadFile(dir / "call.rip"), kSshBoardSent);
+  EXPECT_EQ(ReadFile(dir / "err").find(server.password()), std::string::npos);
+}
+
+// The window asks the same in its title: yes typed, the call goes on.
+TEST_F(RealWindow, AnUnknownHostKeyIsAskedInTheTitle) {
+  if (!HasSsh()) GTEST_SKIP() << "this build has no SSH";
+  SshServer server(kSshBoard);
+  if (!server.error().empty()) GTEST_SKIP() << server.error();
+  TempDir dir;
+  std::vector<std::string> env = Env();
+  env.push_back("HOME=" + dir.path());
+  const std::vector<std::string> argv = {RIPVIEW_BINARY,
+                                         "--window",
+                                         "-s1",
+                                         "--once",
+                                         "--capture",
+                                         "call.rip",
+                                         "--known-hosts",
+                                         "known_hosts",
+                                         "-i",
+                                         server.user_key(),
+                                         "ssh://" + server.user() + "@127.0.0.1:" + server.port()};
+  Background run(argv, env, dir.path(), -1, dir / "err");
+  const std::string window = FindWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ToolOptions o;
+  o.env = Env();
+  std::string title;
+  for (int i = 0; i < 100 && title.find("yes/no?") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    title = glidebar::testing::RunProgram("/usr/bin/xdotool", {"getwindowname", window}, o).out;
+  }
+  EXPECT_NE(title.find("unknown key ED25519 SHA256:"), std::string::npos) << title;
+  EXPECT_EQ(Xdotool({"windowfocus", "--sync", window, "type", "--window", window, "yes"}), 0);
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
+  EXPECT_EQ(run.Wait(10), 0) << ReadFile(dir / "err");
+  EXPECT_EQ(ReadFile(dir / "call.rip"), kSshBoardSent);
+  EXPECT_TRUE(glidebar::testing::FileExists(dir / "known_hosts"));
 }
 
 // NY2008 through --exec: it asks whether the terminal is a RIP terminal,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/ripview/options.h"
 
+#include <optional>
+
 #include "player/line/address.h"
 
 namespace glidebar::player {
@@ -9,14 +11,15 @@ namespace {
 constexpr char kUsage[] =
     "Usage: ripview [OPTION]... SCRIPT...\n"
     "  or:  ripview [OPTION]... raw://HOST:PORT | telnet://HOST[:PORT]\n"
+    "  or:  ripview [OPTION]... ssh://[USER@]HOST[:PORT]\n"
     "  or:  ripview [OPTION]... --exec COMMAND\n"
     "Play RIPscrip scripts on screen as they arrive over the line: in a window\n"
     "when there is a graphical display, else inside the terminal. A SCRIPT of -\n"
     "is read from standard input. Each host command a button or mouse field\n"
     "sends is written as a line on standard output.\n"
-    "Or call a board as a RIP terminal: over telnet or plain TCP (raw://), or a\n"
-    "local program on a terminal of its own (--exec); keys and host commands go\n"
-    "to the board, and Ctrl-] hangs up.\n"
+    "Or call a board as a RIP terminal: over telnet, SSH or plain TCP (raw://),\n"
+    "or a local program on a terminal of its own (--exec); keys and host\n"
+    "commands go to the board, and Ctrl-] hangs up.\n"
     "\n"
     "  -s, --scale N        make each pixel N times larger in the window (1 to 8;\n"
     "                       default the largest that fits the display)\n"
@@ -38,6 +41,14 @@ constexpr char kUsage[] =
     "      --exec COMMAND   call COMMAND, run by /bin/sh on a terminal of 80x43\n"
     "                       with TERM=ansi, as a board runs a door\n"
     "      --capture FILE   write every byte the board sends to FILE\n"
+    "      --known-hosts FILE  check an SSH board's host key against FILE\n"
+    "                       (default ~/.ssh/known_hosts); keys accepted are added\n"
+    "      --host-key-check WHEN  an SSH board's key not in the known_hosts file:\n"
+    "                       ask (the default: its fingerprint shown, taken only\n"
+    "                       on yes), accept-new (taken without asking) or yes\n"
+    "                       (refused); a changed key is always refused\n"
+    "  -i, --identity KEY   log in to an SSH board with the private key KEY,\n"
+    "                       after the agent's keys and before ~/.ssh's own\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -47,12 +58,26 @@ constexpr char kUsage[] =
     "Up and Page Down) go to the previous and the next script, q or Esc quits.\n"
     "Other keys are the buttons' hot keys. In a call every key goes to the\n"
     "board but Ctrl-], which hangs up; once the call has ended, q quits.\n"
+    "Questions before an SSH call (an unknown host key, a password) are asked\n"
+    "in the status line and answered with Enter; Esc declines.\n"
     "Exit status: 0 if every script was played or the call ended, 1 if one\n"
     "could not be read, the call could not be made or failed, or there was\n"
     "nowhere to show it, 2 if the command line was wrong; ended by a signal,\n"
     "128 and its number (130 for Ctrl-C, 143 for SIGTERM).\n";
 
-enum Id : int { kWindow, kTerminal, kProtocol, kOnce, kExec, kCapture, kHelp, kVersion };
+enum Id : int {
+  kWindow,
+  kTerminal,
+  kProtocol,
+  kOnce,
+  kExec,
+  kCapture,
+  kKnownHosts,
+  kHostKeyCheck,
+  kIdentity,
+  kHelp,
+  kVersion
+};
 
 constexpr OptionEntry kOptionTable[] = {
     kScaleEntry,
@@ -68,6 +93,9 @@ constexpr OptionEntry kOptionTable[] = {
     {"once", 0, false, kOnce},
     {"exec", 0, true, kExec},
     {"capture", 0, true, kCapture},
+    {"known-hosts", 0, true, kKnownHosts},
+    {"host-key-check", 0, true, kHostKeyCheck},
+    {"identity", 'i', true, kIdentity},
     {"help", 'h', false, kHelp},
     {"version", 'V', false, kVersion},
 };
@@ -90,6 +118,14 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
     case kOnce: o.once = true; break;
     case kExec: o.exec = value; break;
     case kCapture: o.capture = value; break;
+    case kKnownHosts: o.known_hosts = value, o.ssh_options_given = true; break;
+    case kIdentity: o.identity = value, o.ssh_options_given = true; break;
+    case kHostKeyCheck:
+      o.ssh_options_given = true;
+      if (value == "ask") return o.host_key_check = HostKeyCheck::kAsk, "";
+      if (value == "accept-new") return o.host_key_check = HostKeyCheck::kAcceptNew, "";
+      if (value == "yes") return o.host_key_check = HostKeyCheck::kYes, "";
+      return "--host-key-check takes ask, accept-new or yes, not '" + value + "'";
     case kProtocol: {
       struct Name {
         const char* name;
@@ -118,6 +154,12 @@ std::string SettleCall(ViewOptions& o) {
   if (urls > 0 && o.scripts.size() > 1) return "a board is called alone: give one URL and no SCRIPT";
   o.call = urls > 0 || !o.exec.empty();
   if (!o.capture.empty() && !o.call) return "--capture is for a call: give a URL or --exec";
+  // A URL out of shape is said when the call is made; here it is no ssh://.
+  std::string error;
+  const std::optional<BoardAddress> board =
+      urls == 1 ? ParseBoardUrl(o.scripts.front(), &error) : std::optional<BoardAddress>();
+  if (o.ssh_options_given && !(board && board->kind == BoardAddress::Kind::kSsh))
+    return "--known-hosts, --host-key-check and -i are for an ssh:// board";
   return "";
 }
 

@@ -10,6 +10,7 @@
 
 #include "player/args/gnu_options.h"
 #include "player/args/play_options.h"
+#include "player/line/ssh.h"
 
 namespace glidebar::player {
 
@@ -30,6 +31,12 @@ struct ViewOptions : PlayOptions {
   bool call = false;
   std::string exec;
   std::string capture;  // --capture: every byte the board sends; "" for none
+  // ssh:// only: the known host keys ("" for ~/.ssh/known_hosts), what is
+  // done with a key not known, and a key to log in with ("" for none).
+  std::string known_hosts;
+  HostKeyCheck host_key_check = HostKeyCheck::kAsk;
+  std::string identity;
+  bool ssh_options_given = false;
 };
 
 // Reads the words after the program's name into `options`.
