@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "player/icons/icons.h"
@@ -174,6 +175,12 @@ class Buttons {
   void KillMouseRegions() { regions_.clear(); }
   // In the order they came: the last one is on top.
   const std::vector<MouseRegion>& mouse_regions() const { return regions_; }
+  // The regions as `regions` holds them (a set kept earlier), the first
+  // kMaxMouseRegions.
+  void SetMouseRegions(std::vector<MouseRegion> regions) {
+    if (regions.size() > kMaxMouseRegions) regions.resize(kMaxMouseRegions);
+    regions_ = std::move(regions);
+  }
 
   // Makes mouse buttons drawn from now on keep their drawing, for a player
   // whose buttons are clicked; a player that only records the screen
