@@ -9,12 +9,16 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"
 #include "player/view/host_keys.h"
+#include "player/view/host_queries.h"
 #include "player/view/host_stream.h"
 #include "player/view/live_buttons.h"
+#include "player/view/prompt.h"
+#include "player/view/text_variables.h"
 
 namespace glidebar::player {
 namespace {
@@ -27,6 +31,11 @@ constexpr int kTurnMs = 5;
 // looked at again.
 constexpr double kReadBudget = 0.02;
 constexpr std::size_t kReadPiece = 1 << 16;
+// A scene is taken as complete this long after its last command when no
+// "|#" says so; the clicks made while it arrives wait until then, at most
+// kMostHeld of them.
+constexpr double kSceneTimeOut = 1.0;
+constexpr std::size_t kMostHeld = 16;
 
 std::string ClockText(double seconds) {
   const long s = std::max(0L, static_cast<long>(seconds));
@@ -43,9 +52,13 @@ class Session {
     TerminalOptions t = TerminalOptionsFor(options.play, "", options.installed_fonts_dir);
     t.warn = options.warn;
     t.live_buttons = true;
+    t.on_command = [this](const RipCommand& command) { Command(command); };
     terminal_ = std::make_unique<Terminal>(t);
     buttons_ = std::make_unique<LiveButtons>(*terminal_);
-    stream_ = std::make_unique<HostStream>(*terminal_, [this](std::string_view reply) { line_.Send(reply); });
+    variables_ = std::make_unique<TextVariables>(*terminal_, VariableHost());
+    const auto reply = [this](std::string_view reply) { line_.Send(reply); };
+    queries_ = std::make_unique<HostQueries>(*terminal_, *variables_, reply, [this] { SendHeld(); });
+    stream_ = std::make_unique<HostStream>(*terminal_, reply);
     interval_ = 1.0 / std::max(1, options.play.fps);
   }
   CallEnd Run();
@@ -61,6 +74,11 @@ class Session {
   bool TakeEvents();
   bool Handle(const ViewEvent& event);
   void SendCommand(const std::optional<std::string>& command);
+  TextVariableHost VariableHost();
+  // Each command the board's scene carries out.
+  void Command(const RipCommand& command);
+  // The clicks' commands held while a scene arrived, sent.
+  void SendHeld();
   // Reads what the line has; kBytes or kNothing while the call is up.
   Connection::Read ReadLine();
   void Show(bool now);
@@ -74,8 +92,14 @@ class Session {
   double ended_at_ = kForever;
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<LiveButtons> buttons_;
+  std::unique_ptr<TextVariables> variables_;
+  std::unique_ptr<HostQueries> queries_;
   std::unique_ptr<HostStream> stream_;
   double interval_;
+  double scene_at_ = -kForever;  // the last command of a scene not yet complete
+  std::vector<std::string> held_;
+  bool quit_ = false;  // the user quit while a question was asked
+  bool status_bar_ = true;
   double last_show_ = -kForever;
   bool full_ = true;
   std::uint64_t shown_changes_ = 0;
@@ -87,7 +111,8 @@ class Session {
 CallEnd Session::Run() {
   Show(true);
   for (;;) {
-    if (TakeEvents()) {
+    if (!held_.empty() && clock_.Now() > scene_at_ + kSceneTimeOut) SendHeld();
+    if (TakeEvents() || quit_) {
       line_.HangUp();
       return {CallEnd::How::kQuit, ""};
     }
@@ -126,15 +151,23 @@ bool Session::Handle(const ViewEvent& event) {
     case ViewEvent::Kind::kQuit: return true;
     case ViewEvent::Kind::kKey:
       if (event.key == kHangUpKey) return true;
-      if (std::optional<std::string> command = event.key < 256 ? buttons_->Key(event.key) : std::nullopt) {
+      if (std::optional<std::string> command =
+              event.key < 256 && variables_->hot_keys() ? buttons_->Key(event.key) : std::nullopt) {
         SendCommand(command);
       } else {
         line_.Send(KeyBytes(event.key));
       }
       break;
-    case ViewEvent::Kind::kPress: buttons_->Press(event.x, event.y); break;
-    case ViewEvent::Kind::kMotion: buttons_->Motion(event.x, event.y); break;
+    case ViewEvent::Kind::kPress:
+      variables_->SetMouse(event.x, event.y, true);
+      if (!buttons_->Press(event.x, event.y)) queries_->Click(event.x, event.y);
+      break;
+    case ViewEvent::Kind::kMotion:
+      variables_->SetMouse(event.x, event.y, buttons_->held());
+      buttons_->Motion(event.x, event.y);
+      break;
     case ViewEvent::Kind::kRelease:
+      variables_->SetMouse(event.x, event.y, false);
       if (buttons_->held()) SendCommand(buttons_->Release(event.x, event.y));
       break;
     case ViewEvent::Kind::kResize: full_ = true; break;
@@ -145,8 +178,42 @@ bool Session::Handle(const ViewEvent& event) {
 
 void Session::SendCommand(const std::optional<std::string>& command) {
   if (!command || command->empty()) return;
-  line_.Send(HostCommandBytes(*command));
   note_ = "sent: " + Cp437ToUtf8(*command);
+  std::string bytes = HostCommandBytes(variables_->Expand(*command));
+  if (bytes.empty()) return;
+  // A click while the board is still sending its scene waits for the
+  // scene's end, as the board expects it.
+  if (clock_.Now() <= scene_at_ + kSceneTimeOut) {
+    if (held_.size() < kMostHeld) held_.push_back(std::move(bytes));
+    return;
+  }
+  line_.Send(bytes);
+}
+
+void Session::SendHeld() {
+  scene_at_ = -kForever;
+  for (const std::string& bytes : held_) line_.Send(bytes);
+  held_.clear();
+}
+
+void Session::Command(const RipCommand& command) {
+  if (!(command.level.empty() && command.type == '#')) scene_at_ = clock_.Now();
+  queries_->Command(command);
+}
+
+TextVariableHost Session::VariableHost() {
+  TextVariableHost host;
+  host.ask = [this](const VariableQuestion& q) {
+    Show(true);
+    return AskOnScreen(display_, terminal_->screen(), q, &quit_);
+  };
+  host.sound = [this](TerminalSound) { display_.Beep(); };
+  host.status_bar = [this](bool shown) {
+    status_bar_ = shown;
+    Status(true);
+  };
+  host.warn = options_.warn;
+  return host;
 }
 
 Connection::Read Session::ReadLine() {
@@ -181,7 +248,9 @@ void Session::Show(bool now) {
 
 void Session::Status(bool force) {
   const double end = std::min(ended_at_, clock_.Now());
-  const std::string line = CallStatusLine(options_.board, state_, end - start_, note_);
+  // The board may hide the status line while the call is up.
+  const std::string line =
+      status_bar_ || ended_at_ != kForever ? CallStatusLine(options_.board, state_, end - start_, note_) : "";
   if (line == shown_status_ && !force) return;
   shown_status_ = line;
   display_.SetStatus(line);

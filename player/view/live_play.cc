@@ -18,7 +18,9 @@
 #include "player/rip/sauce.h"
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"
+#include "player/view/host_queries.h"
 #include "player/view/live_buttons.h"
+#include "player/view/prompt.h"
 #include "player/view/snapshot.h"
 #include "player/view/status.h"
 
@@ -106,6 +108,9 @@ class ScriptPlay {
   double interval_ = 0;  // between two pictures shown, at least
 
   std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<TextVariables> variables_;
+  std::unique_ptr<HostQueries> queries_;
+  bool quit_ = false;  // the user quit while a question was asked
   Changes changes_;
   std::unique_ptr<Player> player_;
   std::unique_ptr<LiveButtons> buttons_;
@@ -124,10 +129,26 @@ void ScriptPlay::Restart() {
     if (options_.warn) options_.warn(script_.name, kind, message);
   };
   t.live_buttons = true;
+  t.on_command = [this](const RipCommand& command) { queries_->Command(command); };
   // The player refers to the terminal: it goes first.
   player_.reset();
+  queries_.reset();
+  variables_.reset();
   SayMissingFonts();
   terminal_ = std::make_unique<Terminal>(t);
+  TextVariableHost host;
+  host.ask = [this](const VariableQuestion& q) {
+    Show(clock_.Now());
+    return AskOnScreen(display_, terminal_->screen(), q, &quit_);
+  };
+  host.sound = [this](TerminalSound) { display_.Beep(); };
+  host.warn = t.warn;
+  variables_ = std::make_unique<TextVariables>(*terminal_, host);
+  // With no host, what the terminal answers is printed as a click's
+  // command is.
+  queries_ = std::make_unique<HostQueries>(*terminal_, *variables_, [this](std::string_view reply) {
+    if (options_.send) options_.send(std::string(reply));
+  });
   PlayClock clock;
   clock.seconds_per_byte = seconds_per_byte_;
   clock.frame_interval = interval_;
@@ -206,6 +227,7 @@ Next ScriptPlay::Run() {
     if (MoveOn(now)) return Next::kNext;
     const double wake = NextWake(now);
     const ViewEvent event = display_.Wait(wake == kForever ? kForever : std::max(0.0, wake - clock_.Now()));
+    if (quit_) return Next::kQuit;
     if (std::optional<Next> next = Handle(event, clock_.Now())) return *next;
   }
 }
@@ -231,14 +253,20 @@ std::optional<Next> ScriptPlay::Handle(const ViewEvent& event, double now) {
     case ViewEvent::Kind::kQuit: return Next::kQuit;
     case ViewEvent::Kind::kKey: {
       std::optional<Next> next;
-      if (!ViewKey(event.key, now, &next) && event.key < 256) Send(buttons_->Key(event.key));
+      if (!ViewKey(event.key, now, &next) && event.key < 256 && variables_->hot_keys()) Send(buttons_->Key(event.key));
       return next;
     }
     case ViewEvent::Kind::kPress:
+      variables_->SetMouse(event.x, event.y, true);
       if (buttons_->Press(event.x, event.y)) pace_.SetHeld(now, true);
+      else queries_->Click(event.x, event.y);
       break;
-    case ViewEvent::Kind::kMotion: buttons_->Motion(event.x, event.y); break;
+    case ViewEvent::Kind::kMotion:
+      variables_->SetMouse(event.x, event.y, buttons_->held());
+      buttons_->Motion(event.x, event.y);
+      break;
     case ViewEvent::Kind::kRelease:
+      variables_->SetMouse(event.x, event.y, false);
       if (buttons_->held()) {
         pace_.SetHeld(now, false);
         Send(buttons_->Release(event.x, event.y));
