@@ -94,11 +94,22 @@ void MakeIconFolder(const TempDir& dir) {
   glidebar::testing::WriteFile(dir / "icons/Icon.icn", std::string(1234, 'i'));
   const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
   ::utimensat(AT_FDCWD, (dir / "icons/Icon.icn").c_str(), times, 0);
-  glidebar::testing::WriteFile(dir / "icons/scene.rip", "!|1\x1b" "0000from scene^M\r\n");
-  glidebar::testing::WriteFile(dir / "icons/deep.rip", "!|1\x1b" "0000d|1R00000000DEEP.RIP\r\n");
-  glidebar::testing::WriteFile(dir / "icons/big.rip", "!|1\x1b" "0000big^M\r\n" + std::string(1 << 20, ' '));
-  glidebar::testing::WriteFile(dir / "icons/sub/in.rip", "!|1\x1b" "0000leak^M\r\n");
-  glidebar::testing::WriteFile(dir / "secret.rip", "!|1\x1b" "0000leak^M\r\n");
+  glidebar::testing::WriteFile(dir / "icons/scene.rip",
+                               "!|1\x1b"
+                               "0000from scene^M\r\n");
+  glidebar::testing::WriteFile(dir / "icons/deep.rip",
+                               "!|1\x1b"
+                               "0000d|1R00000000DEEP.RIP\r\n");
+  glidebar::testing::WriteFile(dir / "icons/big.rip",
+                               "!|1\x1b"
+                               "0000big^M\r\n" +
+                                   std::string(1 << 20, ' '));
+  glidebar::testing::WriteFile(dir / "icons/sub/in.rip",
+                               "!|1\x1b"
+                               "0000leak^M\r\n");
+  glidebar::testing::WriteFile(dir / "secret.rip",
+                               "!|1\x1b"
+                               "0000leak^M\r\n");
 }
 
 // The host's questions through the real binary, each answered exactly:
@@ -108,16 +119,23 @@ void MakeIconFolder(const TempDir& dir) {
 // and no deeper than four, a define that needs no question, |1K and |#.
 TEST(CallTest, HostQueriesAnsweredExactly) {
   const std::vector<Step> steps = {
-      {"!|1\x1b" "0000$RIPVER$ $TWW$x$TWH$ $MSTAT$^M\r\n!|1\x1b" "0000no end\r\n", "RIPSCRIP015400 80x43 YES\rno end"},
+      {"!|1\x1b"
+       "0000$RIPVER$ $TWW$x$TWH$ $MSTAT$^M\r\n!|1\x1b"
+       "0000no end\r\n",
+       "RIPSCRIP015400 80x43 YES\rno end"},
       {"!|1F000000ICON.ICN|1F010000icon.icn|1F020000ICON.ICN|1F030000ICON.ICN|1F040000icon.icn\r\n",
        "11\r1.1234\r1.1234.11/14/23.17:13:20\r1.ICON.ICN.1234.11/14/23.17:13:20\r"},
       {"!|1F000000NONE.ICN|1F010000../secret.rip|1F020000C:ICON.ICN|1F030000..\\secret.rip|1F040000sub/in.rip"
        "|1F010000C:\\ICON.ICN\r\n",
        "00\r0\r0\r0\r0\r"},
       {"!|1R00000000scene.rip\r\n!|1R00000000deep.rip\r\n!|1R00000000../secret.rip|1R00000000big.rip\r\n"
-       "!|1R00000000sub/in.rip|1R00000000C:scene.rip\r\n!|1\x1b" "0000end^M\r\n",
+       "!|1R00000000sub/in.rip|1R00000000C:scene.rip\r\n!|1\x1b"
+       "0000end^M\r\n",
        "from scene\rddddend\r"},
-      {"!|1M000000HR9P0000000go^M|1K|1\x1b" "1000$XY$|1\x1b" "0000$MKILL$$ETW$$APP1$ok^M|#|#|#\r\n", "ok\r"},
+      {"!|1M000000HR9P0000000go^M|1K|1\x1b"
+       "1000$XY$|1\x1b"
+       "0000$MKILL$$ETW$$APP1$ok^M|#|#|#\r\n",
+       "ok\r"},
   };
   for (bool one_byte : {false, true}) {
     TempDir dir;
@@ -305,10 +323,18 @@ TEST_F(RealWindow, KeysAndAClickReachTheBoardAndCtrlBracketHangsUp) {
 // mouse's place; turned off with $OFF$, a click answers nothing.
 TEST_F(RealWindow, TheUserAnswersQuestionsAndClicksAnswerQueries) {
   const std::vector<Step> steps = {
-      {"!|*\r\n!|1D00000NAME,20:?Your name?Bob\r\n!|1\x1b" "0000Hi $NAME$^M\r\n", "Hi Bob\r"},
-      {"!|1\x1b" "0000$CITY$/$NAME$^M\r\n", "Oslo/Bob\r"},
-      {"!|1M000000HR9P0000000go^M|1K|1\x1b" "1000at $XY$^M|#\r\n", "at 0300:0150\r"},
-      {"!|1\x1b" "1000$OFF$|#\r\n", "z"},
+      {"!|*\r\n!|1D00000NAME,20:?Your name?Bob\r\n!|1\x1b"
+       "0000Hi $NAME$^M\r\n",
+       "Hi Bob\r"},
+      {"!|1\x1b"
+       "0000$CITY$/$NAME$^M\r\n",
+       "Oslo/Bob\r"},
+      {"!|1M000000HR9P0000000go^M|1K|1\x1b"
+       "1000at $XY$^M|#\r\n",
+       "at 0300:0150\r"},
+      {"!|1\x1b"
+       "1000$OFF$|#\r\n",
+       "z"},
   };
   for (bool one_byte : {false, true}) {
     TempDir dir;
