@@ -155,7 +155,10 @@ bool Session::Handle(const ViewEvent& event) {
               event.key < 256 && variables_->hot_keys() ? buttons_->Key(event.key) : std::nullopt) {
         SendCommand(command);
       } else {
-        line_.Send(KeyBytes(event.key));
+        const KeyMode mode = variables_->doorway()      ? KeyMode::kDoorway
+                             : variables_->vt102_keys() ? KeyMode::kVt102
+                                                        : KeyMode::kAnsi;
+        line_.Send(KeyBytes(event.key, mode));
       }
       break;
     case ViewEvent::Kind::kPress:
