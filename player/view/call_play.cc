@@ -100,6 +100,7 @@ class Session {
   std::vector<std::string> held_;
   bool quit_ = false;  // the user quit while a question was asked
   bool status_bar_ = true;
+  bool feeding_ = false;  // the board's bytes are being read
   double last_show_ = -kForever;
   bool full_ = true;
   std::uint64_t shown_changes_ = 0;
@@ -200,13 +201,16 @@ void Session::SendHeld() {
 }
 
 void Session::Command(const RipCommand& command) {
-  if (!(command.level.empty() && command.type == '#')) scene_at_ = clock_.Now();
+  // Only the board's own commands keep its scene open: not those of a
+  // local scene a click's command plays.
+  if (feeding_ && !(command.level.empty() && command.type == '#')) scene_at_ = clock_.Now();
   queries_->Command(command);
 }
 
 TextVariableHost Session::VariableHost() {
   TextVariableHost host;
-  host.ask = [this](const VariableQuestion& q) {
+  host.ask = [this](const VariableQuestion& q) -> std::optional<std::string> {
+    if (quit_) return std::nullopt;  // the user has gone: nothing more is asked
     Show(true);
     return AskOnScreen(display_, terminal_->screen(), q, &quit_);
   };
@@ -231,7 +235,9 @@ Connection::Read Session::ReadLine() {
     const std::string_view bytes(buffer, got);
     if (options_.capture && !options_.capture->Write(bytes) && note_.find("capture") == std::string::npos)
       note_ = "capture stopped: " + options_.capture->error();
+    feeding_ = true;
     stream_->Feed(bytes);
+    feeding_ = false;
     if (clock_.Now() > stop) return result;
   }
 }

@@ -137,7 +137,8 @@ void ScriptPlay::Restart() {
   SayMissingFonts();
   terminal_ = std::make_unique<Terminal>(t);
   TextVariableHost host;
-  host.ask = [this](const VariableQuestion& q) {
+  host.ask = [this](const VariableQuestion& q) -> std::optional<std::string> {
+    if (quit_) return std::nullopt;  // the user has gone: nothing more is asked
     Show(clock_.Now());
     return AskOnScreen(display_, terminal_->screen(), q, &quit_);
   };
@@ -220,6 +221,7 @@ Next ScriptPlay::Run() {
   for (;;) {
     double now = clock_.Now();
     FeedDue(now);
+    if (quit_) return Next::kQuit;
     now = clock_.Now();
     if (Unshown() && now >= last_show_ + interval_) Show(now);
     UpdateStatus();
