@@ -435,6 +435,42 @@ TEST(CallInTmux, KeysReachTheBoardAndCtrlBracketHangsUp) {
   }
 }
 
+// A variable's question asked in the terminal front end: the default
+// rubbed out and an answer typed, Esc declining the next one.
+TEST(CallInTmux, TheUserAnswersAQuestionInTheTerminal) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  const std::vector<Step> steps = {
+      {"!|*\r\n!|1D00000CITY,10:?Where to?Paris\r\n!|1\x1b"
+       "0000in $CITY$^M\r\n",
+       "in Rome\r"},
+      {"!|1\x1b"
+       "0000[$OTHER$]^M\r\n",
+       "[]\r"},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    const std::string tmux = "tmux -L glidebar-ask-" + std::to_string(::getpid()) + " ";
+    const std::string run = "cd " + Quote(dir.path()) + "; " + Quote(RIPVIEW_BINARY) +
+                            " --terminal --protocol symbols " + board.url() + " 2>err; echo $? > done; sleep 600";
+    Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the question on the screen
+    Output(tmux + "send-keys BSpace BSpace BSpace BSpace BSpace Rome Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Output(tmux + "send-keys Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Output(tmux + "send-keys C-]");
+    board.Join();
+    for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Output(tmux + "kill-server");
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(ReadFile(dir / "done"), "0\n");
+  }
+}
+
 // NY2008 through --exec: it asks whether the terminal is a RIP terminal,
 // ripview answers, and the door draws its title in RIP; the window shows
 // what ripplay draws from the capture; a click on the title's button sends
