@@ -220,7 +220,8 @@ bool TextVariables::SaveVariable(std::string_view upper) {
     clipboard_ = terminal_.clipboard();
     if (clipboard_->empty()) clipboard_.reset();
   } else if (upper == "RCB") {
-    if (clipboard_) terminal_.clipboard() = *clipboard_;
+    // Nothing kept (or an empty clipboard kept): no clipboard after it.
+    terminal_.clipboard() = clipboard_.value_or(Clipboard{});
   } else if (upper == "STW") {
     window_ = terminal_.text_window().settings();
   } else if (upper == "RTW") {

@@ -146,6 +146,12 @@ TEST_F(TextVariablesTest, ActiveVariablesActOnTheTerminal) {
   EXPECT_EQ(at(12, 12), 4);
   v.Expand("$RCB$$PCB$");
   EXPECT_EQ(at(12, 12), 0);
+  // An empty clipboard kept leaves none when brought back.
+  terminal.clipboard().Clear();
+  v.Expand("$SCB$");
+  terminal.Line("!|1C000005050");
+  v.Expand("$RCB$");
+  EXPECT_TRUE(terminal.clipboard().empty());
   // The text window's settings.
   terminal.Line("!|w0A05140F00");
   v.Expand("$STW$");
