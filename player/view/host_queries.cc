@@ -64,6 +64,7 @@ HostQueries::HostQueries(Terminal& terminal, TextVariables& variables, ReplyFn r
 void HostQueries::Command(const RipCommand& command) {
   if (command.level.empty()) {
     if (command.type == '#' && no_more_) no_more_();
+    if (command.type == '*') variables_.WindowsReset();
     return;
   }
   if (command.level != "1") return;

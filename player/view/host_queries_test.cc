@@ -148,6 +148,10 @@ TEST_F(HostQueriesTest, DefineKillNoMoreAndScenes) {
   EXPECT_EQ(Replies("!|1D00400NAME:Bo|1\x1b"
                     "0000$NAME$"),
             "Bo");
+  EXPECT_EQ(Replies("!|1\x1b"
+                    "0000$COFF$$CURSOR$|*|1\x1b"
+                    "0000$CURSOR$"),
+            "NOYES");  // |* turns the cursor on
   Replies("!|1M000000HHHH0000000go");
   EXPECT_EQ(terminal_->buttons().mouse_regions().size(), 1u);
   Replies("!|1K|#|#|#");

@@ -96,6 +96,9 @@ class TextVariables {
   // or not, for $X$, $Y$, $XY$, $XYM$ and $M$.
   void SetMouse(int x, int y, bool down);
 
+  // The windows were reset (`|*`): the text cursor is on again.
+  void WindowsReset() { cursor_ = true; }
+
   // The switches the active variables turn.
   bool hot_keys() const { return hot_keys_; }
   bool tab_keys() const { return tab_keys_; }
