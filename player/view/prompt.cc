@@ -6,6 +6,7 @@
 
 #include "player/raster/image.h"
 #include "player/text/bitmap_font.h"
+#include "player/view/host_keys.h"
 
 namespace glidebar::player {
 namespace {
@@ -78,7 +79,9 @@ std::optional<std::string> AskOnScreen(Display& display, Screen& screen, const V
       box.Draw(answer);
       display.Show(screen, box.rect());
       const ViewEvent e = display.Wait(std::numeric_limits<double>::infinity());
-      if (e.kind == ViewEvent::Kind::kQuit) {
+      // The window closed, or the call's own key: a board asking question
+      // after question cannot keep the user from leaving.
+      if (e.kind == ViewEvent::Kind::kQuit || (e.kind == ViewEvent::Kind::kKey && e.key == kHangUpKey)) {
         *quit = true;
         break;
       }

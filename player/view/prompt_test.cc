@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "player/raster/raster.h"
+#include "player/view/host_keys.h"
 #include "player/view/test_display.h"
 
 namespace glidebar::player {
@@ -41,7 +42,8 @@ TEST(PromptTest, KeysAnswerOrDecline) {
       {"declined", {"CITY", "", "Paris", 20, true}, {'x', kKeyEscape}, std::nullopt},
       {"blank refused", {"CITY", "", "", 20, false}, {kEnter, 'R', kEnter}, "R"},
       {"blank allowed", {"CITY", "", "P", 20, true}, {kBackspace, kEnter}, ""},
-      {"other keys pass over", {"CITY", "", "", 20, true}, {kKeyUp, kKeyF1, 'a', kEnter}, "a"},
+      {"other keys pass over", {"CITY", "", "", 20, true}, {kKeyUp, kKeyF1, 3, 'a', kEnter}, "a"},
+      {"Ctrl-] quits", {"CITY", "", "P", 20, true}, {'a', kHangUpKey, kEnter}, std::nullopt, true},
   };
   for (const auto& c : kCases) {
     FakeClock clock;
@@ -53,7 +55,7 @@ TEST(PromptTest, KeysAnswerOrDecline) {
     const std::vector<std::uint8_t> before = screen.pixels();
     bool quit = false;
     EXPECT_EQ(AskOnScreen(display, screen, c.question, &quit), c.answer) << c.name;
-    EXPECT_FALSE(quit) << c.name;
+    EXPECT_EQ(quit, c.quit) << c.name;
     EXPECT_EQ(screen.pixels(), before) << c.name << ": the box left the picture changed";
     EXPECT_EQ(display.shown, testing::RgbaOf(screen)) << c.name << ": the box still shown";
   }
