@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "player/icons/icons.h"
@@ -178,6 +179,12 @@ class Buttons {
   // How many regions were ever added: the ones added since a count taken
   // before are the last (up to all) of mouse_regions().
   std::uint64_t regions_added() const { return regions_added_; }
+  // The regions as `regions` holds them (a set kept earlier), the first
+  // kMaxMouseRegions.
+  void SetMouseRegions(std::vector<MouseRegion> regions) {
+    if (regions.size() > kMaxMouseRegions) regions.resize(kMaxMouseRegions);
+    regions_ = std::move(regions);
+  }
 
   // Makes mouse buttons drawn from now on keep their drawing, for a player
   // whose buttons are clicked; a player that only records the screen

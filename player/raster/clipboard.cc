@@ -14,8 +14,10 @@ void Clipboard::Get(const Screen& screen, int x0, int y0, int x1, int y1) {
   // ignoring the copy, as its screenshots show.
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
+  if (x0 < 0 || y0 < 0 || x0 >= kWidth || y0 >= kHeight) return;
   // Into the clipboard's own buffer: a copy a command allocates nothing.
   CopyFromScreen(screen, x0, y0, x1, y1, &image_);
+  x_ = x0, y_ = y0;
 }
 
 void Clipboard::Put(Screen& screen, int x, int y, PasteMode mode) const { Paste(screen, image_, x, y, mode); }

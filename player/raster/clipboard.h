@@ -21,14 +21,20 @@ class Clipboard {
   // Pastes with its upper-left corner at (x, y); nothing when the
   // clipboard is empty or the paste would reach past the right edge.
   void Put(Screen& screen, int x, int y, PasteMode mode) const;
-  // Holds `image` (an icon stamped onto the clipboard, a button's image).
-  void Set(Image image) { image_ = std::move(image); }
-  void Clear() { image_ = Image{}; }
+  // Holds `image` (an icon stamped onto the clipboard, a button's image),
+  // taken from screen pixel (x, y).
+  void Set(Image image, int x = 0, int y = 0) { image_ = std::move(image), x_ = x, y_ = y; }
+  void Clear() { image_ = Image{}, x_ = y_ = 0; }
   bool empty() const { return image_.empty(); }
   const Image& image() const { return image_; }
+  // Where on the screen the image was taken from (its upper-left corner),
+  // for a paste back in its place.
+  int x() const { return x_; }
+  int y() const { return y_; }
 
  private:
   Image image_;
+  int x_ = 0, y_ = 0;
 };
 
 // Copies screen rows y0..y1, from x0 and x1 widened to whole groups of 8

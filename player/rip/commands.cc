@@ -153,8 +153,9 @@ void LoadIconCmd(Terminal& t, const Arguments& a) {
   const Image* icon = t.icons().Get(IconFileName(a.text));
   if (icon == nullptr) return;
   const Rect& view = t.raster().viewport();
-  Paste(t.screen(), *icon, I(a.v[0]) + view.x0, I(a.v[1]) + view.y0, static_cast<PasteMode>(a.v[2]));
-  if (a.v[3] == 1) t.clipboard().Set(*icon);
+  const int x = I(a.v[0]) + view.x0, y = I(a.v[1]) + view.y0;
+  Paste(t.screen(), *icon, x, y, static_cast<PasteMode>(a.v[2]));
+  if (a.v[3] == 1) t.clipboard().Set(*icon, x, y);
 }
 
 void ButtonStyleCmd(Terminal& t, const Arguments& a) { t.buttons().SetStyle(ButtonStyleOf(a)); }
@@ -297,6 +298,7 @@ void Terminal::Execute(const RipCommand& command) {
   const Entry* e = EntryOf(command.level, command.type);
   Arguments arguments;
   if (e != nullptr && ReadArguments(e->layout, command.args, arguments, &points_)) e->run(*this, arguments);
+  if (options_.on_command) options_.on_command(command);
 }
 
 }  // namespace glidebar::player

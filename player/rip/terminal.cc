@@ -51,7 +51,26 @@ void Terminal::Line(const LinePart& part) {
     if (part.last) text_window_.Write("\r\n");
     return;
   }
-  for (const RipCommand& command : splitter_.Split(text)) Execute(command);
+  if (scene_depth_ == 0) {
+    for (const RipCommand& command : splitter_.Split(text)) Execute(command);
+    return;
+  }
+  // A scene's line within a line whose commands are still being carried
+  // out: the outer line's commands stay in splitter_.
+  CommandSplitter splitter;
+  for (const RipCommand& command : splitter.Split(text)) Execute(command);
+}
+
+bool Terminal::PlayScene(std::string_view script) {
+  if (scene_depth_ >= kMaxSceneDepth) return false;
+  ++scene_depth_;
+  const bool outer_commands = commands_line_;
+  LineSplitter lines([this](std::string_view line, std::size_t) { Line(line); });
+  lines.Feed(script);
+  lines.Finish();
+  commands_line_ = outer_commands;
+  --scene_depth_;
+  return true;
 }
 
 }  // namespace glidebar::player

@@ -42,6 +42,10 @@ struct TerminalOptions {
   // Keeps what drawing each mouse button again takes, for a player whose
   // buttons are clicked (Buttons::KeepDrawings).
   bool live_buttons = false;
+  // Receives every command after the terminal has carried it out, those it
+  // does not draw (the host's queries, "#") too, for a player that answers
+  // a host; may be empty.
+  std::function<void(const RipCommand& command)> on_command;
 };
 
 class Terminal {
@@ -77,6 +81,13 @@ class Terminal {
   // One command. Commands that are not known, or whose arguments are short
   // or not MegaNums, are skipped, as terminals do.
   void Execute(const RipCommand& command);
+  // The scenes played inside one another, at most.
+  static constexpr int kMaxSceneDepth = 4;
+  // Plays a whole script (a local scene) at once, from the start of a
+  // line, inside the line under way, which goes on after it as it stood;
+  // false, playing nothing, when kMaxSceneDepth scenes are already under
+  // way.
+  bool PlayScene(std::string_view script);
   // Full-screen windows, cleared screen, default palette, empty
   // clipboard, no mouse regions; the drawing state and the button style
   // stay.
@@ -97,6 +108,7 @@ class Terminal {
   Buttons buttons_;
   CommandSplitter splitter_;
   bool commands_line_ = false;  // the logical line being read is commands, not text
+  int scene_depth_ = 0;         // the local scenes under way
   std::vector<Point> points_;
 };
 

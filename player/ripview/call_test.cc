@@ -7,7 +7,9 @@
 // a real window under Xvfb (skipped where Xvfb or xdotool is missing); the
 // calls that fail, each in one line; and the door game through --exec
 // where ../shared/peers holds it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,10 +45,12 @@ using Step = LoopbackBoard::Step;
 
 constexpr std::string_view kRipVersion = "RIPSCRIP015400";
 
-ToolResult RunRipview(const std::vector<std::string>& args, const std::string& cwd) {
+ToolResult RunRipview(const std::vector<std::string>& args, const std::string& cwd,
+                      const std::vector<std::string>& env = {}) {
   ToolOptions o;
   o.cwd = cwd;
   o.env = {glidebar::testing::PathEntry(), "SDL_VIDEODRIVER=offscreen"};
+  o.env.insert(o.env.end(), env.begin(), env.end());
   std::vector<std::string> words = {"--wait", RIPVIEW_BINARY};
   words.insert(words.end(), args.begin(), args.end());
   return glidebar::testing::RunProgram("/usr/bin/setsid", words, o);
@@ -82,6 +86,72 @@ TEST(CallTest, QueriesAnsweredExactlyAndCaptured) {
     EXPECT_EQ(r.err, "ripview: " + board.url() + ": the board hung up\n");
     EXPECT_EQ(r.out, "") << "host commands and replies go to the board";
     EXPECT_EQ(ReadFile(dir / "call.rip"), Sent(steps));
+  }
+}
+
+// An icon folder for the host's questions: an icon of a known size and
+// time (14 November 2023, 22:13:20 UTC), a scene, a scene that reads
+// itself, a scene too large; outside it, a scene that must never play.
+void MakeIconFolder(const TempDir& dir) {
+  ::mkdir((dir / "icons").c_str(), 0700);
+  ::mkdir((dir / "icons/sub").c_str(), 0700);
+  glidebar::testing::WriteFile(dir / "icons/Icon.icn", std::string(1234, 'i'));
+  const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+  ::utimensat(AT_FDCWD, (dir / "icons/Icon.icn").c_str(), times, 0);
+  glidebar::testing::WriteFile(dir / "icons/scene.rip",
+                               "!|1\x1b"
+                               "0000from scene^M\r\n");
+  glidebar::testing::WriteFile(dir / "icons/deep.rip",
+                               "!|1\x1b"
+                               "0000d|1R00000000DEEP.RIP\r\n");
+  glidebar::testing::WriteFile(dir / "icons/big.rip",
+                               "!|1\x1b"
+                               "0000big^M\r\n" +
+                                   std::string(1 << 20, ' '));
+  glidebar::testing::WriteFile(dir / "icons/sub/in.rip",
+                               "!|1\x1b"
+                               "0000leak^M\r\n");
+  glidebar::testing::WriteFile(dir / "secret.rip",
+                               "!|1\x1b"
+                               "0000leak^M\r\n");
+}
+
+// The host's questions through the real binary, each answered exactly:
+// queries (text variables, control characters, no line end unless asked),
+// |1F in its five formats in the local time of TZ, the names outside the
+// icon folder answered as absent, local scenes from the icon folder only
+// and no deeper than four, a define that needs no question, |1K and |#.
+TEST(CallTest, HostQueriesAnsweredExactly) {
+  const std::vector<Step> steps = {
+      {"!|1\x1b"
+       "0000$RIPVER$ $TWW$x$TWH$ $MSTAT$^M\r\n!|1\x1b"
+       "0000no end\r\n",
+       "RIPSCRIP015400 80x43 YES\rno end"},
+      {"!|1F000000ICON.ICN|1F010000icon.icn|1F020000ICON.ICN|1F030000ICON.ICN|1F040000icon.icn\r\n",
+       "11\r1.1234\r1.1234.11/14/23.17:13:20\r1.ICON.ICN.1234.11/14/23.17:13:20\r"},
+      {"!|1F000000NONE.ICN|1F010000../secret.rip|1F020000C:ICON.ICN|1F030000..\\secret.rip|1F040000sub/in.rip"
+       "|1F010000C:\\ICON.ICN\r\n",
+       "00\r0\r0\r0\r0\r"},
+      {"!|1R00000000scene.rip\r\n!|1R00000000deep.rip\r\n!|1R00000000../secret.rip|1R00000000big.rip\r\n"
+       "!|1R00000000sub/in.rip|1R00000000C:scene.rip\r\n!|1\x1b"
+       "0000end^M\r\n",
+       "from scene\rddddend\r"},
+      {"!|1M000000HR9P0000000go^M|1K|1\x1b"
+       "1000$XY$|1\x1b"
+       "0000$MKILL$$ETW$$APP1$ok^M|#|#|#\r\n",
+       "ok\r"},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    MakeIconFolder(dir);
+    LoopbackBoard board(steps, one_byte);
+    const ToolResult r = RunRipview({"--window", "--once", "--icons", "icons", board.url()}, dir.path(), {"TZ=EST5"});
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
   }
 }
 
@@ -312,6 +382,54 @@ TEST_F(RealWindow, APickListFedIntoATemplateAnsweredByKeyMouseAndEsc) {
     EXPECT_TRUE(board.caller_hung_up());
     EXPECT_EQ(run.Wait(10), 0);
     EXPECT_EQ(ReadFile(dir / "err"), "");
+  }
+}
+
+// What the user is asked and where the user clicks: a variable defined
+// with the host's question, its default taken with Enter; a variable not
+// defined, asked where a query uses it and typed in; a query kept for a
+// click on no field (the field before it killed by |1K) answers with the
+// mouse's place; turned off with $OFF$, a click answers nothing.
+TEST_F(RealWindow, TheUserAnswersQuestionsAndClicksAnswerQueries) {
+  const std::vector<Step> steps = {
+      {"!|*\r\n!|1D00000NAME,20:?Your name?Bob\r\n!|1\x1b"
+       "0000Hi $NAME$^M\r\n",
+       "Hi Bob\r"},
+      {"!|1\x1b"
+       "0000$CITY$/$NAME$^M\r\n",
+       "Oslo/Bob\r"},
+      {"!|1M000000HR9P0000000go^M|1K|1\x1b"
+       "1000at $XY$^M|#\r\n",
+       "at 0300:0150\r"},
+      {"!|1\x1b"
+       "1000$OFF$|#\r\n",
+       "z"},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    Background run({RIPVIEW_BINARY, "--window", "-s1", board.url()}, Env(), dir.path(), -1, dir / "err");
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "no window";
+    const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    pause(1000);  // the first question on the screen
+    EXPECT_EQ(Xdotool({"windowfocus", "--sync", window, "key", "--window", window, "Return"}), 0);
+    pause(500);
+    EXPECT_EQ(Xdotool({"type", "--window", window, "Oslo"}), 0);
+    EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
+    pause(500);
+    EXPECT_EQ(Xdotool({"mousemove", "--window", window, "300", "150", "click", "1"}), 0);
+    pause(500);
+    EXPECT_EQ(Xdotool({"mousemove", "--window", window, "310", "160", "click", "1"}), 0);
+    pause(300);
+    EXPECT_EQ(Xdotool({"type", "--window", window, "z"}), 0);
+    pause(300);
+    Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(run.Wait(10), 0);
   }
 }
 
@@ -552,6 +670,42 @@ TEST_F(RealWindow, AnUnknownHostKeyIsAskedInTheTitle) {
   EXPECT_EQ(run.Wait(10), 0) << ReadFile(dir / "err");
   EXPECT_EQ(ReadFile(dir / "call.rip"), kSshBoardSent);
   EXPECT_TRUE(glidebar::testing::FileExists(dir / "known_hosts"));
+}
+
+// A variable's question asked in the terminal front end: the default
+// rubbed out and an answer typed, Esc declining the next one.
+TEST(CallInTmux, TheUserAnswersAQuestionInTheTerminal) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  const std::vector<Step> steps = {
+      {"!|*\r\n!|1D00000CITY,10:?Where to?Paris\r\n!|1\x1b"
+       "0000in $CITY$^M\r\n",
+       "in Rome\r"},
+      {"!|1\x1b"
+       "0000[$OTHER$]^M\r\n",
+       "[]\r"},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    const std::string tmux = "tmux -L glidebar-ask-" + std::to_string(::getpid()) + " ";
+    const std::string run = "cd " + Quote(dir.path()) + "; " + Quote(RIPVIEW_BINARY) +
+                            " --terminal --protocol symbols " + board.url() + " 2>err; echo $? > done; sleep 600";
+    Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the question on the screen
+    Output(tmux + "send-keys BSpace BSpace BSpace BSpace BSpace Rome Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Output(tmux + "send-keys Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Output(tmux + "send-keys C-]");
+    board.Join();
+    for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Output(tmux + "kill-server");
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(ReadFile(dir / "done"), "0\n");
+  }
 }
 
 // NY2008 through --exec: it asks whether the terminal is a RIP terminal,

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +140,31 @@ TEST(RipviewTest, OptionTable) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "art.png")) << name << ": nothing written unless asked";
   }
+}
+
+// A file played has no host: what the terminal answers its queries is
+// printed as a click's command is, a line each (a CR shown as \x0d), in
+// the order asked; ripplay draws the same file and answers nothing.
+TEST(RipviewTest, AFilesQueriesArePrintedWithNoHost) {
+  TempDir dir;
+  ::mkdir((dir / "icons").c_str(), 0700);
+  WriteFile(dir / "icons/X.ICN", "12345");
+  WriteFile(dir / "icons/scene.rip",
+            "!|1\x1b"
+            "0000in the scene^M\r\n");
+  WriteFile(dir / "q.rip",
+            "!|1\x1b"
+            "0000$RIPVER$^M|1F010000x.icn|1F020000x.icn|1F010000../q.rip\r\n"
+            "!|1R00000000scene.rip|1\x1b"
+            "1000kept for a click\r\n");
+  const ToolResult r =
+      RunRipview({"--window", "--once", "--icons", "icons", "q.rip"}, dir.path(), {"SDL_VIDEODRIVER=offscreen"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "RIPSCRIP015400\\x0d\n1\\x0d\n1.5\\x0d\n0\\x0d\nin the scene\\x0d\n");
+  const ToolResult p = testing::RunRipplay({"--icons", dir / "icons", "--png", dir / "q.png", dir / "q.rip"});
+  EXPECT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.out.find("RIPSCRIP"), std::string::npos) << p.out;
+  EXPECT_EQ(p.err, "");
 }
 
 // Ctrl-C and SIGTERM end the window's play as they end the terminal's: by

@@ -175,6 +175,10 @@ void TermSession::SetStatus(const std::string& status) {
   Pump();
 }
 
+void TermSession::Beep() {
+  if (tty_->taken()) tty_->Send("\a");
+}
+
 void TermSession::Pump() {
   if (!tty_->taken() || !tty_->drained()) return;
   if (!pending_.Empty() && Clock::now() >= next_frame_) Render();

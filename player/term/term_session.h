@@ -57,6 +57,9 @@ class TermSession {
 
   void Show(const Screen& screen, const Rect& changed);
   void SetStatus(const std::string& status);
+  // Rings the terminal's bell (BEL), the one byte of the session's own it
+  // sends besides the picture and the status line.
+  void Beep();
   // Waits at most `seconds` (infinity: no limit; 0: only what is there);
   // but while the process runs in the background, until the terminal is
   // taken back, so the play does not go on unseen.

@@ -43,6 +43,7 @@ class TtyDisplay : public Display {
 
   void Show(const Screen& screen, const Rect& changed) override { session_->Show(screen, changed); }
   void SetStatus(const std::string& status) override { session_->SetStatus(status); }
+  void Beep() override { session_->Beep(); }
   ViewEvent Wait(double seconds) override {
     const TermEvent e = session_->Wait(seconds);
     ViewEvent v;

@@ -49,6 +49,20 @@ void TextWindow::Reset() {
   col_ = row_ = 0;
 }
 
+TextWindowSettings TextWindow::settings() const {
+  return {x0_, y0_, x1_, y1_, size_, wrap_, on_, col_, row_, fg_, bg_, bold_, reverse_};
+}
+
+void TextWindow::Restore(const TextWindowSettings& s) {
+  x0_ = s.x0, y0_ = s.y0, x1_ = s.x1, y1_ = s.y1;
+  size_ = s.size;
+  cell_ = CellOf(s.size);
+  wrap_ = s.wrap, on_ = s.on;
+  col_ = s.col, row_ = s.row;
+  fg_ = s.fg, bg_ = s.bg;
+  bold_ = s.bold, reverse_ = s.reverse;
+}
+
 void TextWindow::SetWindow(int x0, int y0, int x1, int y1, bool wrap, int size) {
   if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) {
     on_ = false;

@@ -31,6 +31,18 @@ struct CellSize {
 // The cell of |w size `size` (0 to 4); sizes past 4 are size 0.
 CellSize CellOf(int size);
 
+// What a text window's settings are, without its text: its corners in
+// cells, its cell size, wrapping, whether it shows, the cursor and the
+// colours.
+struct TextWindowSettings {
+  int x0 = 0, y0 = 0, x1 = 79, y1 = 42;
+  int size = 0;
+  bool wrap = false, on = true;
+  int col = 0, row = 0;
+  std::uint8_t fg = 15, bg = 0;
+  bool bold = false, reverse = false;
+};
+
 class TextWindow {
  public:
   // The colours of text before any ANSI colour, and after a reset.
@@ -54,6 +66,12 @@ class TextWindow {
   void GotoXY(int x, int y);
   // From the cursor to the end of its line, to colour 0.
   void EraseToEndOfLine();
+  // Stops showing text until a window is set again (or the settings of
+  // one that showed are restored).
+  void Disable() { on_ = false; }
+  TextWindowSettings settings() const;
+  // The settings kept earlier, as they were; the text shown stays.
+  void Restore(const TextWindowSettings& s);
   // Writes bytes at the cursor: characters, CR, LF, BS, TAB, FF (erase)
   // and ANSI escape sequences act; BEL and NUL are silent; other control
   // codes show their code page 437 glyphs.
@@ -66,10 +84,13 @@ class TextWindow {
   int row() const { return row_; }
   std::uint8_t foreground() const { return fg_; }
   std::uint8_t background() const { return bg_; }
-
- private:
+  // Its size in cells.
   int Columns() const { return x1_ - x0_ + 1; }
   int Rows() const { return y1_ - y0_ + 1; }
+  // Its cell size (the |w size, 0 to 4).
+  int size() const { return size_; }
+
+ private:
   void Print(unsigned char c);
   void Control(unsigned char c);
   void Csi(const AnsiEvent& e);

@@ -37,8 +37,6 @@ struct CallOptions {
   std::string board;  // the board as the user named it, for the status line
   bool once = false;
   Capture* capture = nullptr;  // every byte the board sends; nullptr for none
-  // The text variables of a host command's plain text; identity when empty.
-  std::function<std::string(std::string_view)> expand;
   // Receives each warning of the play (a broken font, an icon not found).
   std::function<void(std::string_view kind, const std::string& message)> warn;
 };

@@ -61,6 +61,8 @@ class Display {
   virtual ViewEvent Wait(double seconds) = 0;
   // `f`: full screen on and off, where the display has one.
   virtual void ToggleFullScreen() {}
+  // Sounds the user's bell, where the display has one.
+  virtual void Beep() {}
 };
 
 }  // namespace glidebar::player

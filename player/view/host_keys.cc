@@ -5,7 +5,49 @@
 
 namespace glidebar::player {
 
-std::string KeyBytes(int key) {
+namespace {
+
+// The keys the VT-102 keyboard mode sends: "ESC [" and a letter.
+char Vt102Letter(int key) {
+  if (key >= kKeyF1 && key < kKeyF1 + 10) return static_cast<char>('M' + key - kKeyF1);
+  switch (key) {
+    case kKeyUp: return 'A';
+    case kKeyDown: return 'B';
+    case kKeyRight: return 'C';
+    case kKeyLeft: return 'D';
+    case kKeyHome: return 'H';
+    case kKeyEnd: return 'F';
+    case kKeyInsert: return 'L';
+    case kKeyPageUp: return 'I';
+    case kKeyPageDown: return 'G';
+    default: return 0;
+  }
+}
+
+// The PC's scan code of a key; 0 for none.
+int ScanCode(int key) {
+  if (key >= kKeyF1 && key < kKeyF1 + 10) return 0x3B + key - kKeyF1;
+  if (key == kKeyF1 + 10 || key == kKeyF1 + 11) return 0x85 + key - kKeyF1 - 10;
+  switch (key) {
+    case kKeyHome: return 0x47;
+    case kKeyUp: return 0x48;
+    case kKeyPageUp: return 0x49;
+    case kKeyLeft: return 0x4B;
+    case kKeyRight: return 0x4D;
+    case kKeyEnd: return 0x4F;
+    case kKeyDown: return 0x50;
+    case kKeyPageDown: return 0x51;
+    case kKeyInsert: return 0x52;
+    case kKeyDelete: return 0x53;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::string KeyBytes(int key, KeyMode mode) {
+  if (mode == KeyMode::kDoorway && ScanCode(key) != 0) return std::string(1, '\0') + static_cast<char>(ScanCode(key));
+  if (mode == KeyMode::kVt102 && Vt102Letter(key) != 0) return std::string("\x1b[") + Vt102Letter(key);
   // DEL as a key is a terminal's Backspace (its Delete key comes as a
   // sequence of its own): a board takes BS.
   if (key == 0x7F) return "\b";

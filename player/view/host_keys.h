@@ -14,12 +14,18 @@ namespace glidebar::player {
 // escape), in the window and in the terminal alike.
 inline constexpr int kHangUpKey = 0x1D;
 
-// The bytes a key (a display's key code) sends: a character as its code
+// How the keys that are not characters go: as an ANSI-BBS terminal sends
+// them; in the VT-102 keyboard mode a board may turn on ($VT102ON$); in
+// Doorway mode ($DWAYON$), a NUL and the PC's scan code of the key.
+enum class KeyMode { kAnsi, kVt102, kDoorway };
+
+// The bytes a key (a display's key code) sends in `mode`; characters are
+// the same in every mode. In kAnsi: a character as its code
 // page 437 byte (Enter is CR, Backspace BS, DEL too: a terminal's
 // Backspace sends it), the arrows, Home, End,
 // Insert, Delete, Page Up, Page Down and F1 to F12 as an ANSI-BBS terminal
 // sends them; "" for a key that sends nothing.
-std::string KeyBytes(int key);
+std::string KeyBytes(int key, KeyMode mode = KeyMode::kAnsi);
 
 // A host command as it goes on the line: "^X" and "`X" are the control
 // character of X ("^M" is CR, "^[" is ESC, "^@" is NUL), "^^" and "``"

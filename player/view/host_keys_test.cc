@@ -44,6 +44,38 @@ TEST(HostKeysTest, KeysAsAnAnsiBbsTerminalSendsThem) {
   for (const auto& c : kCases) EXPECT_EQ(KeyBytes(c.key), c.bytes) << "key " << c.key;
 }
 
+// The modes a board turns on: characters as ever, the other keys as the
+// mode sends them, and those the mode has no form for as in ANSI.
+TEST(HostKeysTest, Vt102AndDoorwayModes) {
+  const struct {
+    KeyMode mode;
+    int key;
+    std::string bytes;
+  } kCases[] = {
+      {KeyMode::kVt102, 'a', "a"},
+      {KeyMode::kVt102, kKeyF1, "\x1b[M"},
+      {KeyMode::kVt102, kKeyF1 + 9, "\x1b[V"},
+      {KeyMode::kVt102, kKeyF1 + 10, "\x1b[23~"},
+      {KeyMode::kVt102, kKeyPageUp, "\x1b[I"},
+      {KeyMode::kVt102, kKeyPageDown, "\x1b[G"},
+      {KeyMode::kVt102, kKeyHome, "\x1b[H"},
+      {KeyMode::kVt102, kKeyEnd, "\x1b[F"},
+      {KeyMode::kVt102, kKeyInsert, "\x1b[L"},
+      {KeyMode::kVt102, kKeyUp, "\x1b[A"},
+      {KeyMode::kVt102, kKeyLeft, "\x1b[D"},
+      {KeyMode::kVt102, kKeyDelete, "\x7f"},
+      {KeyMode::kDoorway, 'a', "a"},
+      {KeyMode::kDoorway, '\r', "\r"},
+      {KeyMode::kDoorway, kKeyF1, std::string("\0\x3b", 2)},
+      {KeyMode::kDoorway, kKeyF1 + 9, std::string("\0\x44", 2)},
+      {KeyMode::kDoorway, kKeyF1 + 11, std::string("\0\x86", 2)},
+      {KeyMode::kDoorway, kKeyUp, std::string("\0\x48", 2)},
+      {KeyMode::kDoorway, kKeyLeft, std::string("\0\x4b", 2)},
+      {KeyMode::kDoorway, kKeyDelete, std::string("\0\x53", 2)},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(KeyBytes(c.key, c.mode), c.bytes) << "key " << c.key;
+}
+
 TEST(HostKeysTest, ControlsInHostCommands) {
   const struct {
     const char* command;

@@ -19,8 +19,10 @@
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"
 #include "player/view/host_command.h"
+#include "player/view/host_queries.h"
 #include "player/view/live_buttons.h"
 #include "player/view/pick_menu.h"
+#include "player/view/question_box.h"
 #include "player/view/snapshot.h"
 #include "player/view/status.h"
 
@@ -90,6 +92,9 @@ class ScriptPlay {
   // Processes and passes on a region's host command; false when the user
   // ended the play in a pick list.
   bool Send(const std::optional<std::string>& command);
+  // How a host command is processed; `*abandoned` is set when the user
+  // abandons a pick list.
+  HostCommandHooks Hooks(bool* abandoned);
   // Feeds the player, and the buttons it drew to the templates.
   void Feed(std::string_view bytes);
   void Save(double now);
@@ -114,6 +119,9 @@ class ScriptPlay {
   double interval_ = 0;  // between two pictures shown, at least
 
   std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<TextVariables> variables_;
+  std::unique_ptr<HostQueries> queries_;
+  bool quit_ = false;  // the user quit while a question was asked
   Changes changes_;
   std::unique_ptr<Player> player_;
   std::unique_ptr<LiveButtons> buttons_;
@@ -135,10 +143,27 @@ void ScriptPlay::Restart() {
     if (options_.warn) options_.warn(script_.name, kind, message);
   };
   t.live_buttons = true;
+  t.on_command = [this](const RipCommand& command) { queries_->Command(command); };
   // The player refers to the terminal: it goes first.
   player_.reset();
+  queries_.reset();
+  variables_.reset();
   SayMissingFonts();
   terminal_ = std::make_unique<Terminal>(t);
+  TextVariableHost host;
+  host.ask = [this](const VariableQuestion& q) -> std::optional<std::string> {
+    if (quit_) return std::nullopt;  // the user has gone: nothing more is asked
+    Show(clock_.Now());
+    return AskOnScreen(display_, terminal_->screen(), q, &quit_);
+  };
+  host.sound = [this](TerminalSound) { display_.Beep(); };
+  host.warn = t.warn;
+  variables_ = std::make_unique<TextVariables>(*terminal_, host);
+  // With no host, what the terminal answers is printed as a click's
+  // command is.
+  queries_ = std::make_unique<HostQueries>(*terminal_, *variables_, [this](std::string_view reply) {
+    if (options_.send) options_.send(std::string(reply));
+  });
   PlayClock clock;
   clock.seconds_per_byte = seconds_per_byte_;
   clock.frame_interval = interval_;
@@ -224,6 +249,7 @@ Next ScriptPlay::Run() {
   for (;;) {
     double now = clock_.Now();
     FeedDue(now);
+    if (quit_) return Next::kQuit;
     now = clock_.Now();
     if (Unshown() && now >= last_show_ + interval_) Show(now);
     UpdateStatus();
@@ -231,6 +257,7 @@ Next ScriptPlay::Run() {
     if (MoveOn(now)) return Next::kNext;
     const double wake = NextWake(now);
     const ViewEvent event = display_.Wait(wake == kForever ? kForever : std::max(0.0, wake - clock_.Now()));
+    if (quit_) return Next::kQuit;
     if (std::optional<Next> next = Handle(event, clock_.Now())) return *next;
   }
 }
@@ -256,14 +283,24 @@ std::optional<Next> ScriptPlay::Handle(const ViewEvent& event, double now) {
     case ViewEvent::Kind::kQuit: return Next::kQuit;
     case ViewEvent::Kind::kKey: {
       std::optional<Next> next;
-      if (!ViewKey(event.key, now, &next) && event.key < 256 && !Send(buttons_->Key(event.key))) return Next::kQuit;
+      if (!ViewKey(event.key, now, &next) && event.key < 256) {
+        buttons_->set_hot_keys(variables_->hot_keys());
+        buttons_->set_tab_fields(variables_->tab_keys());
+        if (!Send(buttons_->Key(event.key))) return Next::kQuit;
+      }
       return next;
     }
     case ViewEvent::Kind::kPress:
+      variables_->SetMouse(event.x, event.y, true);
       if (buttons_->Press(event.x, event.y)) pace_.SetHeld(now, true);
+      else queries_->Click(event.x, event.y);
       break;
-    case ViewEvent::Kind::kMotion: buttons_->Motion(event.x, event.y); break;
+    case ViewEvent::Kind::kMotion:
+      variables_->SetMouse(event.x, event.y, buttons_->held());
+      buttons_->Motion(event.x, event.y);
+      break;
     case ViewEvent::Kind::kRelease:
+      variables_->SetMouse(event.x, event.y, false);
       if (buttons_->held()) {
         pace_.SetHeld(now, false);
         if (!Send(buttons_->Release(event.x, event.y))) return Next::kQuit;
@@ -304,24 +341,28 @@ bool ScriptPlay::ViewKey(int key, double now, std::optional<Next>* next) {
 bool ScriptPlay::Send(const std::optional<std::string>& command) {
   if (!command || command->empty()) return true;
   bool abandoned = false;
-  HostCommandHooks hooks;
-  hooks.expand = options_.expand;
-  hooks.radio_groups = RadioGroups(terminal_->buttons().mouse_regions());
-  hooks.pick = [&](const PickList& list) {
-    // The play stands still while the list is up, as while a button is held.
-    pace_.SetHeld(clock_.Now(), true);
-    const PickAnswer answer = AskPick(display_, terminal_->screen(), list, kCtrlC);
-    pace_.SetHeld(clock_.Now(), false);
-    abandoned = answer.how == PickAnswer::How::kAbandon;
-    full_ = true;
-    return answer;
-  };
-  const std::optional<std::string> text = commands_.Process(*command, hooks);
+  const std::optional<std::string> text = commands_.Process(*command, Hooks(&abandoned));
   if (abandoned) return false;
   if (!text || text->empty()) return true;
   if (options_.send) options_.send(*text);
   status_.note = "sent: " + Cp437ToUtf8(*text);
   return true;
+}
+
+HostCommandHooks ScriptPlay::Hooks(bool* abandoned) {
+  HostCommandHooks hooks;
+  hooks.expand = [this](std::string_view text) { return variables_->Expand(text); };
+  hooks.radio_groups = RadioGroups(terminal_->buttons().mouse_regions());
+  hooks.pick = [this, abandoned](const PickList& list) {
+    // The play stands still while the list is up, as while a button is held.
+    pace_.SetHeld(clock_.Now(), true);
+    const PickAnswer answer = AskPick(display_, terminal_->screen(), list, kCtrlC);
+    pace_.SetHeld(clock_.Now(), false);
+    *abandoned = answer.how == PickAnswer::How::kAbandon;
+    full_ = true;
+    return answer;
+  };
+  return hooks;
 }
 
 // Saves what is shown: the screen shown first, as it stands.

@@ -58,8 +58,6 @@ struct LiveOptions {
   // Receives each host command a click sends, processed, its control
   // characters as the script writes them ("^M").
   std::function<void(const std::string&)> send;
-  // The text variables of a host command's plain text; identity when empty.
-  std::function<std::string(std::string_view)> expand;
   // Receives each warning about a script (a broken font, an icon not
   // found) with its kind, as the terminal gives them.
   std::function<void(const std::string& script, std::string_view kind, const std::string& message)> warn;
