@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/picture/gif_writer.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -13,19 +12,22 @@ namespace {
 // The colour index of pixels a frame leaves as they were, in a colour map
 // of 32: the palette's 16, then this one.
 constexpr std::uint8_t kTransparent = 16;
+// Bytes gathered before they go to the output file.
+constexpr std::size_t kFlushAt = 1 << 16;
 
-ColorMapObject* MakeMap(const std::array<std::uint8_t, 16>& palette, bool transparent) {
-  GifColorType colors[32] = {};
-  for (int i = 0; i < 16; ++i) {
-    Rgb c = MasterColor(palette[i]);
-    colors[i] = GifColorType{c.r, c.g, c.b};
-  }
-  return GifMakeMapObject(transparent ? 32 : 16, colors);
+void Put16(std::vector<std::uint8_t>& out, int v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
-int ToOutput(GifFileType* gif, const GifByteType* bytes, int size) {
-  auto* out = static_cast<OutputFile*>(gif->UserData);
-  return out->Write(bytes, static_cast<std::size_t>(size)) ? size : 0;
+// A colour table of 16 colours, or of 32 with the transparent one (and
+// the 15 after it, unused) black.
+void PutColours(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, 16>& palette, bool transparent) {
+  for (std::uint8_t index : palette) {
+    const Rgb c = MasterColor(index);
+    out.insert(out.end(), {c.r, c.g, c.b});
+  }
+  if (transparent) out.insert(out.end(), 16 * 3, 0);
 }
 
 }  // namespace
@@ -35,38 +37,31 @@ GifWriter::GifWriter(OutputFile& out, Geometry geometry)
       geometry_(geometry),
       last_(static_cast<std::size_t>(kWidth) * kHeight, 0),
       last_palette_(kDefaultPalette) {
-  int code = 0;
-  gif_ = EGifOpen(&out_, ToOutput, &code);
-  if (gif_ == nullptr) {
-    error_ = std::string("GIF: ") + GifErrorString(code);
-    return;
-  }
-  EGifSetGifVersion(gif_, true);
-  ColorMapObject* map = MakeMap(kDefaultPalette, false);
-  if (EGifPutScreenDesc(gif_, geometry_.width(), geometry_.height(), 4, 0, map) == GIF_ERROR)
-    Fail("screen", gif_->Error);
-  GifFreeMapObject(map);
+  static const char kHeader[] = "GIF89a";
+  bytes_.assign(kHeader, kHeader + 6);
+  Put16(bytes_, geometry_.width());
+  Put16(bytes_, geometry_.height());
+  // A global table of 16 colours (2 to the 3 + 1), 4 bits of colour
+  // resolution; background colour 0, square pixels.
+  bytes_.insert(bytes_.end(), {0x80 | (3 << 4) | 3, 0, 0});
+  PutColours(bytes_, kDefaultPalette, false);
   // Loop for ever.
-  static const GifByteType kLoop[] = {1, 0, 0};
-  if (error_.empty() &&
-      (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-       EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
-       EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR))
-    Fail("loop", gif_->Error);
+  static const std::uint8_t kLoop[] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                                       'E',  '2',  '.', '0', 3,   1,   0,   0,   0};
+  bytes_.insert(bytes_.end(), std::begin(kLoop), std::end(kLoop));
 }
 
-GifWriter::~GifWriter() {
-  if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
-}
+GifWriter::~GifWriter() = default;
 
-std::string GifWriter::error() const { return out_.error().empty() ? error_ : out_.error(); }
+std::string GifWriter::error() const { return out_.error(); }
 
-void GifWriter::Fail(const char* what, int code) {
-  if (error_.empty()) error_ = std::string("GIF ") + what + ": " + GifErrorString(code);
+void GifWriter::Flush() {
+  if (!bytes_.empty()) out_.Write(bytes_.data(), bytes_.size());
+  bytes_.clear();
 }
 
 void GifWriter::Frame(const Screen& screen, double time) {
-  if (!error().empty() || gif_ == nullptr) return;
+  if (!error().empty() || finished_) return;
   // Times are rounded to hundredths before they are subtracted, so that
   // no rounding error builds up; the delay is capped while it is a double,
   // as a long play's gaps do not fit a GIF's 16 bits (or an int).
@@ -177,53 +172,69 @@ void GifWriter::Take(const Screen& screen, Rect area) {
 }
 
 void GifWriter::Write(const Pending& frame, int delay_cs) {
-  GraphicsControlBlock gcb{};
-  gcb.DisposalMode = DISPOSE_DO_NOT;
-  gcb.DelayTime = delay_cs;
-  gcb.TransparentColor = frame.transparent ? kTransparent : NO_TRANSPARENT_COLOR;
-  GifByteType ext[4];
-  EGifGCBToExtension(&gcb, ext);
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_ERROR) return Fail("frame", gif_->Error);
-  ColorMapObject* map =
-      frame.palette == kDefaultPalette && !frame.transparent ? nullptr : MakeMap(frame.palette, frame.transparent);
-  // giflib keeps a copy of each frame's own colour map and lets go of it
-  // only when the next frame brings one: a frame without one must free the
-  // copy itself.
-  if (map == nullptr && gif_->Image.ColorMap != nullptr) {
-    GifFreeMapObject(gif_->Image.ColorMap);
-    gif_->Image.ColorMap = nullptr;
-  }
+  // The control extension: left in place, the delay, the transparent
+  // colour if any.
+  bytes_.insert(bytes_.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>((1 << 2) | (frame.transparent ? 1 : 0))});
+  Put16(bytes_, delay_cs);
+  bytes_.insert(bytes_.end(), {frame.transparent ? kTransparent : std::uint8_t{0}, 0});
   const int s = geometry_.scale;
   const int top = geometry_.FirstRow(frame.y0);
   const int height = geometry_.FirstRow(frame.y0 + frame.h) - top;
-  int rc = EGifPutImageDesc(gif_, frame.x0 * s, top, frame.w * s, height, false, map);
-  if (map != nullptr) GifFreeMapObject(map);
-  if (rc == GIF_ERROR) return Fail("frame", gif_->Error);
-  std::vector<GifPixelType> row(static_cast<std::size_t>(frame.w) * s);
+  bytes_.push_back(0x2C);
+  Put16(bytes_, frame.x0 * s);
+  Put16(bytes_, top);
+  Put16(bytes_, frame.w * s);
+  Put16(bytes_, height);
+  // A colour table of its own, unless the global one serves.
+  const bool own = frame.transparent || frame.palette != kDefaultPalette;
+  bytes_.push_back(!own ? 0 : frame.transparent ? 0x80 | 4 : 0x80 | 3);
+  if (own) PutColours(bytes_, frame.palette, frame.transparent);
+  Code(frame);
+  if (bytes_.size() >= kFlushAt) Flush();
+}
+
+void GifWriter::Code(const Pending& frame) {
+  lzw_.Begin(frame.transparent ? 5 : 4, &bytes_);
+  const int s = geometry_.scale;
+  if (s == 1 && !geometry_.aspect) {
+    lzw_.Add(frame.pixels.data(), frame.pixels.size());
+    lzw_.End();
+    return;
+  }
+  row_.resize(static_cast<std::size_t>(frame.w) * s);
   for (int y = 0; y < frame.h; ++y) {
     const std::uint8_t* src = &frame.pixels[static_cast<std::size_t>(y) * frame.w];
     if (s == 1) {
-      std::memcpy(row.data(), src, row.size());
+      std::memcpy(row_.data(), src, row_.size());
     } else {
-      for (int x = 0; x < frame.w; ++x) std::fill_n(&row[static_cast<std::size_t>(x) * s], s, src[x]);
+      for (int x = 0; x < frame.w; ++x) std::fill_n(&row_[static_cast<std::size_t>(x) * s], s, src[x]);
     }
     const int repeats = geometry_.FirstRow(frame.y0 + y + 1) - geometry_.FirstRow(frame.y0 + y);
-    for (int k = 0; k < repeats; ++k) {
-      if (EGifPutLine(gif_, row.data(), static_cast<int>(row.size())) == GIF_ERROR) return Fail("pixels", gif_->Error);
-    }
+    for (int k = 0; k < repeats; ++k) lzw_.Add(row_.data(), row_.size());
   }
+  lzw_.End();
 }
 
 void GifWriter::Finish(double) {
-  if (gif_ == nullptr) return;
-  if (error().empty() && pending_.present) Write(pending_, kFinalDelayCs);
+  if (finished_) return;
+  finished_ = true;
+  if (pending_.present) Write(pending_, kFinalDelayCs);
   pending_.present = false;
-  if (error().empty() && !comment_.empty() && EGifPutComment(gif_, comment_.c_str()) == GIF_ERROR)
-    Fail("comment", gif_->Error);
-  int code = 0;
-  if (EGifCloseFile(gif_, &code) == GIF_ERROR && error_.empty())
-    error_ = std::string("GIF close: ") + GifErrorString(code);
-  gif_ = nullptr;
+  // The comment, up to a NUL, in sub-blocks of at most 255 bytes; then
+  // the trailer.
+  comment_.resize(std::min(comment_.size(), comment_.find('\0')));
+  if (!comment_.empty()) {
+    bytes_.insert(bytes_.end(), {0x21, 0xFE});
+    for (std::size_t at = 0; at < comment_.size(); at += 255) {
+      const std::size_t n = std::min<std::size_t>(255, comment_.size() - at);
+      bytes_.push_back(static_cast<std::uint8_t>(n));
+      bytes_.insert(bytes_.end(), comment_.begin() + static_cast<std::ptrdiff_t>(at),
+                    comment_.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    bytes_.push_back(0);
+  }
+  bytes_.push_back(0x3B);
+  Flush();
 }
 
 }  // namespace glidebar::player
