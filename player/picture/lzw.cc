@@ -2,6 +2,7 @@
 #include "player/picture/lzw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace glidebar::player {
@@ -10,6 +11,23 @@ namespace {
 constexpr std::uint32_t kCodes = 4096;  // 12 bits
 constexpr int kMaxSize = 12;
 constexpr std::size_t kBlock = 255;
+constexpr std::size_t kRunSlots = kCodes + 1;  // a run is at most as long as there are codes
+
+// How many of the first `n` bytes of `p` are `c`, eight at a time.
+std::size_t RunLength(const std::uint8_t* p, std::size_t n, std::uint8_t c) {
+  const std::uint64_t pattern = 0x0101010101010101ull * c;
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    w ^= pattern;
+    if (w == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) return k + std::countr_zero(w) / 8;
+    return k + std::countl_zero(w) / 8;
+  }
+  while (k < n && p[k] == c) ++k;
+  return k;
+}
 
 }  // namespace
 
@@ -19,6 +37,8 @@ void LzwEncoder::Begin(int bits, std::vector<std::uint8_t>* out) {
   out_ = out;
   if (table_.size() < (static_cast<std::size_t>(kCodes) << bits))
     table_.resize(static_cast<std::size_t>(kCodes) << bits);
+  if (runs_.size() < (kRunSlots << bits)) runs_.resize(kRunSlots << bits);
+  if (longest_.size() < clear_) longest_.resize(clear_);
   data_size_ = 0;
   acc_ = 0;
   acc_bits_ = 0;
@@ -33,6 +53,43 @@ void LzwEncoder::Reset() {
   // The rows of the single colours; a longer string's row is cleared when
   // its code is given out.
   std::memset(table_.data(), 0, sizeof(std::uint16_t) << (2 * bits_));
+  for (std::uint32_t c = 0; c < clear_; ++c) {
+    runs_[c * kRunSlots + 1] = static_cast<std::uint16_t>(c);
+    longest_[c] = 1;
+  }
+}
+
+void LzwEncoder::Grow(std::uint32_t cur, std::uint32_t colour) {
+  if (next_ == kCodes) {
+    Emit(clear_);
+    Reset();
+    return;
+  }
+  table_[(cur << bits_) | colour] = static_cast<std::uint16_t>(next_);
+  std::memset(&table_[static_cast<std::size_t>(next_) << bits_], 0, sizeof(std::uint16_t) << bits_);
+  // Only the longest run of a colour can grow into a new string.
+  std::uint16_t& longest = longest_[colour];
+  if (runs_[colour * kRunSlots + longest] == cur)
+    runs_[colour * kRunSlots + ++longest] = static_cast<std::uint16_t>(next_);
+  // The decoder reads one code behind: it widens its codes once the code
+  // after this one would not fit.
+  if (next_ == (1u << size_) && size_ < kMaxSize) ++size_;
+  ++next_;
+}
+
+std::uint32_t LzwEncoder::Run(std::uint32_t colour, std::uint32_t length, std::size_t count) {
+  const std::uint16_t* runs = &runs_[colour * kRunSlots];
+  for (;;) {
+    // Along the runs the table holds, as the pixel-by-pixel walk would go.
+    const std::size_t step = std::min<std::size_t>(count, longest_[colour] - length);
+    length += static_cast<std::uint32_t>(step);
+    count -= step;
+    if (count == 0) return runs[length];
+    Emit(runs[length]);
+    Grow(runs[length], colour);
+    length = 1;
+    --count;
+  }
 }
 
 void LzwEncoder::Emit(std::uint32_t code) {
@@ -57,7 +114,7 @@ void LzwEncoder::Add(const std::uint8_t* pixels, std::size_t n) {
     i = 1;
   }
   std::uint32_t cur = cur_;
-  std::uint16_t* const table = table_.data();
+  const std::uint16_t* const table = table_.data();
   const int bits = bits_;
   for (; i < n; ++i) {
     const std::uint32_t colour = pixels[i];
@@ -67,18 +124,14 @@ void LzwEncoder::Add(const std::uint8_t* pixels, std::size_t n) {
       continue;
     }
     Emit(cur);
-    if (next_ < kCodes) {
-      table[slot] = static_cast<std::uint16_t>(next_);
-      std::memset(&table[static_cast<std::size_t>(next_) << bits], 0, sizeof(std::uint16_t) << bits);
-      // The decoder reads one code behind: it widens its codes once the
-      // code after this one would not fit.
-      if (next_ == (1u << size_) && size_ < kMaxSize) ++size_;
-      ++next_;
-    } else {
-      Emit(clear_);
-      Reset();
-    }
+    Grow(cur, colour);
     cur = colour;
+    // A run starts here: skip along it.
+    if (i + 1 < n && pixels[i + 1] == colour) {
+      const std::size_t count = RunLength(pixels + i + 1, n - i - 1, static_cast<std::uint8_t>(colour));
+      cur = Run(colour, 1, count);
+      i += count;
+    }
   }
   cur_ = cur;
 }
