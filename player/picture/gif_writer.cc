@@ -76,6 +76,54 @@ void GifWriter::Frame(const Screen& screen, double time) {
 
 namespace {
 
+// Eight pixels at a time, for a frame in the same palette as the one
+// before, where comparing colour numbers tells what changed.
+std::uint64_t Load(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// 0x80 in each byte where a and b differ, 0 in the others.
+std::uint64_t Differ(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t x = a ^ b;
+  return (((x & kLow7) + kLow7) | x) & ~kLow7;
+}
+
+// How many bytes of a nonzero word come before its first nonzero one in
+// memory, and after its last.
+int BytesBefore(std::uint64_t x) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(x) / 8;
+  return std::countl_zero(x) / 8;
+}
+int BytesAfter(std::uint64_t x) {
+  if constexpr (std::endian::native == std::endian::little) return std::countl_zero(x) / 8;
+  return std::countr_zero(x) / 8;
+}
+
+// The offset of the first byte where a and b differ; n if none does.
+std::size_t FirstDiff(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const std::uint64_t x = Load(a + k) ^ Load(b + k);
+    if (x != 0) return k + BytesBefore(x);
+  }
+  while (k < n && a[k] == b[k]) ++k;
+  return k;
+}
+
+// The offset of the last byte where a and b differ; one must.
+std::size_t LastDiff(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  std::size_t k = n;
+  for (; k >= 8; k -= 8) {
+    const std::uint64_t x = Load(a + k - 8) ^ Load(b + k - 8);
+    if (x != 0) return k - 1 - BytesAfter(x);
+  }
+  while (a[k - 1] == b[k - 1]) --k;
+  return k - 1;
+}
+
 // Whether pixel i shows the colour the GIF already shows there. After each
 // frame the GIF shows exactly the screen of that frame, so that is the
 // last frame's colour number in the last frame's palette; with the palette
@@ -92,22 +140,57 @@ struct Kept {
   }
 };
 
+// The span of row `row` (the index of its pixel x0) to x1 that holds
+// every pixel not kept: false if there is none.
+template <bool kSamePalette>
+bool ChangedSpan(const Kept<kSamePalette>& kept, std::size_t row, int& x0, int& x1) {
+  const std::size_t w = static_cast<std::size_t>(x1 - x0 + 1);
+  if constexpr (kSamePalette) {
+    if (std::memcmp(kept.now + row, kept.last + row, w) == 0) return false;
+    const int from = x0;
+    x0 = from + static_cast<int>(FirstDiff(kept.now + row, kept.last + row, w));
+    x1 = from + static_cast<int>(LastDiff(kept.now + row, kept.last + row, w));
+    return true;
+  }
+  const int from = x0;
+  while (x0 <= x1 && kept(row + (x0 - from))) ++x0;
+  if (x0 > x1) return false;
+  while (kept(row + (x1 - from))) --x1;
+  return true;
+}
+
 // The smallest rectangle of `area` that holds every pixel not kept.
 template <bool kSamePalette>
 Rect ChangedIn(const Kept<kSamePalette>& kept, Rect area) {
   Rect box = Rect::None();
-  const std::size_t w = static_cast<std::size_t>(area.x1 - area.x0 + 1);
   for (int y = area.y0; y <= area.y1; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * kWidth + area.x0;
-    if (kSamePalette && std::memcmp(kept.now + row, kept.last + row, w) == 0) continue;
     int x0 = area.x0, x1 = area.x1;
-    while (x0 <= x1 && kept(row + (x0 - area.x0))) ++x0;
-    if (x0 > x1) continue;
-    while (kept(row + (x1 - area.x0))) --x1;
+    if (!ChangedSpan(kept, static_cast<std::size_t>(y) * kWidth + area.x0, x0, x1)) continue;
     box.x0 = std::min(box.x0, x0), box.x1 = std::max(box.x1, x1);
     box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
   }
   return box;
+}
+
+// Of pixels i to end (each after another pixel of the row), how many start
+// a new run as they are (`plain`) and with those kept made transparent.
+template <bool kSamePalette>
+void CountRuns(const Kept<kSamePalette>& kept, std::size_t i, std::size_t end, long& plain, long& transparent) {
+  if constexpr (kSamePalette) {
+    for (; i + 8 <= end; i += 8) {
+      const std::uint64_t changed = Differ(Load(kept.now + i), Load(kept.last + i));
+      const std::uint64_t changed_before = Differ(Load(kept.now + i - 1), Load(kept.last + i - 1));
+      const std::uint64_t differ = Differ(Load(kept.now + i), Load(kept.now + i - 1));
+      plain += std::popcount(differ);
+      transparent += std::popcount((changed ^ changed_before) | (changed & differ));
+    }
+  }
+  for (; i < end; ++i) {
+    const bool kept_here = kept(i), kept_before = kept(i - 1);
+    const bool differ = kept.now[i] != kept.now[i - 1];
+    plain += differ;
+    transparent += (kept_here != kept_before) | (!kept_here & differ);
+  }
 }
 
 // LZW codes a run of one value in few codes, so the form with fewer runs
@@ -119,14 +202,29 @@ bool TransparencyPays(const Kept<kSamePalette>& kept, Rect box) {
   long plain = 0, transparent = 0;
   for (int y = box.y0; y <= box.y1; y += 4) {
     const std::size_t row = static_cast<std::size_t>(y) * kWidth;
-    for (std::size_t i = row + box.x0 + 1; i <= row + box.x1; ++i) {
-      const bool kept_here = kept(i), kept_before = kept(i - 1);
-      const bool differ = kept.now[i] != kept.now[i - 1];
-      plain += differ;
-      transparent += (kept_here != kept_before) | (!kept_here & differ);
-    }
+    CountRuns(kept, row + box.x0 + 1, row + box.x1 + 1, plain, transparent);
   }
   return transparent < plain;
+}
+
+// The `n` pixels from `i` into `out`, those kept as the transparent colour.
+template <bool kSamePalette>
+void MarkKept(const Kept<kSamePalette>& kept, std::size_t i, std::size_t n, std::uint8_t* out) {
+  std::size_t x = 0;
+  if constexpr (kSamePalette) {
+    constexpr std::uint64_t kAll = 0x0101010101010101ull;
+    for (; x + 8 <= n; x += 8) {
+      const std::uint64_t now = Load(kept.now + i + x);
+      const std::uint64_t changed = (Differ(now, Load(kept.last + i + x)) >> 7) * 0xFF;
+      const std::uint64_t mixed = (now & changed) | (kAll * kTransparent & ~changed);
+      std::memcpy(out + x, &mixed, 8);
+    }
+  }
+  // Without branches: which pixels were kept follows no pattern.
+  for (; x < n; ++x) {
+    const std::uint8_t keep = static_cast<std::uint8_t>(-static_cast<int>(kept(i + x)));
+    out[x] = static_cast<std::uint8_t>((kept.now[i + x] & ~keep) | (kTransparent & keep));
+  }
 }
 
 template <bool kSamePalette>
@@ -139,14 +237,10 @@ void TakeInto(GifWriterFrame& p, const Kept<kSamePalette>& kept, Rect area, bool
   for (int y = 0; y < p.h; ++y) {
     const std::size_t row = static_cast<std::size_t>(p.y0 + y) * kWidth + p.x0;
     std::uint8_t* out = &p.pixels[static_cast<std::size_t>(y) * p.w];
-    if (!p.transparent) {
+    if (p.transparent) {
+      MarkKept(kept, row, static_cast<std::size_t>(p.w), out);
+    } else {
       std::memcpy(out, kept.now + row, static_cast<std::size_t>(p.w));
-      continue;
-    }
-    // Without branches: which pixels were kept follows no pattern.
-    for (int x = 0; x < p.w; ++x) {
-      const std::uint8_t keep = static_cast<std::uint8_t>(-static_cast<int>(kept(row + x)));
-      out[x] = static_cast<std::uint8_t>((kept.now[row + x] & ~keep) | (kTransparent & keep));
     }
   }
 }
