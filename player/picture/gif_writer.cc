@@ -76,19 +76,27 @@ void GifWriter::Frame(const Screen& screen, double time) {
 
 namespace {
 
-// Eight pixels at a time, for a frame in the same palette as the one
-// before, where comparing colour numbers tells what changed.
-std::uint64_t Load(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
+// Sixteen pixels at a time, in the compiler's vectors (SSE2 or NEON where
+// there are such registers): a lane of a mask is 0xFF or 0.
+using Lanes = std::uint8_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 16;
+
+Lanes LoadLanes(const std::uint8_t* p) {
+  Lanes v;
+  std::memcpy(&v, p, kLanes);
+  return v;
 }
 
-// 0x80 in each byte where a and b differ, 0 in the others.
-std::uint64_t Differ(std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  const std::uint64_t x = a ^ b;
-  return (((x & kLow7) + kLow7) | x) & ~kLow7;
+// The two halves of a mask, in memory order.
+void Halves(Lanes m, std::uint64_t& lo, std::uint64_t& hi) {
+  std::memcpy(&lo, &m, 8);
+  std::memcpy(&hi, reinterpret_cast<const std::uint8_t*>(&m) + 8, 8);
+}
+
+bool Any(Lanes m) {
+  std::uint64_t lo, hi;
+  Halves(m, lo, hi);
+  return (lo | hi) != 0;
 }
 
 // How many bytes of a nonzero word come before its first nonzero one in
@@ -102,41 +110,56 @@ int BytesAfter(std::uint64_t x) {
   return std::countr_zero(x) / 8;
 }
 
-// The offset of the first byte where a and b differ; n if none does.
-std::size_t FirstDiff(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    const std::uint64_t x = Load(a + k) ^ Load(b + k);
-    if (x != 0) return k + BytesBefore(x);
-  }
-  while (k < n && a[k] == b[k]) ++k;
-  return k;
+// The first and the last lane set in a mask with one set.
+std::size_t FirstLane(Lanes m) {
+  std::uint64_t lo, hi;
+  Halves(m, lo, hi);
+  return lo != 0 ? BytesBefore(lo) : 8 + BytesBefore(hi);
+}
+std::size_t LastLane(Lanes m) {
+  std::uint64_t lo, hi;
+  Halves(m, lo, hi);
+  return hi != 0 ? 15 - BytesAfter(hi) : 7 - BytesAfter(lo);
 }
 
-// The offset of the last byte where a and b differ; one must.
-std::size_t LastDiff(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  std::size_t k = n;
-  for (; k >= 8; k -= 8) {
-    const std::uint64_t x = Load(a + k - 8) ^ Load(b + k - 8);
-    if (x != 0) return k - 1 - BytesAfter(x);
-  }
-  while (a[k - 1] == b[k - 1]) --k;
-  return k - 1;
+// Of lanes 0 or 1 each, the sum.
+long Sum(Lanes ones) {
+  long n = 0;
+  for (std::size_t k = 0; k < kLanes; ++k) n += ones[k];
+  return n;
 }
 
 // Whether pixel i shows the colour the GIF already shows there. After each
 // frame the GIF shows exactly the screen of that frame, so that is the
 // last frame's colour number in the last frame's palette; with the palette
-// unchanged, the colour numbers alone tell.
+// unchanged, the colour numbers alone tell. With it changed, a pixel of the
+// same number changed just where its slot shows another colour now.
 template <bool kSamePalette>
 struct Kept {
   const std::uint8_t* now;
   const std::uint8_t* last;
   const std::array<std::uint8_t, 16>& palette;
   const std::array<std::uint8_t, 16>& last_palette;
+  std::array<std::uint8_t, 16> changed_slots{};  // with the palette changed
+  int changed_count = 0;
+
   bool operator()(std::size_t i) const {
     if constexpr (kSamePalette) return now[i] == last[i];
     return palette[now[i]] == last_palette[last[i]];
+  }
+  // The lanes of pixels i to i + 15 that changed.
+  Lanes Changed(std::size_t i) const {
+    const Lanes n = LoadLanes(now + i);
+    const Lanes other = reinterpret_cast<Lanes>(n != LoadLanes(last + i));
+    if constexpr (kSamePalette) return other;
+    if (Any(other)) {
+      Lanes m;
+      for (std::size_t k = 0; k < kLanes; ++k) m[k] = (*this)(i + k) ? 0 : 0xFF;
+      return m;
+    }
+    Lanes m = {};
+    for (int k = 0; k < changed_count; ++k) m |= reinterpret_cast<Lanes>(n == changed_slots[k]);
+    return m;
   }
 };
 
@@ -145,17 +168,24 @@ struct Kept {
 template <bool kSamePalette>
 bool ChangedSpan(const Kept<kSamePalette>& kept, std::size_t row, int& x0, int& x1) {
   const std::size_t w = static_cast<std::size_t>(x1 - x0 + 1);
-  if constexpr (kSamePalette) {
-    if (std::memcmp(kept.now + row, kept.last + row, w) == 0) return false;
-    const int from = x0;
-    x0 = from + static_cast<int>(FirstDiff(kept.now + row, kept.last + row, w));
-    x1 = from + static_cast<int>(LastDiff(kept.now + row, kept.last + row, w));
-    return true;
+  if (kSamePalette && std::memcmp(kept.now + row, kept.last + row, w) == 0) return false;
+  std::size_t first = 0;
+  while (first + kLanes <= w && !Any(kept.Changed(row + first))) first += kLanes;
+  if (first + kLanes <= w) {
+    first += FirstLane(kept.Changed(row + first));
+  } else {
+    while (first < w && kept(row + first)) ++first;
+    if (first == w) return false;
   }
-  const int from = x0;
-  while (x0 <= x1 && kept(row + (x0 - from))) ++x0;
-  if (x0 > x1) return false;
-  while (kept(row + (x1 - from))) --x1;
+  std::size_t end = w;  // one past the last
+  while (end >= first + kLanes && !Any(kept.Changed(row + end - kLanes))) end -= kLanes;
+  if (end >= first + kLanes) {
+    end = end - kLanes + LastLane(kept.Changed(row + end - kLanes)) + 1;
+  } else {
+    while (kept(row + end - 1)) --end;
+  }
+  x1 = x0 + static_cast<int>(end) - 1;
+  x0 += static_cast<int>(first);
   return true;
 }
 
@@ -172,19 +202,21 @@ Rect ChangedIn(const Kept<kSamePalette>& kept, Rect area) {
   return box;
 }
 
-// Of pixels i to end (each after another pixel of the row), how many start
-// a new run as they are (`plain`) and with those kept made transparent.
+// Of pixels i to end (each after another pixel of the row, at most a row),
+// how many start a new run as they are (`plain`) and with those kept made
+// transparent.
 template <bool kSamePalette>
 void CountRuns(const Kept<kSamePalette>& kept, std::size_t i, std::size_t end, long& plain, long& transparent) {
-  if constexpr (kSamePalette) {
-    for (; i + 8 <= end; i += 8) {
-      const std::uint64_t changed = Differ(Load(kept.now + i), Load(kept.last + i));
-      const std::uint64_t changed_before = Differ(Load(kept.now + i - 1), Load(kept.last + i - 1));
-      const std::uint64_t differ = Differ(Load(kept.now + i), Load(kept.now + i - 1));
-      plain += std::popcount(differ);
-      transparent += std::popcount((changed ^ changed_before) | (changed & differ));
-    }
+  // Counted in lanes: a row's 640 pixels add at most 40 to each.
+  Lanes plain_ones = {}, transparent_ones = {};
+  for (; i + kLanes <= end; i += kLanes) {
+    const Lanes changed = kept.Changed(i), changed_before = kept.Changed(i - 1);
+    const Lanes differ = reinterpret_cast<Lanes>(LoadLanes(kept.now + i) != LoadLanes(kept.now + i - 1));
+    plain_ones += differ & 1;
+    transparent_ones += ((changed ^ changed_before) | (changed & differ)) & 1;
   }
+  plain += Sum(plain_ones);
+  transparent += Sum(transparent_ones);
   for (; i < end; ++i) {
     const bool kept_here = kept(i), kept_before = kept(i - 1);
     const bool differ = kept.now[i] != kept.now[i - 1];
@@ -211,14 +243,10 @@ bool TransparencyPays(const Kept<kSamePalette>& kept, Rect box) {
 template <bool kSamePalette>
 void MarkKept(const Kept<kSamePalette>& kept, std::size_t i, std::size_t n, std::uint8_t* out) {
   std::size_t x = 0;
-  if constexpr (kSamePalette) {
-    constexpr std::uint64_t kAll = 0x0101010101010101ull;
-    for (; x + 8 <= n; x += 8) {
-      const std::uint64_t now = Load(kept.now + i + x);
-      const std::uint64_t changed = (Differ(now, Load(kept.last + i + x)) >> 7) * 0xFF;
-      const std::uint64_t mixed = (now & changed) | (kAll * kTransparent & ~changed);
-      std::memcpy(out + x, &mixed, 8);
-    }
+  for (; x + kLanes <= n; x += kLanes) {
+    const Lanes changed = kept.Changed(i + x);
+    const Lanes mixed = (LoadLanes(kept.now + i + x) & changed) | (kTransparent & ~changed);
+    std::memcpy(out + x, &mixed, kLanes);
   }
   // Without branches: which pixels were kept follows no pattern.
   for (; x < n; ++x) {
@@ -255,7 +283,11 @@ void GifWriter::Take(const Screen& screen, Rect area) {
   if (palette == last_palette_) {
     TakeInto(pending_, Kept<true>{now, last_.data(), palette, last_palette_}, area, first_);
   } else {
-    TakeInto(pending_, Kept<false>{now, last_.data(), palette, last_palette_}, area, first_);
+    Kept<false> kept{now, last_.data(), palette, last_palette_};
+    for (int slot = 0; slot < 16; ++slot)
+      if (palette[slot] != last_palette_[slot])
+        kept.changed_slots[kept.changed_count++] = static_cast<std::uint8_t>(slot);
+    TakeInto(pending_, kept, area, first_);
   }
   // The GIF now shows this screen: every pixel that changed lies in `area`.
   for (int y = area.y0; y <= area.y1; ++y) {
