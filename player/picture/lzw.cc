@@ -13,10 +13,21 @@ constexpr int kMaxSize = 12;
 constexpr std::size_t kBlock = 255;
 constexpr std::size_t kRunSlots = kCodes + 1;  // a run is at most as long as there are codes
 
-// How many of the first `n` bytes of `p` are `c`, eight at a time.
+// How many of the first `n` bytes of `p` are `c`, sixteen at a time in
+// the compiler's vectors, then eight.
 std::size_t RunLength(const std::uint8_t* p, std::size_t n, std::uint8_t c) {
-  const std::uint64_t pattern = 0x0101010101010101ull * c;
+  using Lanes = std::uint8_t __attribute__((vector_size(16)));
   std::size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    Lanes v;
+    std::memcpy(&v, p + k, 16);
+    v ^= c;
+    std::uint64_t lo, hi;
+    std::memcpy(&lo, &v, 8);
+    std::memcpy(&hi, reinterpret_cast<const std::uint8_t*>(&v) + 8, 8);
+    if ((lo | hi) != 0) break;
+  }
+  const std::uint64_t pattern = 0x0101010101010101ull * c;
   for (; k + 8 <= n; k += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + k, 8);
