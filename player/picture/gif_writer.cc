@@ -41,7 +41,7 @@ GifWriter::GifWriter(OutputFile& out, Geometry geometry)
   bytes_.assign(kHeader, kHeader + 6);
   Put16(bytes_, geometry_.width());
   Put16(bytes_, geometry_.height());
-  // A global table of 16 colours (2 to the 3 + 1), 4 bits of colour
+  // A global table of 2 to the 3 + 1 colours, 4 bits of colour
   // resolution; background colour 0, square pixels.
   bytes_.insert(bytes_.end(), {0x80 | (3 << 4) | 3, 0, 0});
   PutColours(bytes_, kDefaultPalette, false);
