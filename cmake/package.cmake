@@ -35,7 +35,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
   if(TARGET ripplay)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
-           ", libgcc-s1, libstdc++6, libpng16-16t64 | libpng16-16, libgif7")
+           ", libgcc-s1, libstdc++6, libpng16-16t64 | libpng16-16")
   endif()
   if(TARGET ripview AND TARGET SDL2::SDL2)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0")

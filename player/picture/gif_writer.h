@@ -4,7 +4,8 @@
 // until the next one tells how long it shows. Where that is smaller, the
 // pixels of the rectangle that did not change are transparent (a palette
 // change that touches one colour of a busy picture), so a frame costs about
-// what it changes.
+// what it changes. The file is written here, block by block, with the LZW
+// coding of lzw.h.
 #ifndef GLIDEBAR_PLAYER_PICTURE_GIF_WRITER_H_
 #define GLIDEBAR_PLAYER_PICTURE_GIF_WRITER_H_
 
@@ -16,10 +17,9 @@
 
 #include "player/files/output_file.h"
 #include "player/picture/geometry.h"
+#include "player/picture/lzw.h"
 #include "player/raster/screen.h"
 #include "player/rip/player.h"
-
-struct GifFileType;
 
 namespace glidebar::player {
 
@@ -38,8 +38,8 @@ struct GifWriterFrame {
 
 class GifWriter : public FrameSink {
  public:
-  // Starts the GIF in `out`, which must outlive the writer; on failure
-  // error() says why and no frame is written.
+  // Starts the GIF in `out`, which must outlive the writer; once a write
+  // to it fails, error() says why and no more is written.
   GifWriter(OutputFile& out, Geometry geometry);
   ~GifWriter() override;
   GifWriter(const GifWriter&) = delete;
@@ -62,14 +62,20 @@ class GifWriter : public FrameSink {
   void Take(const Screen& screen, Rect area);
   // Writes a frame that shows for `delay_cs`, 1 to 65535.
   void Write(const Pending& frame, int delay_cs);
-  void Fail(const char* what, int code);
+  // The frame's pixels, scaled and stretched as the geometry says, through
+  // the LZW coder.
+  void Code(const Pending& frame);
+  // Hands the bytes made so far to the output file.
+  void Flush();
 
   OutputFile& out_;
-  GifFileType* gif_ = nullptr;
   Geometry geometry_;
-  std::string error_;
   std::string comment_;
   bool first_ = true;
+  bool finished_ = false;
+  std::vector<std::uint8_t> bytes_;  // the file's next bytes
+  std::vector<std::uint8_t> row_;    // a row of a scaled frame
+  LzwEncoder lzw_;
   Pending pending_;
   // The screen the GIF shows after the frames so far: its colour numbers
   // and its palette.

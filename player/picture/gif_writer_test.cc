@@ -4,8 +4,12 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
 
 #include "player/rip/player.h"
 #include "player/rip/terminal.h"
@@ -164,6 +168,122 @@ TEST(GifTest, PaletteChangeOverABusyPictureKeepsTheRestTransparent) {
     EXPECT_NE(gcb.TransparentColor, NO_TRANSPARENT_COLOR) << k;
   }
   DGifCloseFile(gif, &error);
+}
+
+// A step of a play drawn straight onto a screen: what it draws, when it
+// is shown, and how long the GIF must then show it.
+struct Step {
+  std::function<void(Screen&)> draw;
+  int centiseconds;
+  int delay;
+};
+
+// Draws the steps one by one into a GIF at `path`, as the player hands
+// screens over, and keeps each screen as shown in `collect`.
+void WriteSteps(const std::string& path, const std::vector<Step>& steps, Collect* collect) {
+  std::string error;
+  std::optional<OutputTarget> target = ResolveOutput(path, &error);
+  ASSERT_TRUE(target) << error;
+  std::unique_ptr<OutputFile> out = OutputFile::Open(*target, &error);
+  ASSERT_TRUE(out) << error;
+  GifWriter gif(*out, Geometry{});
+  Screen screen;
+  for (const Step& step : steps) {
+    step.draw(screen);
+    gif.Frame(screen, step.centiseconds / 100.0);
+    collect->Frame(screen, step.centiseconds / 100.0);
+    screen.ClearDirty();
+  }
+  gif.Finish(steps.back().centiseconds / 100.0);
+  ASSERT_EQ(gif.error(), "");
+  ASSERT_TRUE(out->Commit()) << out->error();
+}
+
+void Noise(Screen& s, int x0, int y0, int x1, int y1, int every) {
+  std::uint32_t r = 99;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if ((r = r * 1103515245 + 12345) % every == 0) s.Set(x, y, static_cast<std::uint8_t>(r >> 16) & 15);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The edges of the coding, each a frame: a screen of noise (the code table
+// full and cleared again and again), a frame that changes nothing (one
+// pixel keeps the time), one pixel in the far corner, a palette change
+// over the noise, half the screen one colour, sparse noise that leaves
+// most pixels transparent, the default palette again; delays from one
+// hundredth to the longest a GIF holds. giflib and ImageMagick both see
+// every screen and delay.
+TEST(GifTest, EdgesOfTheCodingDecodeInGiflibAndImageMagick) {
+  const std::vector<Step> steps = {
+      {[](Screen& s) { Noise(s, 0, 0, kWidth - 1, kHeight - 1, 1); }, 0, 5},
+      {[](Screen&) {}, 5, 1},
+      {[](Screen& s) { s.Set(kWidth - 1, kHeight - 1, 15); }, 6, 100},
+      {[](Screen& s) { s.SetPalette(3, 63); }, 106, 65535},
+      {[](Screen& s) {
+         for (int y = 0; y < kHeight / 2; ++y) s.FillRow(y, 0, kWidth - 1, 5);
+       },
+       100000, 2},
+      {[](Screen& s) { Noise(s, 300, 200, 399, 249, 7); }, 100002, 1},
+      {[](Screen& s) { s.ResetPalette(); }, 100003, kFinalDelayCs},
+  };
+  TempDir dir;
+  Collect collect;
+  WriteSteps(dir / "e.gif", steps, &collect);
+  ExpectFramesShowThePlay(dir / "e.gif", collect, Geometry{});
+  std::vector<int> delays, want;
+  for (const Step& step : steps) want.push_back(step.delay);
+  EachPicture(dir / "e.gif", [&](int, const std::vector<Rgb>&, int, int delay) { delays.push_back(delay); });
+  EXPECT_EQ(delays, want);
+
+  for (const char* tool : {"/usr/bin/convert", "/usr/bin/identify"})
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+  glidebar::testing::ToolOptions o;
+  ASSERT_EQ(
+      glidebar::testing::RunProgram("/usr/bin/convert", {dir / "e.gif", "-coalesce", "rgb:" + dir / "e.rgb"}, o).status,
+      0);
+  const std::string rgb = ReadAll(dir / "e.rgb");
+  const std::size_t screen = static_cast<std::size_t>(kWidth) * kHeight;
+  ASSERT_EQ(rgb.size(), steps.size() * screen * 3);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    for (std::size_t i = 0; i < screen; ++i) {
+      const Rgb c = MasterColor(collect.palettes[k][collect.frames[k][i]]);
+      const char* got = &rgb[(k * screen + i) * 3];
+      ASSERT_TRUE(got[0] == static_cast<char>(c.r) && got[1] == static_cast<char>(c.g) &&
+                  got[2] == static_cast<char>(c.b))
+          << "frame " << k << " pixel " << i;
+    }
+  }
+  glidebar::testing::ToolResult r =
+      glidebar::testing::RunProgram("/usr/bin/identify", {"-format", "%T ", dir / "e.gif"}, o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream in(r.out);
+  delays.assign(std::istream_iterator<int>(in), {});
+  EXPECT_EQ(delays, want);
+}
+
+// Thousands of frames of a pixel each: every one there, in order, with its
+// delay.
+TEST(GifTest, ThousandsOfFramesKeepTheirDelays) {
+  std::vector<Step> steps;
+  for (int k = 0; k < 4000; ++k)
+    steps.push_back({[k](Screen& s) { s.Set(k % kWidth, k / kWidth, static_cast<std::uint8_t>(k % 15 + 1)); },
+                     k * 4 + k / 1000, k == 3999 ? kFinalDelayCs : 4 + (k % 1000 == 999)});
+  TempDir dir;
+  Collect collect;
+  WriteSteps(dir / "t.gif", steps, &collect);
+  int count = 0;
+  EachPicture(dir / "t.gif", [&](int k, const std::vector<Rgb>& canvas, int w, int delay) {
+    ++count;
+    const Rgb want = MasterColor(kDefaultPalette[k % 15 + 1]);
+    EXPECT_TRUE(canvas[static_cast<std::size_t>(k / kWidth) * w + k % kWidth] == want) << k;
+    EXPECT_EQ(delay, steps[static_cast<std::size_t>(k)].delay) << k;
+  });
+  EXPECT_EQ(count, 4000);
 }
 
 TEST(GifTest, ScaleAndAspectStretchEveryFrame) {
