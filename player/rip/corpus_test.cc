@@ -39,7 +39,7 @@ constexpr double kTerminalFloor = 99.99;
 // The packs have no screenshots of the terminal.
 constexpr double kPacksMedianFloor = 99.05;
 constexpr double kPacksPeerMedianFloor = 99.995;
-constexpr int kPacksPeerExactFloor = 30;
+constexpr int kPacksPeerExactFloor = 31;
 
 // The files below 95 % against a reference, and why: where the reference
 // is wrong, and where ripplay still is.
