@@ -264,8 +264,8 @@ std::string HotIconName(const std::string& icon) {
 
 // The label's text-cell corner for its place around the button; `face` is
 // the base image, `image` the base image with its bevel, `ring` how far the
-// recess reaches past it. Labels centre on the rows of the face, a spare
-// row left below.
+// recess reaches past it. Labels centre on the rows of the face, an odd
+// spare row left below.
 Point LabelCorner(const ButtonStyle& s, const Metric& m, int text_width, bool descends, const Rect& face,
                   const Rect& image, int ring) {
   const int width = face.x1 - face.x0 + 1, height = face.y1 - face.y0 + 1;
