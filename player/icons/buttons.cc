@@ -264,10 +264,10 @@ std::string HotIconName(const std::string& icon) {
 
 // The label's text-cell corner for its place around the button; `face` is
 // the base image, `image` the base image with its bevel, `ring` how far the
-// recess reaches past it. Labels centre on the rows of the face and
-// `extra_rows` more below them.
+// recess reaches past it. Labels centre on the rows of the face, an odd
+// spare row left below.
 Point LabelCorner(const ButtonStyle& s, const Metric& m, int text_width, bool descends, const Rect& face,
-                  const Rect& image, int ring, int extra_rows) {
+                  const Rect& image, int ring) {
   const int width = face.x1 - face.x0 + 1, height = face.y1 - face.y0 + 1;
   int x = face.x0 + (width - text_width) / 2;
   const int indent = (s.flags & kButtonChisel) ? 20 : 10;
@@ -283,7 +283,7 @@ Point LabelCorner(const ButtonStyle& s, const Metric& m, int text_width, bool de
   else if (descends) beside += (m.drop - m.base) / 2;
   if (s.flags & kButtonUnderline) --beside;
   const int label_height = adjust ? m.drop - m.top + 1 : m.base - m.top + 1;
-  const int middle = face.y0 + (height + extra_rows - label_height) / 2 - m.top;
+  const int middle = face.y0 + (height - label_height) / 2 - m.top;
   switch (s.place) {
     case LabelPlace::kAbove: return {x, image.y0 - 3 - m.drop};
     case LabelPlace::kBelow: return {x, image.y1 + 2 - m.top};
@@ -297,7 +297,7 @@ Point LabelCorner(const ButtonStyle& s, const Metric& m, int text_width, bool de
 // drop shadow first when the style has one, then the label, then the
 // hot key's underline or highlight. The raster's state is kept.
 void DrawLabel(ButtonCanvas& canvas, Painter& p, const ButtonStyle& s, const Button& b, const Rect& face,
-               const Rect& image, int extra_rows) {
+               const Rect& image) {
   if (b.label.empty()) return;
   GraphicsText& text = canvas.text;
   Raster& raster = canvas.raster;
@@ -311,7 +311,7 @@ void DrawLabel(ButtonCanvas& canvas, Painter& p, const ButtonStyle& s, const But
   const Metric& m = MetricOf(font, size);
   const bool descends = std::any_of(label.begin(), label.end(), [](char c) { return HasDescender(c); });
   const int ring = (s.flags & kButtonRecess) ? 2 : 0;
-  Point corner = LabelCorner(s, m, text.Width(label), descends, face, image, ring, extra_rows);
+  Point corner = LabelCorner(s, m, text.Width(label), descends, face, image, ring);
   // On the clipboard's image a label that descends, centred or beside it,
   // sits a row lower.
   const bool level = s.place == LabelPlace::kAbove || s.place == LabelPlace::kBelow;
@@ -362,7 +362,6 @@ bool DrawButton(ButtonCanvas& canvas, const ButtonStyle& s, const Button& b, boo
                 const std::function<void(const Rect&)>& stamp, Rect* image) {
   Painter p(canvas.raster);
   if (!p.on()) return false;
-  const bool fixed_size = s.width > 0 && s.height > 0;
 
   // The base image.
   const ButtonBase base = BaseOf(canvas.icons, s, b, down, clip);
@@ -387,10 +386,7 @@ bool DrawButton(ButtonCanvas& canvas, const ButtonStyle& s, const Button& b, boo
     InvertedRing(p, Grow(*image, 2), s);
   }
 
-  // The row below the face that labels of a plain button of the style's
-  // size are centred on as well.
-  const int extra_rows = fixed_size && !(s.flags & (kButtonIcon | kButtonClipboard)) ? 1 : 0;
-  DrawLabel(canvas, p, s, b, face, *image, extra_rows);
+  DrawLabel(canvas, p, s, b, face, *image);
   if (down && !base.shown_down && (s.flags & kButtonInvertable)) p.Invert(*image);
   return true;
 }

@@ -175,14 +175,16 @@ TEST(ButtonTest, LabelPlaces) {
       {"centred: (40 - 8) / 2 across, (20 - 7) / 2 down",
        at(place(2)),
        {{116, 106, 14}, {123, 113, 14}, {115, 106, 5}, {124, 106, 5}, {116, 105, 5}, {116, 114, 5}}},
-      {"centred on a row more in a button of the style's size",
+      // A button of the style's size centres its label as one of the same
+      // face sized by the button command does: the odd spare row below.
+      {"centred alike in a button of the style's size",
        [] {
          Style s;
          s.width = 40;
          s.height = 20;
          return "!" + s.Command() + ButtonCmd(100, 100, 0, 0, "<>" + std::string(kBlock));
        }(),
-       {{116, 107, 14}, {116, 106, 5}, {116, 114, 14}, {116, 115, 5}}},
+       {{116, 106, 14}, {116, 105, 5}, {116, 113, 14}, {116, 114, 5}}},
       {"above: the descenders' row three above the image",
        at(place(0, 2)),
        {{116, 88, 14}, {123, 95, 14}, {116, 87, 0}, {116, 96, 0}}},

@@ -29,7 +29,39 @@ struct PolygonScratch {
   std::vector<std::int64_t> xs;
 };
 
+// Calls side(a, b) for each side of a closed polygon as the terminal draws
+// it. A vertex that returns to the start of the outline being drawn, once
+// the outline has left that start, closes the outline: the side from it is
+// left out and the next vertex starts a new outline. The last vertex joins
+// the first vertex of all unless it has just closed an outline, so a list
+// that revisits its first vertex draws a shape and its hole without the
+// bridge between them. Two points make two sides, there and back.
+template <typename Side>
+void ForEachSide(const std::vector<Point>& pts, Side side) {
+  std::size_t start = 0;
+  bool moved = false;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    if (moved && pts[i] == pts[start]) {
+      start = i + 1, moved = false;
+      continue;
+    }
+    side(pts[i], pts[i + 1]);
+    moved = moved || pts[i + 1] != pts[start];
+  }
+  if (!(moved && pts.back() == pts[start])) side(pts.back(), pts.front());
+}
+
 }  // namespace
+
+void Raster::Polygon(const std::vector<Point>& pts, bool closed) {
+  // Two points are one line: drawn back again it would undo itself in XOR.
+  if (closed && pts.size() > 2) {
+    ForEachSide(pts, [&](Point a, Point b) { Line(a.first, a.second, b.first, b.second); });
+    return;
+  }
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+    Line(pts[i].first, pts[i].second, pts[i + 1].first, pts[i + 1].second);
+}
 
 void Raster::FillPolygon(const std::vector<Point>& pts) {
   if (pts.size() < 2) return;
@@ -39,13 +71,12 @@ void Raster::FillPolygon(const std::vector<Point>& pts) {
   std::vector<std::int64_t>& xs = scratch.xs;
   edges.clear();
   active.clear();
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    Point a{Tame(pts[i].first), Tame(pts[i].second)};
-    Point b{Tame(pts[(i + 1) % pts.size()].first), Tame(pts[(i + 1) % pts.size()].second)};
-    if (a.second == b.second) continue;
+  ForEachSide(pts, [&](Point a, Point b) {
+    a = {Tame(a.first), Tame(a.second)}, b = {Tame(b.first), Tame(b.second)};
+    if (a.second == b.second) return;
     if (a.second > b.second) std::swap(a, b);
     edges.push_back(Edge{a.first, a.second, b.second, std::int64_t(b.first) - a.first});
-  }
+  });
   std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.y < r.y; });
   // Only the viewport's rows are scanned, with the edges that cross them.
   const int bottom = viewport_.y1 - viewport_.y0;

@@ -8,8 +8,8 @@
 // coordinate, however large, draws out of bounds.
 //
 // raster.cc holds the state, pixels, lines and bars; shapes.cc the circles,
-// ellipses, arcs, pie slices, curves and polylines; fill.cc the filled
-// polygons; flood_fill.cc the flood fill.
+// ellipses, arcs, pie slices and curves; fill.cc the polygons, filled or
+// not, and polylines; flood_fill.cc the flood fill.
 #ifndef GLIDEBAR_PLAYER_RASTER_RASTER_H_
 #define GLIDEBAR_PLAYER_RASTER_RASTER_H_
 

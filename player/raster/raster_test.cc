@@ -246,6 +246,38 @@ TEST(RasterTest, FilledPolygons) {
       {"inside twice is a hole",
        "|c00|S0104|p080A0A1E0A1E1E0A1E0A0A1E0A1E1E0A1E",
        {{30, 30, 0}, {10, 30, 4}, {50, 30, 4}}},
+      // Two points: a side there and one back, a sliver of zero-width spans.
+      {"two points fill there and back", "|c00|S0104|p020K0A0L0F", {{20, 10, 4}, {20, 12, 4}, {21, 13, 0}}},
+  });
+}
+
+// A list that comes back to the first vertex of the outline it is drawing
+// closes that outline there; the next vertex starts another, and the side
+// between the two is not drawn, nor filled.
+TEST(RasterTest, PolygonsThroughTheirFirstVertexAgain) {
+  Check({
+      // A square (10,10)-(30,30) back to (10,10), then (40,10) (60,10)
+      // (50,30): no side from (10,10) to (40,10); the last vertex still
+      // joins the very first, through (30,20).
+      {"no side to the next outline",
+       "|c0F|P080A0A0U0A0U0U0A0U0A0A140A1O0A1E0U",
+       {{20, 10, 15}, {35, 10, 0}, {40, 10, 15}, {30, 20, 15}}},
+      // A square with a square hole, joined at (10,10)-(20,20): no bridge
+      // across the fill, and the hole stays empty.
+      {"a hole without its bridge",
+       "|c0F|S0104|p0A0A0A1E0A1E1E0A1E0A0A0K0K0K141414140K0K0K",
+       {{15, 15, 4}, {10, 10, 15}, {20, 30, 15}, {30, 30, 0}, {12, 30, 4}}},
+      // A triangle from (30,10), then a tail (30,5) (35,5) and the closing
+      // side back to (30,10): the tail's rows have one side, so no fill.
+      {"a tail out of the first vertex fills nothing",
+       "|c00|S0104|p060U0A0A0U1E0U0U0A0U050Z05",
+       {{32, 7, 0}, {31, 9, 0}, {30, 20, 4}}},
+      // Only a vertex that has left the start and comes back closes: the
+      // first vertex given twice at once, or again right after a closing.
+      {"a repeat at once is a side of no length", "|c0F|P040A0A0A0A0U0A0U0U", {{20, 10, 15}, {30, 20, 15}}},
+      {"a repeat after a closing starts the next outline",
+       "|c0F|P080A0A0U0A0U0U0A0A0A0A140A1O0A1E0U",
+       {{35, 10, 15}, {55, 20, 15}}},
   });
 }
 

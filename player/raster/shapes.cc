@@ -391,10 +391,4 @@ void Raster::Bezier(const std::array<Point, 4>& control, int segments) {
   Line(p[3].first, p[3].second, px, py);
 }
 
-void Raster::Polygon(const std::vector<Point>& pts, bool closed) {
-  for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-    Line(pts[i].first, pts[i].second, pts[i + 1].first, pts[i + 1].second);
-  if (closed && pts.size() > 2) Line(pts.back().first, pts.back().second, pts[0].first, pts[0].second);
-}
-
 }  // namespace glidebar::player

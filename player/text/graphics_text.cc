@@ -127,13 +127,21 @@ void GraphicsText::Draw(Raster& raster, std::string_view text) const {
   long along = direction_ == 0 ? x0 : y0 + width - (font ? 0 : 1);
   const Rect& view = raster.viewport();
   const long origin = direction_ == 0 ? view.x0 : view.y0;
+  // Upright 8 x 8 text shows a character only where its whole cell fits in
+  // the viewport; a cell cut by an edge is left out, not clipped.
+  const int cell = 8 * size_;
+  const bool whole_cells = !font && direction_ == 0;
+  const bool rows_fit = across >= 0 && across + cell - 1 <= view.y1 - view.y0;
   for (unsigned char c : text) {
     // Past the screen's right (or top) edge nothing more shows; before its
     // left (or below its bottom) a character only moves on.
     const long on_screen = along + origin;
     if (direction_ == 0 ? on_screen >= kWidth + kMargin : on_screen < -kMargin) break;
     int advance = font ? Scale(font->Width(c)) : 8 * size_;
-    if (direction_ == 0 ? on_screen >= -kMargin : on_screen < kHeight + kMargin) {
+    if (whole_cells) {
+      if (rows_fit && along >= 0 && along + cell - 1 <= view.x1 - view.x0)
+        BitmapGlyph(raster, static_cast<int>(along), across, c);
+    } else if (direction_ == 0 ? on_screen >= -kMargin : on_screen < kHeight + kMargin) {
       const int a = static_cast<int>(along);
       const int x = direction_ == 0 ? a : across, y = direction_ == 0 ? across : a;
       advance = font ? StrokeGlyph(raster, *font, x, y, c) : BitmapGlyph(raster, x, y, c);

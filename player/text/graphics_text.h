@@ -43,6 +43,8 @@ class GraphicsText {
   // the 8 x 8 font.
   void SetStyle(int font, int direction, int size);
   // Draws `text` at the raster's current point and moves the point on.
+  // Upright 8 x 8 characters whose cell does not fit in the viewport are
+  // left out; everything else is clipped to the pixel.
   void Draw(Raster& raster, std::string_view text) const;
   // How far `text` reaches along its direction, and the height of its
   // cell across it (top of capital to bottom of descender), in pixels.

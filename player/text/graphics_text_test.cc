@@ -185,6 +185,46 @@ TEST(GraphicsTextTest, TheBitmapFontStandsLeftOfThePointWhenTurned) {
   EXPECT_EQ(rig.terminal().graphics_text().Height(), 16);
 }
 
+// Upright 8 x 8 text draws a character only when its whole cell lies in
+// the viewport: one column or row past an edge and it is left out, though
+// its ink alone would fit ('A' leaves its cell's last column blank).
+TEST(GraphicsTextTest, BitmapCharactersCutByAnEdgeAreLeftOut) {
+  struct Shown {
+    char c;
+    int x, y, size;
+  };
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<Shown> shown;
+  };
+  const Case cases[] = {
+      {"a cell up to the right edge", "|@HK0AA", {{'A', 632, 10, 1}}},
+      {"a cell a column past it", "|@HL0AA", {}},
+      {"the characters before it still show", "|@HG0AAB", {{'A', 628, 10, 1}}},
+      {"a cell up to the bottom", "|@2S9IA", {{'A', 100, 342, 1}}},
+      {"a cell a row past it", "|@2S9JA", {}},
+      {"the viewport's edge, not the screen's", "|v00002R2R|@2K0AA|@2L14A", {{'A', 92, 10, 1}}},
+      {"a doubled cell", "|Y00000200|@HA0AA|@HE1EA", {{'A', 622, 10, 2}}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.Run(c.script);
+    Pixels want;
+    for (const Shown& s : c.shown)
+      for (int row = 0; row < 8 * s.size; ++row)
+        for (int col = 0; col < 8 * s.size; ++col)
+          if ((Glyph8x8(s.c)[row / s.size] >> (7 - col / s.size)) & 1) want.insert({s.x + col, s.y + row});
+    EXPECT_EQ(rig.Lit(), want) << c.name;
+  }
+  // Turned text is cut at the edge pixel by pixel: a cell from x -4 to 3.
+  Rig rig;
+  rig.Run("|Y00010100|@042SA");
+  const Pixels lit = rig.Lit();
+  EXPECT_FALSE(lit.empty());
+  for (const auto& [x, y] : lit) EXPECT_LE(x, 3);
+}
+
 TEST(GraphicsTextTest, OutOfRangeStylesTakeTheNearestSizeAndTheBitmapFont) {
   struct Case {
     const char* style;

@@ -127,8 +127,7 @@ void TextWindow::Cells(int col, int row, std::string_view chars) {
     const std::uint8_t* glyph = h == 14 ? Glyph8x14(c) : Glyph8x8(c);
     for (int r = 0; r < h; ++r) bits[at++] = w == 16 ? kDoubled[glyph[r]] : static_cast<std::uint16_t>(glyph[r] << 8);
   }
-  // On black, what is under the text shows through.
-  screen_.Stamp(x0, y0, w, h, bits.data(), fg, bg != 0 ? bg : -1, static_cast<int>(chars.size()));
+  screen_.Stamp(x0, y0, w, h, bits.data(), fg, bg, static_cast<int>(chars.size()));
 }
 
 void TextWindow::Scroll() {

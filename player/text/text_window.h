@@ -4,11 +4,10 @@
 // 8 x 14, 7 x 14 and 16 x 14: the size argument of |w), with the ANSI
 // colours and cursor moves of the text acting on it.
 //
-// Text is drawn in its foreground colour over what is there; a cell's
-// background is painted only when an ANSI background colour other than
-// black is in force, so text on the default background lies over the
-// picture, as the reference renders show. Erasing paints the background
-// colour. Cost: a character touches its cell only, a scroll moves the
+// Text is drawn as an ANSI terminal draws it, each character's cell whole:
+// its glyph in the foreground colour on the background colour, the default
+// black included, so a stray space over the picture is a black block.
+// Erasing paints the background colour. Cost: a character touches its cell only, a scroll moves the
 // window's pixel rows at once, and a scroll of a window left blank by the
 // scrolls before it costs nothing.
 #ifndef GLIDEBAR_PLAYER_TEXT_TEXT_WINDOW_H_

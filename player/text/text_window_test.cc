@@ -117,10 +117,12 @@ TEST(TextWindowAnsiTest, RipCommandsCanBeTurnedOffAndOn) {
   EXPECT_EQ(played->screen.At(5, 40), 15) << "RIP on again";
 }
 
-TEST(TextWindowTest, TextLiesOverThePicture) {
-  Check({"default background is not painted",
+// A character cell is painted whole, in the background colour when it is
+// the default black too: a space over a red bar is a black block.
+TEST(TextWindowTest, TextCellsCoverThePicture) {
+  Check({"default background is painted",
          "!|S0104|B00000F0F\r\n " LEFT_HALF,
-         {{0, 0, 8, 8, 4}, {8, 0, 4, 8, 15}, {12, 0, 4, 8, 4}}});
+         {{0, 0, 8, 8, 0}, {8, 0, 4, 8, 15}, {12, 0, 4, 8, 0}, {0, 8, 16, 8, 4}}});
 }
 
 // The cell sizes of |w: the last cell of a window as large as the size
