@@ -2,7 +2,9 @@
 #include "player/picture/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,7 +65,41 @@ struct TextChunks {
   }
 };
 
+// Screen row `pixels` at `scale`, two pixels a byte with the left one in
+// the high nibble, into `row` (kWidth * scale / 2 bytes; the width is even
+// at every scale). At an even scale each pixel fills whole bytes; at an
+// odd one above 1 the row is widened into `wide` (kWidth * scale bytes)
+// first.
+void PackRow(const std::uint8_t* pixels, int scale, std::uint8_t* wide, png_byte* row) {
+  if (scale % 2 == 0) {
+    const int half = scale / 2;
+    for (int x = 0; x < kWidth; ++x)
+      for (int k = 0; k < half; ++k) row[x * half + k] = static_cast<png_byte>(pixels[x] * 0x11);
+    return;
+  }
+  const std::uint8_t* from = pixels;
+  if (scale > 1) {
+    for (int x = 0; x < kWidth; ++x)
+      for (int k = 0; k < scale; ++k) wide[x * scale + k] = pixels[x];
+    from = wide;
+  }
+  const int bytes = kWidth * scale / 2;
+  for (int i = 0; i < bytes; ++i) row[i] = static_cast<png_byte>(from[2 * i] << 4 | from[2 * i + 1]);
+}
+
+// The 16 colours of the screen's palette, in its order.
+std::array<png_color, 16> Colours(const Screen& screen) {
+  std::array<png_color, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Rgb c = MasterColor(screen.palette()[i]);
+    colours[i] = {c.r, c.g, c.b};
+  }
+  return colours;
+}
+
 }  // namespace
+
+const PngCompression kPngCompression{PNG_FILTER_NONE, 4, Z_DEFAULT_STRATEGY};
 
 bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, const std::vector<PictureText>& texts,
               std::string* error) {
@@ -76,25 +112,25 @@ bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, const st
     return false;
   }
   const int s = geometry.scale;
-  std::vector<png_byte> row(static_cast<std::size_t>(geometry.width()) * 3);
+  std::vector<std::uint8_t> wide(s % 2 == 1 && s > 1 ? static_cast<std::size_t>(geometry.width()) : 0);
+  std::vector<png_byte> row(static_cast<std::size_t>(geometry.width()) / 2);
+  const std::array<png_color, 16> colours = Colours(screen);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     *error = out.error().empty() ? "cannot write the PNG" : out.error();
     return false;
   }
   png_set_write_fn(png, &out, ToOutput, NoFlush);
-  png_set_IHDR(png, info, geometry.width(), geometry.height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, geometry.width(), geometry.height(), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngCompression.filters);
+  png_set_compression_level(png, kPngCompression.level);
+  png_set_compression_strategy(png, kPngCompression.strategy);
   if (!text.chunks.empty()) png_set_text(png, info, text.chunks.data(), static_cast<int>(text.chunks.size()));
   png_write_info(png, info);
   for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      Rgb c = MasterColor(screen.palette()[screen.At(x, y)]);
-      for (int k = 0; k < s; ++k) {
-        std::size_t at = (static_cast<std::size_t>(x) * s + k) * 3;
-        row[at] = c.r, row[at + 1] = c.g, row[at + 2] = c.b;
-      }
-    }
+    PackRow(screen.Row(y), s, wide.data(), row.data());
     const int repeats = geometry.FirstRow(y + 1) - geometry.FirstRow(y);
     for (int k = 0; k < repeats; ++k) png_write_row(png, row.data());
   }
