@@ -103,16 +103,21 @@ struct Rows {
   std::vector<png_text> texts;
 };
 
-Rows PackedRows(const Picture& p, Geometry g, bool rgb) {
+// The picture's rows in one of the three forms: 8-bit RGB, or the
+// palette's colour numbers at 8 or 4 bits a pixel.
+enum class Form { kRgb, kPalette8, kPalette4 };
+
+Rows PackedRows(const Picture& p, Geometry g, Form form) {
   Rows r;
   r.width = g.width(), r.height = g.height();
-  r.depth = rgb ? 8 : 4;
-  r.type = rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE;
+  r.depth = form == Form::kPalette4 ? 4 : 8;
+  r.type = form == Form::kRgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE;
   for (int i = 0; i < 16; ++i) {
     const Rgb c = MasterColor(p.screen.palette()[static_cast<std::size_t>(i)]);
     r.colours[static_cast<std::size_t>(i)] = {c.r, c.g, c.b};
   }
-  const std::size_t stride = rgb ? static_cast<std::size_t>(r.width) * 3 : static_cast<std::size_t>(r.width) / 2;
+  const std::size_t width = static_cast<std::size_t>(r.width);
+  const std::size_t stride = form == Form::kRgb ? width * 3 : form == Form::kPalette8 ? width : width / 2;
   r.bytes.resize(stride * static_cast<std::size_t>(r.height));
   for (int y = 0; y < r.height; ++y) {
     int sy = 0;
@@ -120,9 +125,11 @@ Rows PackedRows(const Picture& p, Geometry g, bool rgb) {
     png_byte* row = &r.bytes[stride * static_cast<std::size_t>(y)];
     for (int x = 0; x < r.width; ++x) {
       const std::uint8_t index = p.screen.At(x / g.scale, sy);
-      if (rgb) {
+      if (form == Form::kRgb) {
         const png_color& c = r.colours[index];
         row[x * 3] = c.red, row[x * 3 + 1] = c.green, row[x * 3 + 2] = c.blue;
+      } else if (form == Form::kPalette8) {
+        row[x] = index;
       } else {
         row[x / 2] = static_cast<png_byte>(x % 2 ? row[x / 2] | index : index << 4);
       }
@@ -213,9 +220,9 @@ double TimeFloor(std::vector<Rows>& all, PngCompression c, long* bytes) {
   return seconds;
 }
 
-std::vector<Rows> AllRows(const std::vector<Picture>& pictures, Geometry g, bool rgb) {
+std::vector<Rows> AllRows(const std::vector<Picture>& pictures, Geometry g, Form form) {
   std::vector<Rows> all;
-  for (const Picture& p : pictures) all.push_back(PackedRows(p, g, rgb));
+  for (const Picture& p : pictures) all.push_back(PackedRows(p, g, form));
   return all;
 }
 
@@ -224,7 +231,7 @@ void Table(const std::vector<Picture>& pictures, int runs, const std::string& di
   std::printf("| picture | ripplay's writer (ms) | floor (ms) | ratio | bytes |\n|---|---:|---:|---:|---:|\n");
   for (const auto& [name, g] : {std::pair{"640 x 350", Geometry{1, false}}, std::pair{"--aspect", Geometry{1, true}},
                                 std::pair{"-s 2", Geometry{2, false}}}) {
-    std::vector<Rows> all = AllRows(pictures, g, false);
+    std::vector<Rows> all = AllRows(pictures, g, Form::kPalette4);
     std::vector<double> writer, floor;
     long writer_bytes = 0, floor_bytes = 0;
     for (int i = 0; i < runs; ++i) {
@@ -239,7 +246,9 @@ void Table(const std::vector<Picture>& pictures, int runs, const std::string& di
 
 void Sweep(const std::vector<Picture>& pictures, int runs) {
   const double n = static_cast<double>(pictures.size());
-  std::vector<Rows> palette = AllRows(pictures, Geometry{}, false), rgb = AllRows(pictures, Geometry{}, true);
+  std::vector<Rows> palette = AllRows(pictures, Geometry{}, Form::kPalette4);
+  std::vector<Rows> palette8 = AllRows(pictures, Geometry{}, Form::kPalette8);
+  std::vector<Rows> rgb = AllRows(pictures, Geometry{}, Form::kRgb);
   const std::pair<const char*, int> filters[] = {{"none", PNG_FILTER_NONE},
                                                  {"sub", PNG_FILTER_SUB},
                                                  {"up", PNG_FILTER_UP},
@@ -264,6 +273,8 @@ void Sweep(const std::vector<Picture>& pictures, int runs) {
     for (int level : levels)
       for (const auto& [sname, s] : strategies) row("4-bit palette", palette, fname, {f, level, s}, sname);
   }
+  for (int level : {1, 2, 3, 4, 5, 6, 7, 8, 9})
+    row("8-bit palette", palette8, "none", {PNG_FILTER_NONE, level, Z_DEFAULT_STRATEGY}, "default");
 }
 
 }  // namespace
