@@ -103,6 +103,20 @@ struct Rows {
   std::vector<png_text> texts;
 };
 
+// The picture's texts as libpng takes them, pointing into `p`.
+std::vector<png_text> TextChunks(const Picture& p) {
+  std::vector<png_text> chunks;
+  for (const PictureText& t : p.texts) {
+    png_text chunk{};
+    chunk.key = const_cast<char*>(t.keyword.c_str());
+    chunk.text = const_cast<char*>(t.text.c_str());
+    chunk.text_length = t.text.size();
+    chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+    chunks.push_back(chunk);
+  }
+  return chunks;
+}
+
 // The picture's rows in one of the three forms: 8-bit RGB, or the
 // palette's colour numbers at 8 or 4 bits a pixel.
 enum class Form { kRgb, kPalette8, kPalette4 };
@@ -136,14 +150,7 @@ Rows PackedRows(const Picture& p, Geometry g, Form form) {
     }
     r.rows.push_back(row);
   }
-  for (const PictureText& t : p.texts) {
-    png_text chunk{};
-    chunk.key = const_cast<char*>(t.keyword.c_str());
-    chunk.text = const_cast<char*>(t.text.c_str());
-    chunk.text_length = t.text.size();
-    chunk.compression = PNG_TEXT_COMPRESSION_NONE;
-    r.texts.push_back(chunk);
-  }
+  r.texts = TextChunks(p);
   return r;
 }
 

@@ -101,6 +101,24 @@ std::array<png_color, 16> Colours(const Screen& screen) {
 
 const PngCompression kPngCompression{PNG_FILTER_NONE, 4, Z_DEFAULT_STRATEGY};
 
+namespace {
+
+// The chunks before the pixels: the picture's size and kind, the palette,
+// the texts; and how the pixels are to be compressed.
+void WriteHead(png_structp png, png_infop info, const Screen& screen, Geometry geometry, TextChunks& text) {
+  png_set_IHDR(png, info, static_cast<png_uint_32>(geometry.width()), static_cast<png_uint_32>(geometry.height()), 4,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const std::array<png_color, 16> colours = Colours(screen);
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngCompression.filters);
+  png_set_compression_level(png, kPngCompression.level);
+  png_set_compression_strategy(png, kPngCompression.strategy);
+  if (!text.chunks.empty()) png_set_text(png, info, text.chunks.data(), static_cast<int>(text.chunks.size()));
+  png_write_info(png, info);
+}
+
+}  // namespace
+
 bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, const std::vector<PictureText>& texts,
               std::string* error) {
   TextChunks text(texts);
@@ -114,21 +132,13 @@ bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, const st
   const int s = geometry.scale;
   std::vector<std::uint8_t> wide(s % 2 == 1 && s > 1 ? static_cast<std::size_t>(geometry.width()) : 0);
   std::vector<png_byte> row(static_cast<std::size_t>(geometry.width()) / 2);
-  const std::array<png_color, 16> colours = Colours(screen);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     *error = out.error().empty() ? "cannot write the PNG" : out.error();
     return false;
   }
   png_set_write_fn(png, &out, ToOutput, NoFlush);
-  png_set_IHDR(png, info, geometry.width(), geometry.height(), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngCompression.filters);
-  png_set_compression_level(png, kPngCompression.level);
-  png_set_compression_strategy(png, kPngCompression.strategy);
-  if (!text.chunks.empty()) png_set_text(png, info, text.chunks.data(), static_cast<int>(text.chunks.size()));
-  png_write_info(png, info);
+  WriteHead(png, info, screen, geometry, text);
   for (int y = 0; y < kHeight; ++y) {
     PackRow(screen.Row(y), s, wide.data(), row.data());
     const int repeats = geometry.FirstRow(y + 1) - geometry.FirstRow(y);

@@ -69,6 +69,17 @@ std::ostream& operator<<(std::ostream& os, const Header& h) {
   return os;
 }
 
+// Latin-1 text in UTF-8.
+std::string Utf8(const std::string& latin1) {
+  std::string utf8;
+  for (const char ch : latin1) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) utf8 += ch;
+    else utf8 += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+  }
+  return utf8;
+}
+
 Header ReadHeader(const std::string& path) {
   Header h;
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
@@ -85,17 +96,8 @@ Header ReadHeader(const std::string& path) {
     png_textp text = nullptr;
     const int n = png_get_text(png, info, &text, nullptr);
     for (int i = 0; i < n; ++i) {
-      std::string utf8;
-      if (text[i].compression > 0) {
-        utf8.assign(text[i].text, text[i].itxt_length);
-      } else {
-        for (std::size_t k = 0; k < text[i].text_length; ++k) {
-          const auto c = static_cast<unsigned char>(text[i].text[k]);
-          if (c < 0x80) utf8 += static_cast<char>(c);
-          else utf8 += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-        }
-      }
-      h.texts[text[i].key] = utf8;
+      h.texts[text[i].key] = text[i].compression > 0 ? std::string(text[i].text, text[i].itxt_length)
+                                                     : Utf8(std::string(text[i].text, text[i].text_length));
     }
   }
   png_destroy_read_struct(&png, &info, nullptr);
@@ -128,6 +130,14 @@ struct Discard : FrameSink {
   void Frame(const Screen&, double) override {}
   void Finish(double) override {}
 };
+
+// The texts ripplay gives the PNG of a script of these bytes.
+std::vector<PictureText> TextsOf(const std::string& bytes) {
+  SauceTail tail;
+  tail.Feed(bytes);
+  const SauceReading sauce = ReadSauce(tail.End());
+  return PictureTexts(sauce.sauce ? &*sauce.sauce : nullptr);
+}
 
 std::vector<std::uint8_t> Bytes(const std::string& path) {
   const std::string s = glidebar::testing::ReadFile(path);
@@ -194,10 +204,7 @@ TEST(PngWriterTest, EveryPictureOfTheArtShowsItsScreenAndKeepsItsTexts) {
         Player player(terminal, frames);
         player.Feed(bytes);
         player.Finish();
-        SauceTail tail;
-        tail.Feed(bytes);
-        const SauceReading sauce = ReadSauce(tail.End());
-        const std::vector<PictureText> texts = PictureTexts(sauce.sauce ? &*sauce.sauce : nullptr);
+        const std::vector<PictureText> texts = TextsOf(bytes);
         names.push_back(set + "-" + file.substr(0, file.find('.')));
         Write(dir / (names.back() + ".png"), terminal.screen(), Geometry{}, texts);
         rgb.push_back(ExpectedRgb(terminal.screen(), Geometry{}));
