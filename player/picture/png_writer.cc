@@ -97,12 +97,6 @@ std::array<png_color, 16> Colours(const Screen& screen) {
   return colours;
 }
 
-}  // namespace
-
-const PngCompression kPngCompression{PNG_FILTER_NONE, 4, Z_DEFAULT_STRATEGY};
-
-namespace {
-
 // The chunks before the pixels: the picture's size and kind, the palette,
 // the texts; and how the pixels are to be compressed.
 void WriteHead(png_structp png, png_infop info, const Screen& screen, Geometry geometry, TextChunks& text) {
@@ -118,6 +112,8 @@ void WriteHead(png_structp png, png_infop info, const Screen& screen, Geometry g
 }
 
 }  // namespace
+
+const PngCompression kPngCompression{PNG_FILTER_NONE, 4, Z_DEFAULT_STRATEGY};
 
 bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, const std::vector<PictureText>& texts,
               std::string* error) {

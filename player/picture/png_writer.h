@@ -24,10 +24,10 @@ struct PngCompression {
 // What WritePng uses: chosen by size and time over the corpus (bench/png).
 extern const PngCompression kPngCompression;
 
-// Writes the screen as a 4-bit palette PNG of `geometry`'s size into `out` (for its
-// owner to commit), each of `texts` in a text chunk before the pixels: a
-// tEXt chunk when the text is Latin-1, else an iTXt chunk in UTF-8. False,
-// with the reason in `error`, when it cannot.
+// Writes the screen as a 4-bit palette PNG of `geometry`'s size into `out`
+// (for its owner to commit), each of `texts` in a text chunk before the
+// pixels: a tEXt chunk when the text is Latin-1, else an iTXt chunk in
+// UTF-8. False, with the reason in `error`, when it cannot.
 bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, const std::vector<PictureText>& texts,
               std::string* error);
 
