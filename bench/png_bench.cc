@@ -11,8 +11,9 @@
 //
 // A DIR holds rips/SET/NAME.RIP, with fonts/ and icons/ of its own or the
 // first DIR's. --sweep prints instead the floor's size and time for each
-// row filter, zlib level and strategy, and for the 8-bit RGB picture the
-// writer once wrote, to choose the compression by.
+// row filter, zlib level and strategy of the 8-bit palette picture, and
+// for the 8-bit RGB and 4-bit palette pictures the writer once wrote, to
+// choose the compression by.
 #include <dirent.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -238,7 +239,7 @@ void Table(const std::vector<Picture>& pictures, int runs, const std::string& di
   std::printf("| picture | ripplay's writer (ms) | floor (ms) | ratio | bytes |\n|---|---:|---:|---:|---:|\n");
   for (const auto& [name, g] : {std::pair{"640 x 350", Geometry{1, false}}, std::pair{"--aspect", Geometry{1, true}},
                                 std::pair{"-s 2", Geometry{2, false}}}) {
-    std::vector<Rows> all = AllRows(pictures, g, Form::kPalette4);
+    std::vector<Rows> all = AllRows(pictures, g, Form::kPalette8);
     std::vector<double> writer, floor;
     long writer_bytes = 0, floor_bytes = 0;
     for (int i = 0; i < runs; ++i) {
@@ -256,11 +257,8 @@ void Sweep(const std::vector<Picture>& pictures, int runs) {
   std::vector<Rows> palette = AllRows(pictures, Geometry{}, Form::kPalette4);
   std::vector<Rows> palette8 = AllRows(pictures, Geometry{}, Form::kPalette8);
   std::vector<Rows> rgb = AllRows(pictures, Geometry{}, Form::kRgb);
-  const std::pair<const char*, int> filters[] = {{"none", PNG_FILTER_NONE},
-                                                 {"sub", PNG_FILTER_SUB},
-                                                 {"up", PNG_FILTER_UP},
-                                                 {"paeth", PNG_FILTER_PAETH},
-                                                 {"adaptive", PNG_ALL_FILTERS}};
+  const std::pair<const char*, int> filters[] = {
+      {"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB}, {"up", PNG_FILTER_UP}};
   const std::pair<const char*, int> strategies[] = {
       {"default", Z_DEFAULT_STRATEGY}, {"filtered", Z_FILTERED}, {"rle", Z_RLE}};
   std::printf("| picture | filter | level | strategy | floor (ms) | bytes |\n|---|---|---:|---|---:|---:|\n");
@@ -272,16 +270,12 @@ void Sweep(const std::vector<Picture>& pictures, int runs) {
                 static_cast<double>(bytes) / n);
   };
   row("8-bit RGB", rgb, "adaptive", {PNG_ALL_FILTERS, Z_DEFAULT_COMPRESSION, Z_FILTERED}, "filtered");
-  // Every level without a filter, the filter the corpus compresses best
-  // with; the others at the ends and the middle of the range.
-  for (const auto& [fname, f] : filters) {
-    const std::vector<int> levels =
-        f == PNG_FILTER_NONE ? std::vector{1, 2, 3, 4, 5, 6, 7, 8, 9} : std::vector{1, 6, 9};
-    for (int level : levels)
-      for (const auto& [sname, s] : strategies) row("4-bit palette", palette, fname, {f, level, s}, sname);
-  }
-  for (int level : {1, 2, 3, 4, 5, 6, 7, 8, 9})
-    row("8-bit palette", palette8, "none", {PNG_FILTER_NONE, level, Z_DEFAULT_STRATEGY}, "default");
+  row("4-bit palette", palette, "none", {PNG_FILTER_NONE, 4, Z_DEFAULT_STRATEGY}, "default");
+  // The filters that cost least, at the levels whose time is near the
+  // floor's; levels above 6 cost several times as much for a few per cent.
+  for (const auto& [fname, f] : filters)
+    for (int level = 1; level <= 6; ++level)
+      for (const auto& [sname, s] : strategies) row("8-bit palette", palette8, fname, {f, level, s}, sname);
 }
 
 }  // namespace

@@ -65,26 +65,11 @@ struct TextChunks {
   }
 };
 
-// Screen row `pixels` at `scale`, two pixels a byte with the left one in
-// the high nibble, into `row` (kWidth * scale / 2 bytes; the width is even
-// at every scale). At an even scale each pixel fills whole bytes; at an
-// odd one above 1 the row is widened into `wide` (kWidth * scale bytes)
-// first.
-void PackRow(const std::uint8_t* pixels, int scale, std::uint8_t* wide, png_byte* row) {
-  if (scale % 2 == 0) {
-    const int half = scale / 2;
-    for (int x = 0; x < kWidth; ++x)
-      for (int k = 0; k < half; ++k) row[x * half + k] = static_cast<png_byte>(pixels[x] * 0x11);
-    return;
-  }
-  const std::uint8_t* from = pixels;
-  if (scale > 1) {
-    for (int x = 0; x < kWidth; ++x)
-      for (int k = 0; k < scale; ++k) wide[x * scale + k] = pixels[x];
-    from = wide;
-  }
-  const int bytes = kWidth * scale / 2;
-  for (int i = 0; i < bytes; ++i) row[i] = static_cast<png_byte>(from[2 * i] << 4 | from[2 * i + 1]);
+// Screen row `pixels` at `scale`, one colour number a byte, each repeated
+// `scale` times into `row` (kWidth * scale bytes).
+void WidenRow(const std::uint8_t* pixels, int scale, png_byte* row) {
+  for (int x = 0; x < kWidth; ++x)
+    for (int k = 0; k < scale; ++k) row[x * scale + k] = pixels[x];
 }
 
 // The 16 colours of the screen's palette, in its order.
@@ -100,7 +85,7 @@ std::array<png_color, 16> Colours(const Screen& screen) {
 // The chunks before the pixels: the picture's size and kind, the palette,
 // the texts; and how the pixels are to be compressed.
 void WriteHead(png_structp png, png_infop info, const Screen& screen, Geometry geometry, TextChunks& text) {
-  png_set_IHDR(png, info, static_cast<png_uint_32>(geometry.width()), static_cast<png_uint_32>(geometry.height()), 4,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(geometry.width()), static_cast<png_uint_32>(geometry.height()), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const std::array<png_color, 16> colours = Colours(screen);
   png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
@@ -126,8 +111,8 @@ bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, const st
     return false;
   }
   const int s = geometry.scale;
-  std::vector<std::uint8_t> wide(s % 2 == 1 && s > 1 ? static_cast<std::size_t>(geometry.width()) : 0);
-  std::vector<png_byte> row(static_cast<std::size_t>(geometry.width()) / 2);
+  // At scale 1 the screen's own rows are the picture's.
+  std::vector<png_byte> wide(s > 1 ? static_cast<std::size_t>(geometry.width()) : 0);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     *error = out.error().empty() ? "cannot write the PNG" : out.error();
@@ -136,9 +121,13 @@ bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, const st
   png_set_write_fn(png, &out, ToOutput, NoFlush);
   WriteHead(png, info, screen, geometry, text);
   for (int y = 0; y < kHeight; ++y) {
-    PackRow(screen.Row(y), s, wide.data(), row.data());
+    const png_byte* row = screen.Row(y);
+    if (s > 1) {
+      WidenRow(row, s, wide.data());
+      row = wide.data();
+    }
     const int repeats = geometry.FirstRow(y + 1) - geometry.FirstRow(y);
-    for (int k = 0; k < repeats; ++k) png_write_row(png, row.data());
+    for (int k = 0; k < repeats; ++k) png_write_row(png, row);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

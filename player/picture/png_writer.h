@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The screen as a PNG picture: a palette picture of the screen's 16
-// colours at 4 bits a pixel, its rows packed straight from the screen's
-// colour numbers (a scaled or stretched screen still has only those 16),
-// with text chunks that say what it shows.
+// colours at 8 bits a pixel, its rows the screen's colour numbers as they
+// are (a scaled or stretched screen still has only those 16), with text
+// chunks that say what it shows. 8 bits and not 4: tools that read only
+// 8-bit PNGs must read it.
 #ifndef GLIDEBAR_PLAYER_PICTURE_PNG_WRITER_H_
 #define GLIDEBAR_PLAYER_PICTURE_PNG_WRITER_H_
 
@@ -24,7 +25,7 @@ struct PngCompression {
 // What WritePng uses: chosen by size and time over the corpus (bench/png).
 extern const PngCompression kPngCompression;
 
-// Writes the screen as a 4-bit palette PNG of `geometry`'s size into `out`
+// Writes the screen as an 8-bit palette PNG of `geometry`'s size into `out`
 // (for its owner to commit), each of `texts` in a text chunk before the
 // pixels: a tEXt chunk when the text is Latin-1, else an iTXt chunk in
 // UTF-8. False, with the reason in `error`, when it cannot.

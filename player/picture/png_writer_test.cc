@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ Header ReadHeader(const std::string& path) {
 }
 
 Header PaletteHeader(const std::vector<PictureText>& texts) {
-  Header h{4, PNG_COLOR_TYPE_PALETTE, 16, {}};
+  Header h{8, PNG_COLOR_TYPE_PALETTE, 16, {}};
   for (const PictureText& t : texts) h.texts[t.keyword] = t.text;
   return h;
 }
@@ -161,14 +162,20 @@ void ExpectPicture(const std::string& dir, const std::string& name, const std::v
 
 // Every colour beside every other, in rows that differ from the ones
 // above, with a palette of its own that shows two slots alike.
-TEST(PngWriterTest, EveryScaleAndAspectShowsTheScreensColours) {
+Screen EveryColour() {
   Screen screen;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) screen.Set(x, y, static_cast<std::uint8_t>((x + 5 * y + x / 16) % 16));
   for (int slot = 0; slot < 16; ++slot) screen.SetPalette(slot, (slot * 7 + 3) % 64);
   screen.SetPalette(9, (1 * 7 + 3) % 64);
+  return screen;
+}
+
+const Geometry kGeometries[] = {{1, false}, {2, false}, {3, false}, {4, false}, {1, true}, {3, true}};
+
+TEST(PngWriterTest, EveryScaleAndAspectShowsTheScreensColours) {
+  const Screen screen = EveryColour();
   const std::vector<PictureText> texts = {{"Title", "café"}, {"Author", "╔═╗"}, {"Source", "RIPscrip 1.54"}};
-  const Geometry kGeometries[] = {{1, false}, {2, false}, {3, false}, {4, false}, {1, true}, {3, true}};
   TempDir dir;
   std::vector<std::string> names;
   for (const Geometry& g : kGeometries) {
@@ -179,6 +186,109 @@ TEST(PngWriterTest, EveryScaleAndAspectShowsTheScreensColours) {
   for (std::size_t i = 0; i < names.size(); ++i)
     ExpectPicture(dir.path(), names[i], ExpectedRgb(screen, kGeometries[i]), kGeometries[i], PaletteHeader(texts),
                   magick);
+}
+
+// A PNG's chunks as a reader written by hand takes them: the header's
+// fields, the palette and the joined pixel data.
+struct Chunks {
+  std::uint32_t width = 0, height = 0;
+  int depth = -1, type = -1, interlace = -1;
+  std::string palette, pixels;
+};
+
+std::uint32_t Big32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+Chunks ParseChunks(const std::string& png) {
+  Chunks c;
+  if (png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return c;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t n = Big32(png, at);
+    const std::string kind = png.substr(at + 4, 4), body = png.substr(at + 8, n);
+    at += 12 + std::size_t{n};
+    if (kind == "IHDR" && body.size() == 13) {
+      c.width = Big32(body, 0), c.height = Big32(body, 4);
+      c.depth = static_cast<unsigned char>(body[8]), c.type = static_cast<unsigned char>(body[9]);
+      c.interlace = static_cast<unsigned char>(body[12]);
+    } else if (kind == "PLTE") {
+      c.palette = body;
+    } else if (kind == "IDAT") {
+      c.pixels += body;
+    } else if (kind == "IEND") {
+      break;
+    }
+  }
+  return c;
+}
+
+// Undoes the row filters of one-byte pixels in place: `raw` is `height`
+// rows of a filter byte and `width` pixels. False at an unknown filter.
+bool Unfilter(std::vector<std::uint8_t>& raw, std::size_t width, std::size_t height) {
+  const std::size_t stride = width + 1;
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* line = &raw[y * stride + 1];
+    const std::uint8_t* up = y > 0 ? line - stride : nullptr;
+    const int filter = line[-1];
+    if (filter > 4) return false;
+    for (std::size_t x = 0; x < width; ++x) {
+      const int a = x > 0 ? line[x - 1] : 0, b = up ? up[x] : 0, c = x > 0 && up ? up[x - 1] : 0;
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int predictions[] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+      line[x] = static_cast<std::uint8_t>(line[x] + predictions[filter]);
+    }
+  }
+  return true;
+}
+
+// The RGB pixels of a palette PNG as a reader of 8-bit, non-interlaced
+// pictures only reads them; nothing, with the reason in `why`, for any
+// other picture or a broken one.
+std::optional<std::vector<std::uint8_t>> ReadOnly8Bit(const std::string& png, std::string* why) {
+  const Chunks c = ParseChunks(png);
+  if (c.depth != 8 || c.interlace != 0 || c.type != PNG_COLOR_TYPE_PALETTE) {
+    *why = "depth " + std::to_string(c.depth) + ", colour type " + std::to_string(c.type) + ", interlace " +
+           std::to_string(c.interlace);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> raw(std::size_t{c.width + 1} * c.height);
+  uLongf size = raw.size();
+  if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(c.pixels.data()), c.pixels.size()) != Z_OK ||
+      size != raw.size() || !Unfilter(raw, c.width, c.height)) {
+    *why = "pixel data broken";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> rgb;
+  for (std::size_t y = 0; y < c.height; ++y) {
+    for (std::size_t x = 0; x < c.width; ++x) {
+      const std::size_t index = raw[y * (c.width + 1) + 1 + x];
+      if (3 * index + 3 > c.palette.size()) {
+        *why = "colour " + std::to_string(index) + " past the palette";
+        return std::nullopt;
+      }
+      for (std::size_t k = 0; k < 3; ++k) rgb.push_back(static_cast<std::uint8_t>(c.palette[3 * index + k]));
+    }
+  }
+  return rgb;
+}
+
+// Tools that read only 8-bit PNGs, such as the corpus's score script, must
+// read every picture ripplay writes, as the screen's colours: a smaller
+// depth, which fits 16 colours, would stop them.
+TEST(PngWriterTest, AReaderOfOnly8BitPicturesReadsEveryScaleAndAspect) {
+  const Screen screen = EveryColour();
+  TempDir dir;
+  for (const Geometry& g : kGeometries) {
+    const std::string name = "s" + std::to_string(g.scale) + (g.aspect ? "a" : "");
+    Write(dir / (name + ".png"), screen, g, {{"Title", "café"}});
+    std::string why;
+    const std::optional<std::vector<std::uint8_t>> rgb =
+        ReadOnly8Bit(glidebar::testing::ReadFile(dir / (name + ".png")), &why);
+    ASSERT_TRUE(rgb) << name << ": " << why;
+    EXPECT_TRUE(*rgb == ExpectedRgb(screen, g)) << name << ": other colours";
+  }
 }
 
 // The last frame of every script of the real art, with its SAUCE record's
