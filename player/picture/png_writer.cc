@@ -2,7 +2,9 @@
 #include "player/picture/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,7 +65,40 @@ struct TextChunks {
   }
 };
 
+// Screen row `pixels` at `scale`, one colour number a byte, each repeated
+// `scale` times into `row` (kWidth * scale bytes).
+void WidenRow(const std::uint8_t* pixels, int scale, png_byte* row) {
+  for (int x = 0; x < kWidth; ++x)
+    for (int k = 0; k < scale; ++k) row[x * scale + k] = pixels[x];
+}
+
+// The 16 colours of the screen's palette, in its order.
+std::array<png_color, 16> Colours(const Screen& screen) {
+  std::array<png_color, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Rgb c = MasterColor(screen.palette()[i]);
+    colours[i] = {c.r, c.g, c.b};
+  }
+  return colours;
+}
+
+// The chunks before the pixels: the picture's size and kind, the palette,
+// the texts; and how the pixels are to be compressed.
+void WriteHead(png_structp png, png_infop info, const Screen& screen, Geometry geometry, TextChunks& text) {
+  png_set_IHDR(png, info, static_cast<png_uint_32>(geometry.width()), static_cast<png_uint_32>(geometry.height()), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const std::array<png_color, 16> colours = Colours(screen);
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngCompression.filters);
+  png_set_compression_level(png, kPngCompression.level);
+  png_set_compression_strategy(png, kPngCompression.strategy);
+  if (!text.chunks.empty()) png_set_text(png, info, text.chunks.data(), static_cast<int>(text.chunks.size()));
+  png_write_info(png, info);
+}
+
 }  // namespace
+
+const PngCompression kPngCompression{PNG_FILTER_NONE, 4, Z_DEFAULT_STRATEGY};
 
 bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, const std::vector<PictureText>& texts,
               std::string* error) {
@@ -76,27 +111,23 @@ bool WritePng(OutputFile& out, const Screen& screen, Geometry geometry, const st
     return false;
   }
   const int s = geometry.scale;
-  std::vector<png_byte> row(static_cast<std::size_t>(geometry.width()) * 3);
+  // At scale 1 the screen's own rows are the picture's.
+  std::vector<png_byte> wide(s > 1 ? static_cast<std::size_t>(geometry.width()) : 0);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     *error = out.error().empty() ? "cannot write the PNG" : out.error();
     return false;
   }
   png_set_write_fn(png, &out, ToOutput, NoFlush);
-  png_set_IHDR(png, info, geometry.width(), geometry.height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!text.chunks.empty()) png_set_text(png, info, text.chunks.data(), static_cast<int>(text.chunks.size()));
-  png_write_info(png, info);
+  WriteHead(png, info, screen, geometry, text);
   for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      Rgb c = MasterColor(screen.palette()[screen.At(x, y)]);
-      for (int k = 0; k < s; ++k) {
-        std::size_t at = (static_cast<std::size_t>(x) * s + k) * 3;
-        row[at] = c.r, row[at + 1] = c.g, row[at + 2] = c.b;
-      }
+    const png_byte* row = screen.Row(y);
+    if (s > 1) {
+      WidenRow(row, s, wide.data());
+      row = wide.data();
     }
     const int repeats = geometry.FirstRow(y + 1) - geometry.FirstRow(y);
-    for (int k = 0; k < repeats; ++k) png_write_row(png, row.data());
+    for (int k = 0; k < repeats; ++k) png_write_row(png, row);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -3,7 +3,6 @@
 // where its words go.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,19 +228,11 @@ TEST(RipplayTest, WritesGifAndPngBesideTheScript) {
   EXPECT_GT(gif.delays[1], 0);
   EXPECT_EQ(gif.delays.back(), kFinalDelayCs);
 
-  FILE* f = std::fopen((dir / "OUT.PNG").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, f);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  EXPECT_EQ(png_get_image_width(png, info), 640u);
-  EXPECT_EQ(png_get_image_height(png, info), 350u);
-  png_bytepp rows = png_get_rows(png, info);
-  EXPECT_EQ(rows[195][639 * 3], 0xFF);  // the band's white
-  EXPECT_EQ(rows[100][639 * 3], 0x00);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
+  const testing::RgbPicture png = testing::ReadPng(dir / "OUT.PNG");
+  EXPECT_EQ(png.width, 640);
+  ASSERT_EQ(png.height, 350);
+  EXPECT_EQ(png.rgb[(195 * 640 + 639) * 3], 0xFF);  // the band's white
+  EXPECT_EQ(png.rgb[(100 * 640 + 639) * 3], 0x00);
 }
 
 // The outputs beside a script are in capitals only when its extension is.
