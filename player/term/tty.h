@@ -66,10 +66,12 @@ class Tty {
     bool away = false;     // the process goes on in the background, without it
     bool drained = false;  // the queue emptied
     bool hangup = false;   // the terminal is gone
+    bool watched = false;  // the descriptor watched is ready
   };
   // Blocks until one of those or `timeout_ms` (negative: no limit), and
-  // writes queued output meanwhile.
-  Woken Wait(int timeout_ms, std::string* input);
+  // writes queued output meanwhile. `watch_fd` (-1 for none) is watched
+  // too: for reading, and for writing with `watch_write`.
+  Woken Wait(int timeout_ms, std::string* input, int watch_fd = -1, bool watch_write = false);
 
  private:
   explicit Tty(int fd) : fd_(fd) {}

@@ -10,10 +10,6 @@
 
 namespace glidebar::player {
 
-// The key that hangs up and ends a call, never sent: Ctrl-] (as telnet's
-// escape), in the window and in the terminal alike.
-inline constexpr int kHangUpKey = 0x1D;
-
 // The bytes a key (a display's key code) sends: a character as its code
 // page 437 byte (Enter is CR, Backspace BS, DEL too: a terminal's
 // Backspace sends it), the arrows, Home, End,

@@ -51,11 +51,12 @@ class Driven : public Display {
     statuses.push_back(status);
     window_.SetStatus(status);
   }
-  ViewEvent Wait(double seconds) override {
+  using Display::Wait;
+  ViewEvent Wait(double seconds, const Watched& line) override {
     const double now = SteadyClock().Now() - start_;
     while (next_ < actions_.size() && actions_[next_].first <= now) actions_[next_++].second();
     if (next_ < actions_.size()) seconds = std::min(seconds, actions_[next_].first - now);
-    return window_.Wait(seconds);
+    return window_.Wait(seconds, line);
   }
   std::vector<std::string> statuses;
 
