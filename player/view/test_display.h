@@ -40,6 +40,7 @@ class ScriptedDisplay : public Display {
 
   void Show(const Screen& screen, const Rect& changed) override {
     ToRgba(screen, changed, &shown[(static_cast<std::size_t>(changed.y0) * kWidth + changed.x0) * 4], kWidth * 4);
+    if (keep_frames) frames.push_back(shown);
     show_times.push_back(clock_.now);
     clock_.now += show_cost;
   }
@@ -83,6 +84,8 @@ class ScriptedDisplay : public Display {
 
   std::vector<std::uint8_t> shown;  // RGBA, 640 x 350
   std::vector<double> show_times;
+  bool keep_frames = false;  // each picture as shown, in frames
+  std::vector<std::vector<std::uint8_t>> frames;
   std::vector<std::string> statuses;
   std::vector<double> timeouts;    // of every wait
   std::vector<double> forever_at;  // the times of waits without end

@@ -352,8 +352,14 @@ bool Window::WaitEvent(double seconds, void* event) {
 ViewEvent Window::Wait(double seconds, const Watched& line) {
   SDL_Event e;
   if (line.fd < 0) return WaitEvent(seconds, &e) ? Translate(&e) : ViewEvent{};
-  // What the user did and the line, first without waiting at all.
-  if (SDL_PollEvent(&e)) return Translate(&e);
+  // The waker's events left from the waits before say nothing now: the
+  // descriptor is looked at anew, and no event comes out of its order.
+  if (waker_) SDL_FlushEvent(waker_->type());
+  // What the user did and the line, first without waiting at all. (Not
+  // SDL_PollEvent: it says "none" at the mark its last pump left in the
+  // queue, with events behind it.)
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return Translate(&e);
   pollfd p{line.fd, static_cast<short>(POLLIN | (line.write ? POLLOUT : 0)), 0};
   if (::poll(&p, 1, 0) > 0) return ViewEvent{ViewEvent::Kind::kReady};
   if (seconds <= 0) return {};
