@@ -117,6 +117,26 @@ TEST(CallTest, TelnetNegotiatesAndAnswersInOrder) {
   }
 }
 
+// --baud 2400: the board's 490 bytes take 10 bits each at 2,400 baud, so
+// the reply to the query at their end cannot come before 2.04 s (the
+// upper bound is a loose one for a loaded machine).
+TEST(CallTest, ACallAtALineSpeedTakesItsTime) {
+  std::string lines;
+  for (int i = 0; i < 6; ++i) lines += std::string(79, 'x') + "\r\n";
+  const std::vector<Step> steps = {{lines + "\x1b[6n", "\x1b[7;1R"}};
+  TempDir dir;
+  LoopbackBoard board(steps, false);
+  const auto start = std::chrono::steady_clock::now();
+  const ToolResult r = RunRipview({"--window", "--once", "--baud", "2400", board.url()}, dir.path());
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  board.Join();
+  ASSERT_EQ(board.got().size(), 1u);
+  EXPECT_EQ(board.got()[0], steps[0].expect);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GE(took, 490 * 10 / 2400.0);
+  EXPECT_LT(took, 15);
+}
+
 TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
   TempDir dir;
   glidebar::testing::WriteFile(dir / "art.rip", "!|c0E|L00000Z9Q\r\n");
