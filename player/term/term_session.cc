@@ -258,7 +258,7 @@ void TermSession::Flush(double seconds) {
   }
 }
 
-TermEvent TermSession::Wait(double seconds, int watch_fd, bool watch_write) {
+TermEvent TermSession::Wait(double seconds, int watch_fd, short watch_events) {
   const bool limited = std::isfinite(seconds);
   const Clock::time_point deadline = limited ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                                   std::chrono::duration<double>(std::max(seconds, 0.0)))
@@ -279,7 +279,7 @@ TermEvent TermSession::Wait(double seconds, int watch_fd, bool watch_write) {
     // does not go on unseen.
     if (!tty_->taken()) timeout = -1;
     std::string input;
-    const Tty::Woken woken = tty_->Wait(timeout, &input, watch_fd, watch_write);
+    const Tty::Woken woken = tty_->Wait(timeout, &input, watch_fd, watch_events);
     ready = woken.watched;
     if (woken.hangup) return TermEvent{TermEvent::Kind::kQuit, 0, -1, -1};
     if (woken.resized || woken.resumed) {

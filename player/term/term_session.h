@@ -60,9 +60,9 @@ class TermSession {
   // Waits at most `seconds` (infinity: no limit; 0: only what is there);
   // but while the process runs in the background, until the terminal is
   // taken back, so the play does not go on unseen. `watch_fd` (-1 for
-  // none) is watched too, for reading (and writing with `watch_write`), in
+  // none) is watched too, for `watch_events` (poll()'s), in
   // the background as well: kReady once it is, after the user's events.
-  TermEvent Wait(double seconds, int watch_fd = -1, bool watch_write = false);
+  TermEvent Wait(double seconds, int watch_fd = -1, short watch_events = POLLIN);
   // Sends the changes and the status not sent yet and waits until the
   // terminal has taken all, for at most `seconds`: the play's last
   // picture arrives whole before the terminal is given back. A key typed

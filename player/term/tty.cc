@@ -381,7 +381,7 @@ void Tty::TakeWakeUps(Woken* woken) {
   }
 }
 
-Tty::Woken Tty::Wait(int timeout_ms, std::string* input, int watch_fd, bool watch_write) {
+Tty::Woken Tty::Wait(int timeout_ms, std::string* input, int watch_fd, short watch_events) {
   Woken woken;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   bool signalled = false;
@@ -394,7 +394,7 @@ Tty::Woken Tty::Wait(int timeout_ms, std::string* input, int watch_fd, bool watc
     const bool had_output = ours && !drained();
     pollfd fds[3] = {{fd_, static_cast<short>(ours ? POLLIN | (had_output ? POLLOUT : 0) : 0), 0},
                      {g_wake[0], POLLIN, 0},
-                     {watch_fd, static_cast<short>(POLLIN | (watch_write ? POLLOUT : 0)), 0}};
+                     {watch_fd, watch_events, 0}};
     const int poll_ms = ours ? wait_ms : wait_ms < 0 ? kBehindLookMs : std::min(wait_ms, kBehindLookMs);
     // After a signal the wake-up it left is read at once, before the time
     // can run out: a stop may have lasted longer than the wait.

@@ -22,6 +22,8 @@
 #ifndef GLIDEBAR_PLAYER_TERM_TTY_H_
 #define GLIDEBAR_PLAYER_TERM_TTY_H_
 
+#include <poll.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,8 +72,8 @@ class Tty {
   };
   // Blocks until one of those or `timeout_ms` (negative: no limit), and
   // writes queued output meanwhile. `watch_fd` (-1 for none) is watched
-  // too: for reading, and for writing with `watch_write`.
-  Woken Wait(int timeout_ms, std::string* input, int watch_fd = -1, bool watch_write = false);
+  // too, for `watch_events` (poll()'s).
+  Woken Wait(int timeout_ms, std::string* input, int watch_fd = -1, short watch_events = POLLIN);
 
  private:
   explicit Tty(int fd) : fd_(fd) {}

@@ -46,7 +46,7 @@ class TtyDisplay : public Display {
   void SetStatus(const std::string& status) override { session_->SetStatus(status); }
   using Display::Wait;
   ViewEvent Wait(double seconds, const Watched& line) override {
-    const TermEvent e = session_->Wait(seconds, line.fd, line.write);
+    const TermEvent e = session_->Wait(seconds, line.fd, line.events());
     ViewEvent v;
     v.kind = KindOf(e.kind);
     v.key = e.key;

@@ -133,7 +133,7 @@ CallEnd Session::Run() {
     // More may be there at once: the user's events are looked at, not waited for.
     const double wait = read == Connection::Read::kBytes && seconds_per_byte_ == 0 ? 0 : WaitFor();
     const bool reading = !line_end_ && held_.size() < kHeldBytes;
-    const Watched watched{reading || line_.wants_write() ? line_.fd() : -1, line_.wants_write()};
+    const Watched watched{reading || line_.wants_write() ? line_.fd() : -1, reading, line_.wants_write()};
     const ViewEvent event = display_.Wait(wait, watched);
     if (std::optional<CallEnd> end = Handle(event)) {
       line_.HangUp();

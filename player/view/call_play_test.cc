@@ -227,7 +227,7 @@ class PipeDisplay : public Display {
   void SetStatus(const std::string&) override {}
   using Display::Wait;
   ViewEvent Wait(double seconds, const Watched& line) override {
-    pollfd p[2] = {{keys_[0], POLLIN, 0}, {line.fd, static_cast<short>(POLLIN | (line.write ? POLLOUT : 0)), 0}};
+    pollfd p[2] = {{keys_[0], POLLIN, 0}, {line.fd, line.events(), 0}};
     const int ms = std::isinf(seconds) ? -1 : static_cast<int>(std::ceil(seconds * 1000));
     if (::poll(p, line.fd >= 0 ? 2 : 1, ms) <= 0) return {};
     unsigned char key = 0;

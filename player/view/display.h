@@ -7,6 +7,8 @@
 #ifndef GLIDEBAR_PLAYER_VIEW_DISPLAY_H_
 #define GLIDEBAR_PLAYER_VIEW_DISPLAY_H_
 
+#include <poll.h>
+
 #include <string>
 
 #include "player/raster/screen.h"
@@ -46,11 +48,13 @@ inline constexpr int kKeyDelete = 0x10009;
 inline constexpr int kKeyF1 = 0x10010;
 
 // A descriptor a wait watches beside the user, so that a call wakes on its
-// line as soon as the board's bytes come (or, with `write`, as soon as the
-// line takes more); fd -1 watches nothing.
+// line as soon as the board's bytes come (with `read`), or as soon as the
+// line takes more (with `write`); fd -1 watches nothing.
 struct Watched {
   int fd = -1;
-  bool write = false;
+  bool read = true, write = false;
+  // As poll() takes them.
+  short events() const { return static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)); }
 };
 
 class Display {

@@ -70,7 +70,7 @@ class ScriptedDisplay : public Display {
   // A line watched is ready when it is, now: its bytes are there before
   // the play starts, and the clock moves only while they wait.
   static bool LineReady(const Watched& line) {
-    pollfd p{line.fd, static_cast<short>(POLLIN | (line.write ? POLLOUT : 0)), 0};
+    pollfd p{line.fd, line.events(), 0};
     return ::poll(&p, 1, 0) > 0;
   }
 

@@ -170,7 +170,7 @@ class Window::Waker {
       if (stop_) return;
       const Watched line = line_;
       lock.unlock();
-      pollfd p[2] = {{pipe_[0], POLLIN, 0}, {line.fd, static_cast<short>(POLLIN | (line.write ? POLLOUT : 0)), 0}};
+      pollfd p[2] = {{pipe_[0], POLLIN, 0}, {line.fd, line.events(), 0}};
       const int got = ::poll(p, 2, -1);
       char drain[64];
       while (::read(pipe_[0], drain, sizeof drain) > 0) {
@@ -360,7 +360,7 @@ ViewEvent Window::Wait(double seconds, const Watched& line) {
   // queue, with events behind it.)
   SDL_PumpEvents();
   if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return Translate(&e);
-  pollfd p{line.fd, static_cast<short>(POLLIN | (line.write ? POLLOUT : 0)), 0};
+  pollfd p{line.fd, line.events(), 0};
   if (::poll(&p, 1, 0) > 0) return ViewEvent{ViewEvent::Kind::kReady};
   if (seconds <= 0) return {};
   if (!waker_) {

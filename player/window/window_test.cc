@@ -319,7 +319,7 @@ TEST(WindowTest, ADescriptorWatchedEndsTheWaitWhenReady) {
   ASSERT_NE(window, nullptr);
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  const Watched line{fds[0], false};
+  const Watched line{fds[0], true, false};
   using K = ViewEvent::Kind;
   const auto timed = [&](double seconds, K want, double least, double most, const char* name) {
     const double start = SteadyClock().Now();
