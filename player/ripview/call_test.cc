@@ -370,7 +370,9 @@ TEST(CallInTmux, KeysReachTheBoardAndEachItemOfTheMenuWorks) {
     Output(tmux + "send-keys C-] c");
     EXPECT_TRUE(shows("capture off")) << Output(tmux + "capture-pane -p");
     // An Esc is told from the start of a key's sequence by the time after it.
-    Output(tmux + "send-keys y C-] Escape");
+    Output(tmux + "send-keys y C-]");
+    EXPECT_TRUE(shows("menu: h hang up, c capture on, s speed")) << Output(tmux + "capture-pane -p");
+    Output(tmux + "send-keys Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     Output(tmux + "send-keys w");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

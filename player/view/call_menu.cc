@@ -142,6 +142,14 @@ std::vector<std::string> CallMenu::Lines(const MenuState& state) const {
           "Enter chooses, Esc goes back"};
 }
 
+std::string CallMenu::StatusLine(const MenuState& state) const {
+  if (asking_) return "capture to: " + Cp437ToUtf8(name_) + "_ (Enter starts, Esc goes back)";
+  const std::string capture = state.capture_file.empty() ? "capture to a file"
+                              : state.capturing          ? "capture off"
+                                                         : "capture on";
+  return "menu: h hang up, c " + capture + ", s speed (" + SpeedText(state.baud) + "), q quit, Esc back";
+}
+
 void DrawMenu(Screen& screen, const std::vector<std::string>& lines, int marked) {
   int dark = 0, light = 0;
   for (int c = 1; c < 16; ++c) {

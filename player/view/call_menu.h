@@ -42,8 +42,9 @@ class CallMenu {
     long baud = 0;     // kSpeed: the new speed
   };
   bool open() const { return open_; }
-  // Opens the menu at its first item.
+  // Opens the menu at its first item; closes it.
   void Open();
+  void Close() { open_ = asking_ = false; }
   // A key (a display's key code) while the menu is open: an item's letter
   // chooses it, Up and Down move, Enter chooses the item marked, Left and
   // Right step the speed, Esc or Ctrl-] closes. While a file name is
@@ -54,6 +55,9 @@ class CallMenu {
   Choice Key(int key, const MenuState& state);
   // The menu's lines as shown, the item marked first among them.
   std::vector<std::string> Lines(const MenuState& state) const;
+  // The menu in one line of UTF-8, for the status line: its keys, or the
+  // file name being typed.
+  std::string StatusLine(const MenuState& state) const;
   int marked() const { return marked_; }
   bool asking() const { return asking_; }
 

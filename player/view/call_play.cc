@@ -76,6 +76,8 @@ class Session {
   double WaitFor() const;
   void Show(bool now);
   void ShowMenu();
+  // The call's screen shown whole again, the menu closed if it was open.
+  void CloseMenu();
   void Status(bool force);
   MenuState Menu() const { return {capturing_, capture_file_, baud_}; }
 
@@ -117,7 +119,7 @@ CallEnd Session::Run() {
     FeedDue();
     if (line_end_ && held_.empty()) {
       stream_->Finish();
-      Show(true);
+      CloseMenu();
       if (*line_end_ == Connection::Read::kFailed)
         return {CallEnd::How::kFailed, "the connection failed: " + line_.error()};
       return {CallEnd::How::kHungUp,
@@ -125,7 +127,7 @@ CallEnd Session::Run() {
     }
     if (!line_end_ && line_.wants_write() && !line_.Flush()) {
       stream_->Finish();
-      Show(true);
+      CloseMenu();
       return {CallEnd::How::kFailed, "the connection failed: " + line_.error()};
     }
     Show(false);
@@ -294,9 +296,15 @@ void Session::ShowMenu() {
   display_.Show(shown, Rect{});
 }
 
+void Session::CloseMenu() {
+  if (menu_.open()) full_ = true;
+  menu_.Close();
+  Show(true);
+}
+
 void Session::Status(bool force) {
   const double end = std::min(ended_at_, clock_.Now());
-  const std::string note = menu_.open() ? "menu: Enter chooses, Esc goes back" : note_;
+  const std::string note = menu_.open() ? menu_.StatusLine(Menu()) : note_;
   const std::string line = CallStatusLine(options_.board, state_, end - start_, note);
   if (line == shown_status_ && !force) return;
   shown_status_ = line;

@@ -161,7 +161,7 @@ TEST(CallPlayTest, TheMenuSendsNothingAndDoesWhatItsItemsSay) {
 }
 
 // The fake display, and the board sending more at set times of its clock
-// (at the first wait from then on).
+// (at the first wait from then on); "" hangs up.
 class BoardAtTimes : public ScriptedDisplay {
  public:
   BoardAtTimes(FakeClock& clock, std::vector<At> events, const Board& board,
@@ -169,7 +169,13 @@ class BoardAtTimes : public ScriptedDisplay {
       : ScriptedDisplay(clock, std::move(events)), board_(board), sends_(std::move(sends)) {}
   using Display::Wait;
   ViewEvent Wait(double seconds, const Watched& line) override {
-    while (next_ < sends_.size() && sends_[next_].first <= fake_clock().now) board_.Send(sends_[next_++].second);
+    for (; next_ < sends_.size() && sends_[next_].first <= fake_clock().now; ++next_) {
+      if (sends_[next_].second.empty()) {
+        board_.HangUp();
+      } else {
+        board_.Send(sends_[next_].second);
+      }
+    }
     return ScriptedDisplay::Wait(seconds, line);
   }
 
@@ -211,6 +217,26 @@ TEST(CallPlayTest, TheMenuCapturesToTheFileNamed) {
       EXPECT_NE(display.statuses.back().find("capture off"), std::string::npos) << display.statuses.back();
     }
   }
+}
+
+// The board hanging up while the menu is open closes it: the last screen
+// is the board's, nothing of the menu on it.
+TEST(CallPlayTest, TheMenuClosesWhenTheBoardHangsUp) {
+  Board board;
+  board.Send("!|*\r\n!|c0E|B0A0A1E1E\r\nBye");
+  FakeClock clock;
+  BoardAtTimes display(clock, {ScriptedDisplay::Key(1, kMenuKey)}, board, {{2, ""}});
+  display.keep_frames = true;
+  const CallEnd end = CallPlay(display, clock, Options(0)).Run(*board.line);
+  EXPECT_EQ(end.how, CallEnd::How::kHungUp);
+  ASSERT_GE(display.frames.size(), 3u);
+  const auto menu = std::find(display.show_times.begin(), display.show_times.end(), 1.0);
+  ASSERT_NE(menu, display.show_times.end());
+  ASSERT_NE(menu, display.show_times.begin());
+  const std::size_t at = static_cast<std::size_t>(menu - display.show_times.begin());
+  EXPECT_NE(display.frames[at], display.frames[at - 1]);
+  EXPECT_EQ(display.frames.back(), display.frames[at - 1]);
+  EXPECT_NE(display.statuses.back().find("the board hung up"), std::string::npos) << display.statuses.back();
 }
 
 // A display on the real clock whose user types into a pipe: a byte is a
