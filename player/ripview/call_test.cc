@@ -258,8 +258,9 @@ class RealWindow : public ::testing::Test {
 
 // A click on a mouse field sends its host command, its ^M a CR; keys go as
 // typed. Ctrl-] opens the menu over the picture, sending nothing, and Esc
-// takes it away again, the window as it was; Ctrl-] and Enter hang up,
-// the last screen stays with the title saying so, and q ends ripview.
+// takes it away again, the window as it was; its s steps the speed, its c
+// captures to the file name typed; Ctrl-] and Enter hang up, the last
+// screen stays with the title saying so, and q ends ripview.
 TEST_F(RealWindow, KeysAndAClickReachTheBoardAndTheMenuHangsUp) {
   const std::vector<Step> steps = {
       {"!|*\r\n!|1M000000HR9P0000000go^M\r\n!|c0E|B0A0A1E1E\r\nReady: ", "go\r"},
@@ -283,6 +284,15 @@ TEST_F(RealWindow, KeysAndAClickReachTheBoardAndTheMenuHangsUp) {
     EXPECT_TRUE(Eventually([&] { return Root(dir / "menu.png") != before; })) << "the menu never showed";
     EXPECT_EQ(Xdotool({"key", "--window", window, "Escape", "z"}), 0);
     EXPECT_TRUE(Eventually([&] { return Root(dir / "after.png") == before; })) << "the menu left a trace";
+    // s steps the speed; c asks a file name and captures to it.
+    EXPECT_EQ(Xdotool({"key", "--window", window, "ctrl+bracketright", "s"}), 0);
+    EXPECT_TRUE(Eventually([&] { return Title(window).find("connected at 300 baud") != std::string::npos; }))
+        << Title(window);
+    EXPECT_EQ(Xdotool({"key", "--window", window, "ctrl+bracketright", "c"}), 0);
+    EXPECT_EQ(Xdotool({"type", "--window", window, "win.rip"}), 0);
+    EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
+    EXPECT_TRUE(Eventually([&] { return Title(window).find("capture on") != std::string::npos; })) << Title(window);
+    EXPECT_TRUE(glidebar::testing::FileExists(dir / "win.rip"));
     EXPECT_EQ(Xdotool({"key", "--window", window, "ctrl+bracketright", "Return"}), 0);
     board.Join();
     ASSERT_EQ(board.got().size(), steps.size());
