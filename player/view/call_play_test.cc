@@ -160,6 +160,33 @@ TEST(CallPlayTest, TheMenuSendsNothingAndDoesWhatItsItemsSay) {
   }
 }
 
+// The speeds stepped from one that is no step (a --baud between two, or
+// past the last), and a file name typed: bounded, keys that are no
+// character left out of it.
+TEST(CallMenuTest, SpeedStepsAndTheFileNameTyped) {
+  const struct {
+    long baud;
+    bool up;
+    long next;
+  } kSpeeds[] = {{3000, true, 4800},     {3000, false, 2400},    {0, false, 0},          {0, true, 300},
+                 {115200, true, 115200}, {200000, true, 200000}, {200000, false, 115200}};
+  for (const auto& c : kSpeeds) EXPECT_EQ(NextSpeed(c.baud, c.up), c.next) << c.baud << (c.up ? " up" : " down");
+  CallMenu menu;
+  menu.Open();
+  const MenuState state;
+  menu.Key('c', state);
+  ASSERT_TRUE(menu.asking());
+  for (int key : {int{'a'}, 3, kKeyUp, kKeyF1, 0x82, int{'b'}}) menu.Key(key, state);
+  EXPECT_EQ(menu.Lines(state)[1],
+            "a\x82"
+            "b_");
+  for (int i = 0; i < 300; ++i) menu.Key('x', state);
+  const CallMenu::Choice choice = menu.Key('\r', state);
+  EXPECT_EQ(choice.action, CallMenu::Action::kCaptureTo);
+  EXPECT_EQ(choice.file.size(), CallMenu::kMostName + 1) << "a, \u00e9 in two bytes of UTF-8, b, then x to the bound";
+  EXPECT_FALSE(menu.open());
+}
+
 // The fake display, and the board sending more at set times of its clock
 // (at the first wait from then on); "" hangs up.
 class BoardAtTimes : public ScriptedDisplay {
