@@ -61,6 +61,9 @@ class Session {
   }
 
  private:
+  // How the call ended on the line, once all it sent is shown; nullopt
+  // while it is up.
+  std::optional<CallEnd> LineEnd();
   // What the user did; set when it ends the call.
   std::optional<CallEnd> Handle(const ViewEvent& event);
   std::optional<CallEnd> MenuKey(int key);
@@ -105,6 +108,7 @@ class Session {
   double line_free_ = -kForever;
   std::optional<Connection::Read> line_end_;  // the end read, acted on once all held bytes are shown
   CallMenu menu_;
+  bool menu_shown_ = false;  // the menu's picture is what the display shows
   Capture* capture_;
   std::unique_ptr<Capture> own_capture_;  // one the menu started
   std::string capture_file_;
@@ -117,18 +121,10 @@ CallEnd Session::Run() {
     const Connection::Read read = line_end_ ? Connection::Read::kNothing : ReadLine();
     if (read == Connection::Read::kEnded || read == Connection::Read::kFailed) line_end_ = read;
     FeedDue();
-    if (line_end_ && held_.empty()) {
+    if (std::optional<CallEnd> end = LineEnd()) {
       stream_->Finish();
       CloseMenu();
-      if (*line_end_ == Connection::Read::kFailed)
-        return {CallEnd::How::kFailed, "the connection failed: " + line_.error()};
-      return {CallEnd::How::kHungUp,
-              line_.error().empty() ? "the board hung up" : "the board hung up: " + line_.error()};
-    }
-    if (!line_end_ && line_.wants_write() && !line_.Flush()) {
-      stream_->Finish();
-      CloseMenu();
-      return {CallEnd::How::kFailed, "the connection failed: " + line_.error()};
+      return *end;
     }
     Show(false);
     Status(false);
@@ -138,10 +134,24 @@ CallEnd Session::Run() {
     const Watched watched{reading || line_.wants_write() ? line_.fd() : -1, reading, line_.wants_write()};
     const ViewEvent event = display_.Wait(wait, watched);
     if (std::optional<CallEnd> end = Handle(event)) {
+      // Hung up, the last screen stays: the board's, without the menu.
+      if (end->how == CallEnd::How::kUserHungUp) CloseMenu();
       line_.HangUp();
       return *end;
     }
   }
+}
+
+std::optional<CallEnd> Session::LineEnd() {
+  if (line_end_ && held_.empty()) {
+    if (*line_end_ == Connection::Read::kFailed)
+      return CallEnd{CallEnd::How::kFailed, "the connection failed: " + line_.error()};
+    return CallEnd{CallEnd::How::kHungUp,
+                   line_.error().empty() ? "the board hung up" : "the board hung up: " + line_.error()};
+  }
+  if (!line_end_ && line_.wants_write() && !line_.Flush())
+    return CallEnd{CallEnd::How::kFailed, "the connection failed: " + line_.error()};
+  return std::nullopt;
 }
 
 double Session::WaitFor() const {
@@ -283,6 +293,7 @@ void Session::Show(bool now) {
   if (!full_ && screen.changes() == shown_changes_) return;
   if (!now && t < last_show_ + interval_) return;
   const Rect changed = full_ ? Rect{} : screen.dirty();
+  if (full_) menu_shown_ = false;
   if (!changed.Empty()) display_.Show(screen, changed);
   screen.ClearDirty();
   full_ = false;
@@ -294,10 +305,11 @@ void Session::ShowMenu() {
   Screen shown = terminal_->screen();
   DrawMenu(shown, menu_.Lines(Menu()), menu_.asking() ? -1 : menu_.marked());
   display_.Show(shown, Rect{});
+  menu_shown_ = true;
 }
 
 void Session::CloseMenu() {
-  if (menu_.open()) full_ = true;
+  if (menu_shown_) full_ = true;
   menu_.Close();
   Show(true);
 }

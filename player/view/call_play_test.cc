@@ -154,7 +154,7 @@ TEST(CallPlayTest, TheMenuSendsNothingAndDoesWhatItsItemsSay) {
     const std::size_t at = static_cast<std::size_t>(menu - display.show_times.begin());
     EXPECT_NE(display.frames[at], display.frames[at - 1]) << c.name;
     const bool left_open = display.statuses.back().find("menu:") != std::string::npos;  // q: ended from it
-    if (end.how != CallEnd::How::kUserHungUp && !left_open) {
+    if (!left_open) {
       EXPECT_EQ(display.frames.back(), display.frames[at - 1]) << c.name;
     }
   }
