@@ -102,6 +102,29 @@ TEST(CallPlayTest, TheLineSpeedPacesTheBoardsBytes) {
   }
 }
 
+// A board that never stops sending (its line always ready to read): at a
+// line speed the call reads ahead by kHeldBytes at most, however long it
+// goes on, and shows the bytes at the line's pace.
+class EndlessLine : public Connection {
+ public:
+  EndlessLine() : Connection(::open("/dev/zero", O_RDONLY | O_CLOEXEC)) {}
+  Read ReadSome(char* buffer, std::size_t size, std::size_t* got) override {
+    std::fill_n(buffer, size, 'x');
+    read += * got = size;
+    return Read::kBytes;
+  }
+  std::size_t read = 0;
+};
+
+TEST(CallPlayTest, ALineSpeedHoldsBackABoundedPart) {
+  EndlessLine line;
+  FakeClock clock;
+  ScriptedDisplay display(clock, {{20, ViewEvent{Kind::kQuit}}});
+  CallPlay(display, clock, Options(2400)).Run(line);
+  EXPECT_GE(line.read, kHeldBytes) << "the call reads ahead";
+  EXPECT_LE(line.read, kHeldBytes + 20 * 240 + 1) << "and holds no more than kHeldBytes of it";
+}
+
 // What the board drew, and the menu's keys at one a second from 1 s: none
 // of them goes to the board; keys after the menu closed do.
 TEST(CallPlayTest, TheMenuSendsNothingAndDoesWhatItsItemsSay) {
