@@ -9,8 +9,8 @@
 
 namespace glidebar::player {
 
-std::unique_ptr<Capture> Capture::Open(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+std::unique_ptr<Capture> Capture::Open(const std::string& path, std::string* error, bool replace) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
   if (fd < 0) {
     *error = std::strerror(errno);
     return nullptr;

@@ -13,9 +13,10 @@ namespace glidebar::player {
 
 class Capture {
  public:
-  // Creates (or empties) the file `path`; nullptr with the reason in
-  // `error` when it cannot be written.
-  static std::unique_ptr<Capture> Open(const std::string& path, std::string* error);
+  // Creates (or, with `replace`, empties) the file `path`; nullptr with the
+  // reason in `error` when it cannot be written or, without `replace`, is
+  // there already.
+  static std::unique_ptr<Capture> Open(const std::string& path, std::string* error, bool replace = true);
   ~Capture();
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;

@@ -84,10 +84,13 @@ CallOptions CallOptionsFor(const ViewOptions& options, const OpenedDisplay& open
   CallOptions call;
   call.play = options;
   call.play.fps = opened.fps;
+  // A call's bytes are shown as they come unless a line speed is asked for.
+  call.play.baud = options.baud_given ? options.baud : 0;
   call.installed_fonts_dir = installed_fonts_dir;
   call.board = board.name;
   call.once = options.once;
   call.capture = capture;
+  call.capture_file = options.capture;
   call.warn = [&words, name = board.name](std::string_view kind, const std::string& message) {
     words.Warn(name, kind, message);
   };
@@ -130,7 +133,7 @@ int RunCall(const ViewOptions& options, const std::string& installed_fonts_dir) 
   opened.display.reset();
   words.Release();
   words.Ended(board->name, {});
-  if (end.how != CallEnd::How::kQuit) words.Say(board->name, end.message);
+  if (end.how != CallEnd::How::kQuit && end.how != CallEnd::How::kUserHungUp) words.Say(board->name, end.message);
   if (capture && !capture->error().empty()) words.Say(options.capture, "the capture stopped: " + capture->error());
   return end.how == CallEnd::How::kFailed ? 1 : 0;
 }

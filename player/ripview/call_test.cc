@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "player/line/connection.h"
@@ -190,6 +191,26 @@ TEST(CallTest, TelnetNegotiatesAndAnswersInOrder) {
   }
 }
 
+// --baud 2400: the board's 490 bytes take 10 bits each at 2,400 baud, so
+// the reply to the query at their end cannot come before 2.04 s (the
+// upper bound is a loose one for a loaded machine).
+TEST(CallTest, ACallAtALineSpeedTakesItsTime) {
+  std::string lines;
+  for (int i = 0; i < 6; ++i) lines += std::string(79, 'x') + "\r\n";
+  const std::vector<Step> steps = {{lines + "\x1b[6n", "\x1b[7;1R"}};
+  TempDir dir;
+  LoopbackBoard board(steps, false);
+  const auto start = std::chrono::steady_clock::now();
+  const ToolResult r = RunRipview({"--window", "--once", "--baud", "2400", board.url()}, dir.path());
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  board.Join();
+  ASSERT_EQ(board.got().size(), 1u);
+  EXPECT_EQ(board.got()[0], steps[0].expect);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GE(took, 490 * 10 / 2400.0);
+  EXPECT_LT(took, 15);
+}
+
 TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
   TempDir dir;
   glidebar::testing::WriteFile(dir / "art.rip", "!|c0E|L00000Z9Q\r\n");
@@ -303,15 +324,38 @@ class RealWindow : public ::testing::Test {
     }
     return "";
   }
+  // The whole screen of the X server, as a picture (written to `path`).
+  testing::RgbPicture Root(const std::string& path) const {
+    ToolOptions o;
+    o.env = Env();
+    if (glidebar::testing::RunProgram("/usr/bin/import", {"-window", "root", path}, o).status != 0) return {};
+    return testing::ReadPng(path);
+  }
+  std::string Title(const std::string& window) const {
+    ToolOptions o;
+    o.env = Env();
+    return glidebar::testing::RunProgram("/usr/bin/xdotool", {"getwindowname", window}, o).out;
+  }
+  // True once `check` is, tried for a few seconds.
+  static bool Eventually(const std::function<bool()>& check) {
+    for (int i = 0; i < 30; ++i) {
+      if (check()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
   std::unique_ptr<Xvfb> x_;
 };
 
 // A click on a mouse field sends its host command, its ^M a CR; keys go as
-// typed; Ctrl-] hangs up and ends ripview.
-TEST_F(RealWindow, KeysAndAClickReachTheBoardAndCtrlBracketHangsUp) {
+// typed. Ctrl-] opens the menu over the picture, sending nothing, and Esc
+// takes it away again, the window as it was; its s steps the speed, its c
+// captures to the file name typed; Ctrl-] and Enter hang up, the last
+// screen stays with the title saying so, and q ends ripview.
+TEST_F(RealWindow, KeysAndAClickReachTheBoardAndTheMenuHangsUp) {
   const std::vector<Step> steps = {
-      {"!|*\r\n!|1M000000HR9P0000000go^M\r\nReady: ", "go\r"},
-      {"", "ab\r\x1bOP\x1b[A\x7f"},
+      {"!|*\r\n!|1M000000HR9P0000000go^M\r\n!|c0E|B0A0A1E1E\r\nReady: ", "go\r"},
+      {"", "ab\r\x1bOP\x1b[A\x7fz"},
   };
   for (bool one_byte : {false, true}) {
     TempDir dir;
@@ -326,12 +370,30 @@ TEST_F(RealWindow, KeysAndAClickReachTheBoardAndCtrlBracketHangsUp) {
     EXPECT_EQ(Xdotool({"type", "--window", window, "ab"}), 0);
     EXPECT_EQ(Xdotool({"key", "--window", window, "Return", "F1", "Up", "Delete"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
+    const testing::RgbPicture before = Root(dir / "before.png");
+    EXPECT_EQ(Xdotool({"key", "--window", window, "ctrl+bracketright"}), 0);
+    EXPECT_TRUE(Eventually([&] { return Root(dir / "menu.png") != before; })) << "the menu never showed";
+    EXPECT_EQ(Xdotool({"key", "--window", window, "Escape", "z"}), 0);
+    EXPECT_TRUE(Eventually([&] { return Root(dir / "after.png") == before; })) << "the menu left a trace";
+    // s steps the speed; c asks a file name and captures to it.
+    EXPECT_EQ(Xdotool({"key", "--window", window, "ctrl+bracketright", "s"}), 0);
+    EXPECT_TRUE(Eventually([&] { return Title(window).find("connected at 300 baud") != std::string::npos; }))
+        << Title(window);
+    EXPECT_EQ(Xdotool({"key", "--window", window, "ctrl+bracketright", "c"}), 0);
+    EXPECT_EQ(Xdotool({"type", "--window", window, "win.rip"}), 0);
+    EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
+    EXPECT_TRUE(Eventually([&] { return Title(window).find("capture on") != std::string::npos; })) << Title(window);
+    EXPECT_TRUE(glidebar::testing::FileExists(dir / "win.rip"));
+    EXPECT_EQ(Xdotool({"key", "--window", window, "ctrl+bracketright", "Return"}), 0);
     board.Join();
     ASSERT_EQ(board.got().size(), steps.size());
     EXPECT_EQ(board.got()[0], steps[0].expect) << (one_byte ? "one byte a write" : "");
     EXPECT_EQ(board.got()[1], steps[1].expect) << (one_byte ? "one byte a write" : "");
     EXPECT_TRUE(board.caller_hung_up());
+    EXPECT_TRUE(Eventually([&] { return Title(window).find(" \u00b7 hung up") != std::string::npos; }))
+        << Title(window);
+    EXPECT_EQ(run.Wait(0.3), -1) << "the last screen stays until the user quits";
+    Xdotool({"key", "--window", window, "q"});  // fails once the window has gone
     EXPECT_EQ(run.Wait(10), 0);
     EXPECT_EQ(ReadFile(dir / "err"), "") << "the user ended the call: nothing to say";
   }
@@ -374,7 +436,7 @@ TEST_F(RealWindow, APickListFedIntoATemplateAnsweredByKeyMouseAndEsc) {
     click((alpha.x0 + alpha.x1) / 2, (alpha.y0 + alpha.y1) / 2);
     click(450, 70);
     key("Escape");
-    Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
+    Xdotool({"key", "--window", window, "ctrl+bracketright", "q"});  // fails once the window has gone
     board.Join();
     ASSERT_EQ(board.got().size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i)
@@ -424,7 +486,7 @@ TEST_F(RealWindow, TheUserAnswersQuestionsAndClicksAnswerQueries) {
     pause(300);
     EXPECT_EQ(Xdotool({"type", "--window", window, "z"}), 0);
     pause(300);
-    Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
+    Xdotool({"key", "--window", window, "ctrl+bracketright", "q"});  // fails once the window has gone
     board.Join();
     ASSERT_EQ(board.got().size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i)
@@ -471,11 +533,14 @@ TEST_F(RealWindow, TheCapturesPictureIsTheScreenAtHangUp) {
 }
 
 // The terminal front end in tmux: the status line tells the call, keys
-// typed go to the board (tmux's Backspace, DEL, as BS), Ctrl-] hangs up
-// and ripview ends with the terminal given back.
-TEST(CallInTmux, KeysReachTheBoardAndCtrlBracketHangsUp) {
+// typed go to the board (tmux's Backspace, DEL, as BS); Ctrl-] opens the
+// menu, whose keys are never sent: s steps the line speed, c asks a file
+// name and captures to it, c again stops the capture, Esc goes back, Enter
+// hangs up (the status line says so) and q then ends ripview, the terminal
+// given back.
+TEST(CallInTmux, KeysReachTheBoardAndEachItemOfTheMenuWorks) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
-  const std::vector<Step> steps = {{"!|*\r\nLogin: ", "ab\r\x1b[A\b"}};
+  const std::vector<Step> steps = {{"!|*\r\nLogin: ", "ab\r\x1b[A\b"}, {"", "x"}, {"Captured", "y"}, {"Dropped", "w"}};
   for (bool one_byte : {false, true}) {
     TempDir dir;
     LoopbackBoard board(steps, one_byte, true);
@@ -483,22 +548,43 @@ TEST(CallInTmux, KeysReachTheBoardAndCtrlBracketHangsUp) {
     const std::string run = "cd " + Quote(dir.path()) + "; " + Quote(RIPVIEW_BINARY) +
                             " --terminal --protocol symbols " + board.url() + " 2>err; echo $? > done; sleep 600";
     Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
-    bool connected = false;
-    for (int i = 0; i < 200 && !connected; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      connected = Output(tmux + "capture-pane -p").find("connected") != std::string::npos;
-    }
-    EXPECT_TRUE(connected) << "the status line never told the call";
+    const auto shows = [&](const std::string& text) {
+      for (int i = 0; i < 200; ++i) {
+        if (Output(tmux + "capture-pane -p").find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      return false;
+    };
+    EXPECT_TRUE(shows("connected")) << "the status line never told the call";
     Output(tmux + "send-keys ab Enter Up BSpace");
+    Output(tmux + "send-keys C-] s");
+    EXPECT_TRUE(shows("connected at 300 baud")) << Output(tmux + "capture-pane -p");
+    Output(tmux + "send-keys C-] c cap.rip Enter");
+    EXPECT_TRUE(shows("capture on")) << Output(tmux + "capture-pane -p");
+    Output(tmux + "send-keys x");
+    for (int i = 0; i < 100 && ReadFile(dir / "cap.rip") != "Captured"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Output(tmux + "send-keys C-] c");
+    EXPECT_TRUE(shows("capture off")) << Output(tmux + "capture-pane -p");
+    // An Esc is told from the start of a key's sequence by the time after it.
+    Output(tmux + "send-keys y C-]");
+    EXPECT_TRUE(shows("menu: h hang up, c capture on, s speed")) << Output(tmux + "capture-pane -p");
+    Output(tmux + "send-keys Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Output(tmux + "send-keys w");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Output(tmux + "send-keys C-]");
+    Output(tmux + "send-keys C-] Enter");
+    EXPECT_TRUE(shows(" \u00b7 hung up")) << Output(tmux + "capture-pane -p");
     board.Join();
+    Output(tmux + "send-keys q");
     for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Output(tmux + "kill-server");
-    ASSERT_EQ(board.got().size(), 1u);
-    EXPECT_EQ(board.got()[0], steps[0].expect) << (one_byte ? "one byte a write" : "");
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
     EXPECT_TRUE(board.caller_hung_up());
+    EXPECT_EQ(ReadFile(dir / "cap.rip"), "Captured") << "the capture holds what came while it was on";
     EXPECT_EQ(ReadFile(dir / "done"), "0\n");
     EXPECT_EQ(ReadFile(dir / "err"), "");
   }
@@ -524,7 +610,7 @@ TEST(CallInTmux, TabEnterAndAPickList) {
     EXPECT_TRUE(connected) << "the status line never told the call";
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the fields defined
     // A (defines), B (asks): b; then C (asks): Esc.
-    for (const char* keys : {"Tab Enter", "Tab Enter", "b", "Tab Enter", "Escape", "C-]"}) {
+    for (const char* keys : {"Tab Enter", "Tab Enter", "b", "Tab Enter", "Escape", "C-] q"}) {
       Output(tmux + "send-keys " + keys);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
@@ -696,7 +782,7 @@ TEST(CallInTmux, TheUserAnswersAQuestionInTheTerminal) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     Output(tmux + "send-keys Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Output(tmux + "send-keys C-]");
+    Output(tmux + "send-keys C-] q");
     board.Join();
     for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -745,7 +831,7 @@ TEST_F(RealWindow, TheDoorGameDetectsARipTerminalAndAnswersAClick) {
     after = ReadFile(dir / "door.rip").substr(title.size());
   }
   EXPECT_NE(after.find("!|"), std::string::npos) << "the click did not take the door on";
-  Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
+  Xdotool({"key", "--window", window, "ctrl+bracketright", "q"});  // fails once the window has gone
   EXPECT_EQ(run.Wait(10), 0);
   EXPECT_EQ(ReadFile(dir / "err"), "") << "the user ended the call: nothing to say";
 }

@@ -19,13 +19,16 @@ constexpr char kUsage[] =
     "sends is written as a line on standard output.\n"
     "Or call a board as a RIP terminal: over telnet, SSH or plain TCP (raw://),\n"
     "or a local program on a terminal of its own (--exec); keys and host\n"
-    "commands go to the board, and Ctrl-] hangs up.\n"
+    "commands go to the board; Ctrl-] opens the terminal's menu (hang up,\n"
+    "capture, line speed, quit), where Enter at once hangs up.\n"
     "\n"
     "  -s, --scale N        make each pixel N times larger in the window (1 to 8;\n"
     "                       default the largest that fits the display)\n"
     "      --aspect         show the screen as a 4:3 monitor did: 640x480 at scale 1\n"
     "      --baud N         play at N baud, 10 bits a byte (default 9600); 0 shows\n"
-    "                       the end at once\n"
+    "                       the end at once; in a call, show the board's bytes\n"
+    "                       as a modem of N baud passes them (default 0: as\n"
+    "                       they arrive)\n"
     "      --speed X        start X times faster (default 1)\n"
     "      --fps N          show at most N pictures a second (1 to 100, default 60\n"
     "                       in the window, 25 in the terminal)\n"
@@ -57,9 +60,11 @@ constexpr char kUsage[] =
     "beside the script, f turns full screen on and off, left and right (or Page\n"
     "Up and Page Down) go to the previous and the next script, q or Esc quits.\n"
     "Other keys are the buttons' hot keys. In a call every key goes to the\n"
-    "board but Ctrl-], which hangs up; once the call has ended, q quits.\n"
-    "Questions before an SSH call (an unknown host key, a password) are asked\n"
-    "in the status line and answered with Enter; Esc declines.\n"
+    "board but Ctrl-], which opens the menu: h hangs up, c turns the capture on\n"
+    "and off (asking a file name when --capture gave none), s steps the line\n"
+    "speed, q quits, Esc goes back to the call; once the call has ended, q\n"
+    "quits. Questions before an SSH call (an unknown host key, a password) are\n"
+    "asked in the status line and answered with Enter; Esc declines.\n"
     "Exit status: 0 if every script was played or the call ended, 1 if one\n"
     "could not be read, the call could not be made or failed, or there was\n"
     "nowhere to show it, 2 if the command line was wrong; ended by a signal,\n"
@@ -110,6 +115,7 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
   if (IsPlayOption(entry)) {
     o.scale_given = o.scale_given || entry.id == kScaleOption;
     o.fps_given = o.fps_given || entry.id == kFpsOption;
+    o.baud_given = o.baud_given || entry.id == kBaudOption;
     return ApplyPlayOption(entry, value, &o);
   }
   switch (entry.id) {

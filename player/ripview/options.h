@@ -25,6 +25,7 @@ struct ViewOptions : PlayOptions {
   ViewProtocol protocol = ViewProtocol::kAuto;
   bool scale_given = false;  // else the window takes the largest scale that fits
   bool fps_given = false;    // else each front end's own
+  bool baud_given = false;   // else a call's bytes are shown as they come
   bool once = false;
   // A call instead of scripts: the board's URL (scripts then holds it
   // alone), or the command line of a local program (--exec).

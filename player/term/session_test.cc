@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/raster/screen.h"
@@ -178,6 +182,58 @@ TEST(TermSessionEnd, APlayThatEndsByItselfSendsItsLastPictureWhole) {
   EXPECT_GE(width, kWidth);
   EXPECT_EQ(bands, (height + 5) / 6) << "every band of the picture";
   EXPECT_NE(out.find("the end", end), std::string::npos) << "the status after it";
+}
+
+// A wait watches a descriptor beside the terminal: it ends as soon as the
+// descriptor is ready (written to while the wait blocks, or ready before
+// it), after the keys already typed, and not while it is not.
+TEST(TermSessionWait, ADescriptorWatchedEndsTheWaitWhenReady) {
+  Pty pty(100, 40, 0, 0, [] {
+    TermDisplayOptions o;
+    o.protocol = TermProtocol::kSymbols;
+    std::string error;
+    auto session = TermSession::Open(o, &error);
+    int fds[2];
+    if (!session || ::pipe(fds) != 0) return 1;
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [&](double seconds) {
+      const auto start = Clock::now();
+      const TermEvent e = session->Wait(seconds, fds[0]);
+      const double took = std::chrono::duration<double>(Clock::now() - start).count();
+      return std::to_string(static_cast<int>(e.kind)) + (took < 0.03 ? " at once" : took < 2 ? " soon" : " late");
+    };
+    std::string out = timed(0.05);  // nothing: the time runs out
+    out += ", ";
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      (void)!::write(fds[1], "x", 1);
+    });
+    out += timed(kForever);  // written while it waits
+    writer.join();
+    out += ", ";
+    out += timed(kForever);  // still ready
+    session->SetStatus("typed?");
+    Report(out);
+    while (session->Wait(kForever).kind != TermEvent::Kind::kKey) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second key typed by now
+    const std::string first = timed(kForever);                    // the key typed meanwhile first, then the descriptor
+    Report(first + ", " + timed(kForever));
+    return 0;
+  });
+  ASSERT_TRUE(pty.ReadUntil("typed?"));
+  std::string reports;
+  for (int i = 0; i < 500 && reports.empty(); ++i) {
+    ::usleep(10000);
+    reports = pty.Reports();
+  }
+  const std::string none = std::to_string(static_cast<int>(TermEvent::Kind::kNone));
+  const std::string ready = std::to_string(static_cast<int>(TermEvent::Kind::kReady));
+  const std::string key = std::to_string(static_cast<int>(TermEvent::Kind::kKey));
+  EXPECT_EQ(reports, none + " soon, " + ready + " soon, " + ready + " at once\n");
+  pty.Type("ab");
+  EXPECT_EQ(pty.Wait(), 0);
+  EXPECT_EQ(pty.Reports(), key + " at once, " + ready + " at once\n");
 }
 
 }  // namespace

@@ -262,18 +262,19 @@ void TermSession::Flush(double seconds) {
   }
 }
 
-TermEvent TermSession::Wait(double seconds) {
+TermEvent TermSession::Wait(double seconds, int watch_fd, short watch_events) {
   const bool limited = std::isfinite(seconds);
   const Clock::time_point deadline = limited ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                                   std::chrono::duration<double>(std::max(seconds, 0.0)))
                                              : Clock::time_point::max();
-  for (;;) {
+  for (bool ready = false;;) {
     if (events_.empty()) TakeInput();
     if (!events_.empty()) {
       const TermEvent e = events_.front();
       events_.pop_front();
       return e;
     }
+    if (ready) return TermEvent{TermEvent::Kind::kReady, 0, -1, -1};
     Pump();
     int timeout = limited ? MillisUntil(deadline) : -1;
     if (!pending_.Empty() && tty_->drained()) timeout = Sooner(timeout, MillisToNextFrame());
@@ -282,7 +283,8 @@ TermEvent TermSession::Wait(double seconds) {
     // does not go on unseen.
     if (!tty_->taken()) timeout = -1;
     std::string input;
-    const Tty::Woken woken = tty_->Wait(timeout, &input);
+    const Tty::Woken woken = tty_->Wait(timeout, &input, watch_fd, watch_events);
+    ready = woken.watched;
     if (woken.hangup) return TermEvent{TermEvent::Kind::kQuit, 0, -1, -1};
     if (woken.resized || woken.resumed) {
       Relayout();
@@ -290,14 +292,14 @@ TermEvent TermSession::Wait(double seconds) {
       e.stopped = woken.stopped;
       return e;
     }
-    if (!tty_->taken()) continue;
+    if (!tty_->taken() && !ready) continue;
     if (woken.input) {
       decoder_.Feed(input);
       if (decoder_.pending()) pending_since_ = Clock::now();
     } else if (decoder_.pending() && Clock::now() >= pending_since_ + kRestOfSequence) {
       decoder_.Expire();
     }
-    if (TakeInput()) continue;
+    if (TakeInput() || ready) continue;
     if (limited && Clock::now() >= deadline) {
       Pump();
       return TermEvent{};

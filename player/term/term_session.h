@@ -36,9 +36,9 @@ struct TermDisplayOptions {
 // What the user did: a key (a CP437 character or a kTermKey* code), the
 // left button pressed, released or dragged at a screen pixel (-1, -1 off
 // the picture), the terminal resized or taken back after a stop (and
-// redrawn), or the terminal gone.
+// redrawn), the terminal gone, or the descriptor watched ready.
 struct TermEvent {
-  enum class Kind { kNone, kKey, kPress, kRelease, kMotion, kResize, kQuit };
+  enum class Kind { kNone, kKey, kPress, kRelease, kMotion, kResize, kQuit, kReady };
   Kind kind = Kind::kNone;
   int key = 0;
   int x = -1, y = -1;
@@ -62,8 +62,10 @@ class TermSession {
   void Beep();
   // Waits at most `seconds` (infinity: no limit; 0: only what is there);
   // but while the process runs in the background, until the terminal is
-  // taken back, so the play does not go on unseen.
-  TermEvent Wait(double seconds);
+  // taken back, so the play does not go on unseen. `watch_fd` (-1 for
+  // none) is watched too, for `watch_events` (poll()'s), in
+  // the background as well: kReady once it is, after the user's events.
+  TermEvent Wait(double seconds, int watch_fd = -1, short watch_events = POLLIN);
   // Sends the changes and the status not sent yet and waits until the
   // terminal has taken all, for at most `seconds`: the play's last
   // picture arrives whole before the terminal is given back. A key typed

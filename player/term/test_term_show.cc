@@ -108,6 +108,7 @@ class Show : public FrameSink {
       case TermEvent::Kind::kMotion: return "motion " + std::to_string(e.x) + " " + std::to_string(e.y);
       case TermEvent::Kind::kResize: return "resize";
       case TermEvent::Kind::kQuit: return "quit";
+      case TermEvent::Kind::kReady:
       case TermEvent::Kind::kNone: break;
     }
     return "none";

@@ -381,7 +381,7 @@ void Tty::TakeWakeUps(Woken* woken) {
   }
 }
 
-Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
+Tty::Woken Tty::Wait(int timeout_ms, std::string* input, int watch_fd, short watch_events) {
   Woken woken;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   bool signalled = false;
@@ -392,12 +392,13 @@ Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
     // tells when the terminal is the job's again.
     const bool ours = taken() || TakeBack();
     const bool had_output = ours && !drained();
-    pollfd fds[2] = {{fd_, static_cast<short>(ours ? POLLIN | (had_output ? POLLOUT : 0) : 0), 0},
-                     {g_wake[0], POLLIN, 0}};
+    pollfd fds[3] = {{fd_, static_cast<short>(ours ? POLLIN | (had_output ? POLLOUT : 0) : 0), 0},
+                     {g_wake[0], POLLIN, 0},
+                     {watch_fd, watch_events, 0}};
     const int poll_ms = ours ? wait_ms : wait_ms < 0 ? kBehindLookMs : std::min(wait_ms, kBehindLookMs);
     // After a signal the wake-up it left is read at once, before the time
     // can run out: a stop may have lasted longer than the wait.
-    const int ready = ::poll(fds, 2, signalled ? 0 : poll_ms);
+    const int ready = ::poll(fds, watch_fd >= 0 ? 3 : 2, signalled ? 0 : poll_ms);
     if (ready < 0 && errno != EINTR) {
       woken.hangup = true;
       return woken;
@@ -406,6 +407,7 @@ Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
     if (signalled) continue;
     if (ready == 0 && ours) return woken;  // the time ran out
     if (fds[1].revents & POLLIN) TakeWakeUps(&woken);
+    if (watch_fd >= 0 && fds[2].revents != 0) woken.watched = true;
     if (fds[0].revents & POLLOUT) WriteSome();
     if (fds[0].revents & POLLIN) {
       char buf[4096];
@@ -420,7 +422,8 @@ Tty::Woken Tty::Wait(int timeout_ms, std::string* input) {
       HungUp(&woken);
     }
     if (had_output && drained()) woken.drained = true;
-    if (woken.input || woken.resized || woken.resumed || woken.away || woken.drained || woken.hangup) return woken;
+    if (woken.input || woken.resized || woken.resumed || woken.away || woken.drained || woken.hangup || woken.watched)
+      return woken;
     // Only output went out: wait on, for no longer than was asked.
     if (timeout_ms >= 0) {
       const auto left =

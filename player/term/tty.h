@@ -22,6 +22,8 @@
 #ifndef GLIDEBAR_PLAYER_TERM_TTY_H_
 #define GLIDEBAR_PLAYER_TERM_TTY_H_
 
+#include <poll.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,10 +68,12 @@ class Tty {
     bool away = false;     // the process goes on in the background, without it
     bool drained = false;  // the queue emptied
     bool hangup = false;   // the terminal is gone
+    bool watched = false;  // the descriptor watched is ready
   };
   // Blocks until one of those or `timeout_ms` (negative: no limit), and
-  // writes queued output meanwhile.
-  Woken Wait(int timeout_ms, std::string* input);
+  // writes queued output meanwhile. `watch_fd` (-1 for none) is watched
+  // too, for `watch_events` (poll()'s).
+  Woken Wait(int timeout_ms, std::string* input, int watch_fd = -1, short watch_events = POLLIN);
 
  private:
   explicit Tty(int fd) : fd_(fd) {}

@@ -26,6 +26,7 @@ ViewEvent::Kind KindOf(TermEvent::Kind kind) {
     case TermEvent::Kind::kMotion: return ViewEvent::Kind::kMotion;
     case TermEvent::Kind::kResize: return ViewEvent::Kind::kResize;
     case TermEvent::Kind::kQuit: return ViewEvent::Kind::kQuit;
+    case TermEvent::Kind::kReady: return ViewEvent::Kind::kReady;
     case TermEvent::Kind::kNone: break;
   }
   return ViewEvent::Kind::kNone;
@@ -44,8 +45,9 @@ class TtyDisplay : public Display {
   void Show(const Screen& screen, const Rect& changed) override { session_->Show(screen, changed); }
   void SetStatus(const std::string& status) override { session_->SetStatus(status); }
   void Beep() override { session_->Beep(); }
-  ViewEvent Wait(double seconds) override {
-    const TermEvent e = session_->Wait(seconds);
+  using Display::Wait;
+  ViewEvent Wait(double seconds, const Watched& line) override {
+    const TermEvent e = session_->Wait(seconds, line.fd, line.events());
     ViewEvent v;
     v.kind = KindOf(e.kind);
     v.key = e.key;

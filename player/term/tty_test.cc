@@ -38,6 +38,7 @@ std::string EventName(const TermEvent& e) {
     case TermEvent::Kind::kMotion: return "motion " + std::to_string(e.x) + "," + std::to_string(e.y);
     case TermEvent::Kind::kResize: return "resize";
     case TermEvent::Kind::kQuit: return "quit";
+    case TermEvent::Kind::kReady: return "ready";
     case TermEvent::Kind::kNone: break;
   }
   return "none";

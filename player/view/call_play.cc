@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/view/call_play.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,6 +11,7 @@
 
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"
+#include "player/view/call_menu.h"
 #include "player/view/host_command.h"
 #include "player/view/host_keys.h"
 #include "player/view/host_queries.h"
@@ -26,9 +25,6 @@ namespace glidebar::player {
 namespace {
 
 constexpr double kForever = std::numeric_limits<double>::infinity();
-// The longest the play waits on one of the line and the user before it
-// looks at the other, in milliseconds.
-constexpr int kTurnMs = 5;
 // Reading goes on at most this long before the screen and the user are
 // looked at again.
 constexpr double kReadBudget = 0.02;
@@ -50,7 +46,14 @@ std::string ClockText(double seconds) {
 class Session {
  public:
   Session(const CallOptions& options, Display& display, Clock& clock, Connection& line)
-      : options_(options), display_(display), clock_(clock), line_(line), start_(clock.Now()) {
+      : options_(options),
+        display_(display),
+        clock_(clock),
+        line_(line),
+        start_(clock.Now()),
+        capture_(options.capture),
+        capture_file_(options.capture ? options.capture_file : ""),
+        capturing_(options.capture != nullptr) {
     TerminalOptions t = TerminalOptionsFor(options.play, "", options.installed_fonts_dir);
     t.warn = options.warn;
     t.live_buttons = true;
@@ -70,6 +73,7 @@ class Session {
     });
     stream_ = std::make_unique<HostStream>(*terminal_, reply);
     interval_ = 1.0 / std::max(1, options.play.fps);
+    SetSpeed(options.play.baud);
   }
   CallEnd Run();
   // The end shown in the status line; the time stops there.
@@ -80,27 +84,40 @@ class Session {
   }
 
  private:
-  // The user's events waiting; true when the user ended the call.
-  bool TakeEvents();
-  bool Handle(const ViewEvent& event);
+  // How the call ended on the line, once all it sent is shown; nullopt
+  // while it is up.
+  std::optional<CallEnd> LineEnd();
+  // What the user did; set when it ends the call.
+  std::optional<CallEnd> Handle(const ViewEvent& event);
+  std::optional<CallEnd> MenuKey(int key);
   // Processes and sends a region's host command; a pick list the user
   // abandoned ends the call.
   void SendCommand(const std::optional<std::string>& command);
   // How a host command is processed: the variables, the radio groups on
   // the screen, a pick list asked over the picture.
   HostCommandHooks Hooks();
-  // Passes each board's bytes to the stream, and the buttons they drew to
-  // the templates.
-  void Feed(std::string_view bytes);
   TextVariableHost VariableHost();
   // Each command the board's scene carries out.
   void Command(const RipCommand& command);
   // The clicks' commands held while a scene arrived, sent.
   void SendHeld();
-  // Reads what the line has; kBytes or kNothing while the call is up.
+  // Reads what the line has, while fewer than kHeldBytes are held; kBytes
+  // or kNothing while the call is up.
   Connection::Read ReadLine();
+  // Feeds the bytes held whose time has come at the line's speed.
+  void FeedDue();
+  // Passes the board's bytes to the stream, and the buttons they drew to
+  // the templates.
+  void Feed(std::string_view bytes);
+  void SetSpeed(long baud);
+  // How long the play may wait before it has something to do.
+  double WaitFor() const;
   void Show(bool now);
+  void ShowMenu();
+  // The call's screen shown whole again, the menu closed if it was open.
+  void CloseMenu();
   void Status(bool force);
+  MenuState Menu() const { return {capturing_, capture_file_, baud_}; }
 
   const CallOptions& options_;
   Display& display_;
@@ -118,7 +135,7 @@ class Session {
   std::optional<Rect> shown_focus_;
   double interval_;
   double scene_at_ = -kForever;  // the last command of a scene not yet complete
-  std::vector<std::string> held_;
+  std::vector<std::string> held_clicks_;
   bool quit_ = false;  // the user quit in a pick list or while a question was asked
   bool status_bar_ = true;
   bool feeding_ = false;  // the board's bytes are being read
@@ -128,51 +145,85 @@ class Session {
   std::string state_ = "connected";
   std::string note_;
   std::string shown_status_;
+  // The line's speed: seconds a byte (0 as they come), the bytes held and
+  // the time the line is done passing the last byte fed.
+  long baud_ = 0;
+  double seconds_per_byte_ = 0;
+  std::string held_;  // the board's bytes not yet passed at the line's speed
+  double line_free_ = -kForever;
+  std::optional<Connection::Read> line_end_;  // the end read, acted on once all held bytes are shown
+  CallMenu menu_;
+  bool menu_shown_ = false;  // the menu's picture is what the display shows
+  Capture* capture_;
+  std::unique_ptr<Capture> own_capture_;  // one the menu started
+  std::string capture_file_;
+  bool capturing_;
 };
 
 CallEnd Session::Run() {
   Show(true);
   for (;;) {
-    if (!held_.empty() && clock_.Now() > scene_at_ + kSceneTimeOut) SendHeld();
-    if (TakeEvents() || quit_) {
+    if (!held_clicks_.empty() && clock_.Now() > scene_at_ + kSceneTimeOut) SendHeld();
+    if (quit_) {
       line_.HangUp();
       return {CallEnd::How::kQuit, ""};
     }
-    const Connection::Read read = ReadLine();
-    if (read == Connection::Read::kNothing && line_.wants_write() && !line_.Flush()) {
+    const Connection::Read read = line_end_ ? Connection::Read::kNothing : ReadLine();
+    if (read == Connection::Read::kEnded || read == Connection::Read::kFailed) line_end_ = read;
+    FeedDue();
+    if (std::optional<CallEnd> end = LineEnd()) {
       stream_->Finish();
-      Show(true);
-      return {CallEnd::How::kFailed, "the connection failed: " + line_.error()};
-    }
-    if (read == Connection::Read::kEnded || read == Connection::Read::kFailed) {
-      stream_->Finish();
-      Show(true);
-      if (read == Connection::Read::kFailed) return {CallEnd::How::kFailed, "the connection failed: " + line_.error()};
-      return {CallEnd::How::kHungUp,
-              line_.error().empty() ? "the board hung up" : "the board hung up: " + line_.error()};
+      CloseMenu();
+      return *end;
     }
     Show(false);
     Status(false);
-    if (read == Connection::Read::kBytes) continue;  // more may be there at once
-    pollfd p{line_.fd(), static_cast<short>(POLLIN | (line_.wants_write() ? POLLOUT : 0)), 0};
-    ::poll(&p, 1, kTurnMs);
+    // More may be there at once: the user's events are looked at, not waited for.
+    const double wait = read == Connection::Read::kBytes && seconds_per_byte_ == 0 ? 0 : WaitFor();
+    const bool reading = !line_end_ && held_.size() < kHeldBytes;
+    const Watched watched{reading || line_.wants_write() ? line_.fd() : -1, reading, line_.wants_write()};
+    const ViewEvent event = display_.Wait(wait, watched);
+    if (std::optional<CallEnd> end = Handle(event)) {
+      // Hung up, the last screen stays: the board's, without the menu.
+      if (end->how == CallEnd::How::kUserHungUp) CloseMenu();
+      line_.HangUp();
+      return *end;
+    }
   }
 }
 
-bool Session::TakeEvents() {
-  for (int i = 0; i < 64; ++i) {
-    const ViewEvent event = display_.Wait(0);
-    if (event.kind == ViewEvent::Kind::kNone) return false;
-    if (Handle(event) || quit_) return true;
+std::optional<CallEnd> Session::LineEnd() {
+  if (line_end_ && held_.empty()) {
+    if (*line_end_ == Connection::Read::kFailed)
+      return CallEnd{CallEnd::How::kFailed, "the connection failed: " + line_.error()};
+    return CallEnd{CallEnd::How::kHungUp,
+                   line_.error().empty() ? "the board hung up" : "the board hung up: " + line_.error()};
   }
-  return false;
+  if (!line_end_ && line_.wants_write() && !line_.Flush())
+    return CallEnd{CallEnd::How::kFailed, "the connection failed: " + line_.error()};
+  return std::nullopt;
 }
 
-bool Session::Handle(const ViewEvent& event) {
+double Session::WaitFor() const {
+  const double now = clock_.Now();
+  double wake = std::floor(now - start_) + 1 + start_;  // the status line's clock
+  if (!held_.empty()) wake = std::min(wake, line_free_ + seconds_per_byte_);
+  if (!held_clicks_.empty()) wake = std::min(wake, scene_at_ + kSceneTimeOut);
+  if (!menu_.open() && (full_ || terminal_->screen().changes() != shown_changes_))
+    wake = std::min(wake, last_show_ + interval_);
+  return std::max(0.0, wake - now);
+}
+
+std::optional<CallEnd> Session::Handle(const ViewEvent& event) {
+  if (menu_.open() && event.kind == ViewEvent::Kind::kKey) return MenuKey(event.key);
   switch (event.kind) {
-    case ViewEvent::Kind::kQuit: return true;
+    case ViewEvent::Kind::kQuit: return CallEnd{CallEnd::How::kQuit, ""};
     case ViewEvent::Kind::kKey:
-      if (event.key == kHangUpKey) return true;
+      if (event.key == kMenuKey) {
+        menu_.Open();
+        ShowMenu();
+        break;
+      }
       buttons_->set_hot_keys(variables_->hot_keys());
       buttons_->set_tab_fields(variables_->tab_keys());
       if (std::optional<std::string> command = event.key < 256 ? buttons_->Key(event.key) : std::nullopt) {
@@ -185,21 +236,64 @@ bool Session::Handle(const ViewEvent& event) {
       }
       break;
     case ViewEvent::Kind::kPress:
+      if (menu_.open()) break;
       variables_->SetMouse(event.x, event.y, true);
       if (!buttons_->Press(event.x, event.y)) queries_->Click(event.x, event.y);
       break;
     case ViewEvent::Kind::kMotion:
+      if (menu_.open()) break;
       variables_->SetMouse(event.x, event.y, buttons_->held());
       buttons_->Motion(event.x, event.y);
       break;
     case ViewEvent::Kind::kRelease:
+      if (menu_.open()) break;
       variables_->SetMouse(event.x, event.y, false);
       if (buttons_->held()) SendCommand(buttons_->Release(event.x, event.y));
       break;
-    case ViewEvent::Kind::kResize: full_ = true; break;
+    case ViewEvent::Kind::kResize:
+      full_ = true;
+      if (menu_.open()) ShowMenu();
+      break;
+    case ViewEvent::Kind::kReady:
     case ViewEvent::Kind::kNone: break;
   }
-  return false;
+  return std::nullopt;
+}
+
+std::optional<CallEnd> Session::MenuKey(int key) {
+  const CallMenu::Choice choice = menu_.Key(key, Menu());
+  switch (choice.action) {
+    case CallMenu::Action::kHangUp: return CallEnd{CallEnd::How::kUserHungUp, "hung up"};
+    case CallMenu::Action::kQuit: return CallEnd{CallEnd::How::kQuit, ""};
+    case CallMenu::Action::kSpeed: SetSpeed(choice.baud); break;
+    case CallMenu::Action::kCaptureOn:
+    case CallMenu::Action::kCaptureOff:
+      capturing_ = choice.action == CallMenu::Action::kCaptureOn;
+      note_ = capturing_ ? "capture on" : "capture off";
+      break;
+    case CallMenu::Action::kCaptureTo: {
+      std::string error;
+      if ((own_capture_ = Capture::Open(choice.file, &error, false))) {
+        capture_ = own_capture_.get();
+        capture_file_ = choice.file;
+        capturing_ = true;
+        note_ = "capture on";
+      } else {
+        note_ = "no capture: " + error;
+      }
+      break;
+    }
+    case CallMenu::Action::kClose:
+    case CallMenu::Action::kNone: break;
+  }
+  if (menu_.open()) {
+    ShowMenu();
+  } else {
+    full_ = true;
+    Show(true);
+  }
+  Status(true);
+  return std::nullopt;
 }
 
 void Session::SendCommand(const std::optional<std::string>& command) {
@@ -213,7 +307,7 @@ void Session::SendCommand(const std::optional<std::string>& command) {
   // A click while the board is still sending its scene waits for the
   // scene's end, as the board expects it.
   if (clock_.Now() <= scene_at_ + kSceneTimeOut) {
-    if (held_.size() < kMostHeld) held_.push_back(std::move(bytes));
+    if (held_clicks_.size() < kMostHeld) held_clicks_.push_back(std::move(bytes));
     return;
   }
   line_.Send(bytes);
@@ -233,7 +327,9 @@ HostCommandHooks Session::Hooks() {
 }
 
 void Session::Feed(std::string_view bytes) {
+  feeding_ = true;
   stream_->Feed(bytes);
+  feeding_ = false;
   const Buttons& buttons = terminal_->buttons();
   const std::uint64_t fresh =
       std::min<std::uint64_t>(buttons.regions_added() - regions_seen_, buttons.mouse_regions().size());
@@ -242,8 +338,8 @@ void Session::Feed(std::string_view bytes) {
 }
 void Session::SendHeld() {
   scene_at_ = -kForever;
-  for (const std::string& bytes : held_) line_.Send(bytes);
-  held_.clear();
+  for (const std::string& bytes : held_clicks_) line_.Send(bytes);
+  held_clicks_.clear();
 }
 
 void Session::Command(const RipCommand& command) {
@@ -273,22 +369,50 @@ Connection::Read Session::ReadLine() {
   char buffer[kReadPiece];
   const double stop = clock_.Now() + kReadBudget;
   Connection::Read result = Connection::Read::kNothing;
-  for (;;) {
+  while (held_.size() < kHeldBytes) {
     std::size_t got = 0;
-    const Connection::Read read = line_.ReadSome(buffer, sizeof buffer, &got);
+    const std::size_t room = seconds_per_byte_ > 0 ? kHeldBytes - held_.size() : sizeof buffer;
+    const Connection::Read read = line_.ReadSome(buffer, std::min(room, sizeof buffer), &got);
     if (read != Connection::Read::kBytes) return read == Connection::Read::kNothing ? result : read;
     result = read;
     const std::string_view bytes(buffer, got);
-    if (options_.capture && !options_.capture->Write(bytes) && note_.find("capture") == std::string::npos)
-      note_ = "capture stopped: " + options_.capture->error();
-    feeding_ = true;
-    Feed(bytes);
-    feeding_ = false;
+    if (capturing_ && !capture_->Write(bytes) && note_.find("capture") == std::string::npos)
+      note_ = "capture stopped: " + capture_->error();
+    if (seconds_per_byte_ > 0) {
+      // An idle line passes the first byte from the moment it comes.
+      if (held_.empty()) line_free_ = std::max(line_free_, clock_.Now());
+      held_.append(bytes);
+    } else {
+      Feed(bytes);
+    }
     if (clock_.Now() > stop) return result;
   }
+  return result;
+}
+
+void Session::FeedDue() {
+  if (held_.empty()) return;
+  std::size_t due = held_.size();
+  if (seconds_per_byte_ > 0) {
+    const double passed = std::floor((clock_.Now() - line_free_) / seconds_per_byte_ + 1e-9);
+    due = passed <= 0 ? 0 : std::min(held_.size(), static_cast<std::size_t>(std::min(passed, 1e15)));
+    line_free_ += static_cast<double>(due) * seconds_per_byte_;
+  }
+  if (due == 0) return;
+  const std::string bytes = held_.substr(0, due);
+  held_.erase(0, due);
+  Feed(bytes);
+}
+
+void Session::SetSpeed(long baud) {
+  baud_ = baud;
+  seconds_per_byte_ = baud == 0 ? 0 : 10.0 / static_cast<double>(baud);
+  line_free_ = clock_.Now();
+  state_ = baud == 0 ? "connected" : "connected at " + std::to_string(baud) + " baud";
 }
 
 void Session::Show(bool now) {
+  if (menu_.open()) return;  // the menu's copy is what is shown
   Screen& screen = terminal_->screen();
   const double t = clock_.Now();
   const std::optional<Rect> focus = buttons_->focus();
@@ -296,6 +420,7 @@ void Session::Show(bool now) {
   if (!full_ && screen.changes() == shown_changes_) return;
   if (!now && t < last_show_ + interval_) return;
   const Rect changed = full_ ? Rect{} : screen.dirty();
+  if (full_) menu_shown_ = false;
   if (!changed.Empty()) ShowWithFocus(display_, screen, changed, focus);
   shown_focus_ = focus;
   screen.ClearDirty();
@@ -304,11 +429,26 @@ void Session::Show(bool now) {
   last_show_ = t;
 }
 
+void Session::ShowMenu() {
+  Screen shown = terminal_->screen();
+  DrawMenu(shown, menu_.Lines(Menu()), menu_.asking() ? -1 : menu_.marked());
+  display_.Show(shown, Rect{});
+  menu_shown_ = true;
+}
+
+void Session::CloseMenu() {
+  if (menu_shown_) full_ = true;
+  menu_.Close();
+  Show(true);
+}
+
 void Session::Status(bool force) {
   const double end = std::min(ended_at_, clock_.Now());
+  const std::string note = menu_.open() ? menu_.StatusLine(Menu()) : note_;
   // The board may hide the status line while the call is up.
-  const std::string line =
-      status_bar_ || ended_at_ != kForever ? CallStatusLine(options_.board, state_, end - start_, note_) : "";
+  const std::string line = status_bar_ || menu_.open() || ended_at_ != kForever
+                               ? CallStatusLine(options_.board, state_, end - start_, note)
+                               : "";
   if (line == shown_status_ && !force) return;
   shown_status_ = line;
   display_.SetStatus(line);
@@ -345,7 +485,7 @@ void CallPlay::Hold() {
     const ViewEvent event = display_.Wait(kForever);
     if (event.kind == ViewEvent::Kind::kQuit) return;
     if (event.kind == ViewEvent::Kind::kKey &&
-        (event.key == kHangUpKey || event.key == 'q' || event.key == kKeyEscape || event.key == 3))
+        (event.key == kMenuKey || event.key == 'q' || event.key == kKeyEscape || event.key == 3))
       return;
   }
 }

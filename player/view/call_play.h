@@ -8,14 +8,18 @@
 // characters), instead of being printed. The screen is shown as it stands,
 // at most fps times a second.
 //
-// One key is the terminal's own and is never sent: Ctrl-] hangs up and
-// ends the call. When the board hangs up, or the line fails, the status
-// line says so and the last screen stays until the user quits (Ctrl-], q,
-// Esc or closing the window), or, with `once`, the call ends at once.
+// One key is the terminal's own and is never sent: Ctrl-] opens the
+// terminal's menu (call_menu.h), whose first item hangs up. When the board
+// hangs up, the line fails or the user hangs up, the status line says so
+// and the last screen stays until the user quits (Ctrl-], q, Esc or
+// closing the window), or, with `once`, the call ends at once.
 //
-// While the call is up the play looks at the line and at the user in
-// turn, each wait at most a few milliseconds: the display's wait cannot
-// yet wake on the line.
+// At a line speed (play.baud above 0) the board's bytes are shown as a
+// modem of that speed passes them, 10 bits a byte, and what has arrived
+// and is not shown yet is held, at most kHeldBytes of it: past that the
+// line is not read, and the board waits as it would for a modem. At 0
+// they are shown as they arrive. The play waits on the line and the user
+// at once, so a key's bytes are on the line as soon as it is typed.
 #ifndef GLIDEBAR_PLAYER_VIEW_CALL_PLAY_H_
 #define GLIDEBAR_PLAYER_VIEW_CALL_PLAY_H_
 
@@ -32,20 +36,25 @@
 namespace glidebar::player {
 
 struct CallOptions {
-  PlayOptions play;  // the fonts, the icons, the pictures a second (fps)
+  PlayOptions play;  // the fonts, the icons, the pictures a second (fps), the line speed (baud)
   std::string installed_fonts_dir;
   std::string board;  // the board as the user named it, for the status line
   bool once = false;
   Capture* capture = nullptr;  // every byte the board sends; nullptr for none
+  std::string capture_file;    // its name, for the menu
   // Receives each warning of the play (a broken font, an icon not found).
   std::function<void(std::string_view kind, const std::string& message)> warn;
 };
 
 // How a call ended, and the line that says so ("" when the user quit).
 struct CallEnd {
-  enum class How { kHungUp, kQuit, kFailed } how = How::kQuit;
+  // kHungUp: by the board; kUserHungUp: from the menu.
+  enum class How { kHungUp, kUserHungUp, kQuit, kFailed } how = How::kQuit;
   std::string message;
 };
+
+// The most bytes held back for a line speed.
+inline constexpr std::size_t kHeldBytes = 1 << 16;
 
 class CallPlay {
  public:

@@ -7,6 +7,8 @@
 #ifndef GLIDEBAR_PLAYER_VIEW_DISPLAY_H_
 #define GLIDEBAR_PLAYER_VIEW_DISPLAY_H_
 
+#include <poll.h>
+
 #include <string>
 
 #include "player/raster/screen.h"
@@ -15,7 +17,8 @@ namespace glidebar::player {
 
 // What the user did, as the view sees it.
 struct ViewEvent {
-  enum class Kind { kNone, kKey, kPress, kRelease, kMotion, kResize, kQuit };
+  // kReady: the descriptor the wait watched is ready.
+  enum class Kind { kNone, kKey, kPress, kRelease, kMotion, kResize, kQuit, kReady };
   Kind kind = Kind::kNone;
   // kKey: a character code (Ctrl codes, 32..126, 128..255 as CP437) or one
   // of the kKey* codes below.
@@ -44,6 +47,16 @@ inline constexpr int kKeyDelete = 0x10009;
 // F1 is kKeyF1, F12 is kKeyF1 + 11.
 inline constexpr int kKeyF1 = 0x10010;
 
+// A descriptor a wait watches beside the user, so that a call wakes on its
+// line as soon as the board's bytes come (with `read`), or as soon as the
+// line takes more (with `write`); fd -1 watches nothing.
+struct Watched {
+  int fd = -1;
+  bool read = true, write = false;
+  // As poll() takes them.
+  short events() const { return static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)); }
+};
+
 class Display {
  public:
   virtual ~Display() = default;
@@ -58,7 +71,10 @@ class Display {
   // Waits at most `seconds` (infinity: until something happens; 0: only
   // what is already there) for the user; Kind::kNone when the time ran
   // out. Blocks in the OS: no busy loop.
-  virtual ViewEvent Wait(double seconds) = 0;
+  ViewEvent Wait(double seconds) { return Wait(seconds, Watched{}); }
+  // The same, and Kind::kReady as soon as `line` is ready, within a
+  // millisecond of it; what the user did first comes first.
+  virtual ViewEvent Wait(double seconds, const Watched& line) = 0;
   // `f`: full screen on and off, where the display has one.
   virtual void ToggleFullScreen() {}
   // Sounds the user's bell, where the display has one.

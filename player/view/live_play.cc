@@ -275,6 +275,7 @@ std::optional<Next> ScriptPlay::Handle(const ViewEvent& event, double now) {
   // time again from here.
   if (event.kind == ViewEvent::Kind::kKey || event.kind == ViewEvent::Kind::kPress) next_at_ = kForever;
   switch (event.kind) {
+    case ViewEvent::Kind::kReady:
     case ViewEvent::Kind::kNone: break;
     case ViewEvent::Kind::kResize:
       // Back after a stop: the play goes on from where it stood then.

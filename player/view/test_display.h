@@ -6,6 +6,8 @@
 #ifndef GLIDEBAR_PLAYER_VIEW_TEST_DISPLAY_H_
 #define GLIDEBAR_PLAYER_VIEW_TEST_DISPLAY_H_
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -38,6 +40,7 @@ class ScriptedDisplay : public Display {
 
   void Show(const Screen& screen, const Rect& changed) override {
     ToRgba(screen, changed, &shown[(static_cast<std::size_t>(changed.y0) * kWidth + changed.x0) * 4], kWidth * 4);
+    if (keep_frames) frames.push_back(shown);
     show_times.push_back(clock_.now);
     clock_.now += show_cost;
   }
@@ -47,8 +50,10 @@ class ScriptedDisplay : public Display {
   // that ends a stop (`stopped` above 0) comes in the first wait after the
   // stop began, and the clock jumps over the stop, as a stopped process
   // sees it.
-  ViewEvent Wait(double seconds) override {
+  using Display::Wait;
+  ViewEvent Wait(double seconds, const Watched& line) override {
     timeouts.push_back(seconds);
+    if (line.fd >= 0 && LineReady(line)) return ViewEvent{ViewEvent::Kind::kReady};
     if (timeouts.size() > kMostWaits) return ViewEvent{ViewEvent::Kind::kQuit};  // a play that never waits for long
     if (next_ < events_.size() && events_[next_].time - events_[next_].event.stopped <= clock_.now + seconds) {
       clock_.now = std::max(clock_.now, events_[next_].time);
@@ -62,6 +67,12 @@ class ScriptedDisplay : public Display {
     return {};
   }
   void ToggleFullScreen() override { ++full_screen_toggles; }
+  // A line watched is ready when it is, now: its bytes are there before
+  // the play starts, and the clock moves only while they wait.
+  static bool LineReady(const Watched& line) {
+    pollfd p{line.fd, line.events(), 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
 
   // Each event kind at a time.
   static At Key(double time, int key) { return {time, ViewEvent{ViewEvent::Kind::kKey, key}}; }
@@ -73,6 +84,8 @@ class ScriptedDisplay : public Display {
 
   std::vector<std::uint8_t> shown;  // RGBA, 640 x 350
   std::vector<double> show_times;
+  bool keep_frames = false;  // each picture as shown, in frames
+  std::vector<std::vector<std::uint8_t>> frames;
   std::vector<std::string> statuses;
   std::vector<double> timeouts;    // of every wait
   std::vector<double> forever_at;  // the times of waits without end

@@ -5,6 +5,7 @@
 namespace glidebar::player {
 
 struct Window::Sdl {};
+class Window::Waker {};
 
 std::unique_ptr<Window> Window::Open(const WindowOptions&, std::string* error, bool* no_display) {
   if (no_display) *no_display = false;
@@ -16,7 +17,8 @@ Window::Window(std::unique_ptr<Sdl> sdl, const WindowOptions& options) : sdl_(st
 Window::~Window() = default;
 void Window::Show(const Screen&, const Rect&) {}
 void Window::SetStatus(const std::string&) {}
-ViewEvent Window::Wait(double) { return ViewEvent{ViewEvent::Kind::kQuit}; }
+ViewEvent Window::Wait(double, const Watched&) { return ViewEvent{ViewEvent::Kind::kQuit}; }
+bool Window::WaitEvent(double, void*) { return false; }
 void Window::ToggleFullScreen() {}
 std::vector<std::uint8_t> Window::ReadBack(int* width, int* height) const {
   *width = *height = 0;

@@ -2,12 +2,18 @@
 #include "player/window/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "player/text/cp437.h"
@@ -117,6 +123,77 @@ struct Window::Sdl {
   SDL_Rect before{0, 0, 0, 0};
 };
 
+// The thread that watches a descriptor for SDL's wait. Armed for one
+// wait, it polls the descriptor and, once it is ready, pushes one event of
+// the window's own type and waits to be armed again; disarmed, it pushes
+// nothing more. A byte on its pipe cuts its poll short.
+class Window::Waker {
+ public:
+  explicit Waker(Uint32 type) : type_(type) {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) pipe_[0] = pipe_[1] = -1;
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Waker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    ready_.notify_one();
+    Poke();
+    thread_.join();
+    for (int fd : pipe_)
+      if (fd >= 0) ::close(fd);
+  }
+  Uint32 type() const { return type_; }
+  void Arm(const Watched& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    line_ = line;
+    armed_ = true;
+    ready_.notify_one();
+  }
+  void Disarm() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!armed_) return;
+    armed_ = false;
+    Poke();
+  }
+
+ private:
+  void Poke() {
+    const char c = 0;
+    (void)!::write(pipe_[1], &c, 1);
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [this] { return stop_ || armed_; });
+      if (stop_) return;
+      const Watched line = line_;
+      lock.unlock();
+      pollfd p[2] = {{pipe_[0], POLLIN, 0}, {line.fd, line.events(), 0}};
+      const int got = ::poll(p, 2, -1);
+      char drain[64];
+      while (::read(pipe_[0], drain, sizeof drain) > 0) {
+      }
+      lock.lock();
+      if (got > 0 && p[1].revents != 0 && armed_) {
+        armed_ = false;
+        SDL_Event e{};
+        e.type = type_;
+        SDL_PushEvent(&e);
+      }
+    }
+  }
+
+  Uint32 type_;
+  int pipe_[2] = {-1, -1};
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  Watched line_;
+  bool armed_ = false, stop_ = false;
+  std::thread thread_;
+};
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error, bool* no_display) {
   if (no_display) *no_display = false;
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -182,6 +259,7 @@ Window::Window(std::unique_ptr<Sdl> sdl, const WindowOptions& options)
     : sdl_(std::move(sdl)), options_(options), pixels_(static_cast<std::size_t>(kWidth) * kHeight, 0) {}
 
 Window::~Window() {
+  waker_.reset();
   SDL_DestroyWindow(sdl_->window);
   SDL_Quit();
 }
@@ -263,17 +341,36 @@ void Window::Present(const Rect& r) {
 
 void Window::SetStatus(const std::string& status) { SDL_SetWindowTitle(sdl_->window, ("ripview: " + status).c_str()); }
 
-ViewEvent Window::Wait(double seconds) {
+bool Window::WaitEvent(double seconds, void* event) {
+  auto* e = static_cast<SDL_Event*>(event);
+  if (seconds <= 0) return SDL_PollEvent(e) != 0;
+  if (std::isinf(seconds) || seconds * 1000 >= INT_MAX) return SDL_WaitEvent(e) != 0;
+  // Rounded up: a wait that ends early would only be waited again.
+  return SDL_WaitEventTimeout(e, static_cast<int>(std::ceil(seconds * 1000))) != 0;
+}
+
+ViewEvent Window::Wait(double seconds, const Watched& line) {
   SDL_Event e;
-  int got = 0;
-  if (seconds <= 0) {
-    got = SDL_PollEvent(&e);
-  } else if (std::isinf(seconds) || seconds * 1000 >= INT_MAX) {
-    got = SDL_WaitEvent(&e);
-  } else {
-    // Rounded up: a wait that ends early would only be waited again.
-    got = SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(seconds * 1000)));
+  if (line.fd < 0) return WaitEvent(seconds, &e) ? Translate(&e) : ViewEvent{};
+  // The waker's events left from the waits before say nothing now: the
+  // descriptor is looked at anew, and no event comes out of its order.
+  if (waker_) SDL_FlushEvent(waker_->type());
+  // What the user did and the line, first without waiting at all. (Not
+  // SDL_PollEvent: it says "none" at the mark its last pump left in the
+  // queue, with events behind it.)
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return Translate(&e);
+  pollfd p{line.fd, line.events(), 0};
+  if (::poll(&p, 1, 0) > 0) return ViewEvent{ViewEvent::Kind::kReady};
+  if (seconds <= 0) return {};
+  if (!waker_) {
+    const Uint32 type = SDL_RegisterEvents(1);
+    if (type == static_cast<Uint32>(-1)) return WaitEvent(std::min(seconds, 0.001), &e) ? Translate(&e) : ViewEvent{};
+    waker_ = std::make_unique<Waker>(type);
   }
+  waker_->Arm(line);
+  const bool got = WaitEvent(seconds, &e);
+  waker_->Disarm();
   if (!got) return {};
   return Translate(&e);
 }
@@ -281,6 +378,7 @@ ViewEvent Window::Wait(double seconds) {
 ViewEvent Window::Translate(const void* event) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(event);
   ViewEvent v;
+  if (waker_ && e.type == waker_->type()) return ViewEvent{ViewEvent::Kind::kReady};
   switch (e.type) {
     case SDL_QUIT: v.kind = ViewEvent::Kind::kQuit; break;
     case SDL_WINDOWEVENT:

@@ -9,6 +9,10 @@
 // rectangle that changed, and only that rectangle is sent on to the
 // display server, so a step of a crawl costs little however large the
 // window.
+//
+// SDL waits on the display server alone: a wait that watches a descriptor
+// too (a call's line) hands it to a thread of the window's, which pushes
+// an event into SDL's queue as soon as the descriptor is ready.
 #ifndef GLIDEBAR_PLAYER_WINDOW_WINDOW_H_
 #define GLIDEBAR_PLAYER_WINDOW_WINDOW_H_
 
@@ -39,7 +43,8 @@ class Window : public Display {
 
   void Show(const Screen& screen, const Rect& changed) override;
   void SetStatus(const std::string& status) override;
-  ViewEvent Wait(double seconds) override;
+  using Display::Wait;
+  ViewEvent Wait(double seconds, const Watched& line) override;
   void ToggleFullScreen() override;
 
   // What the window shows now, read back from its framebuffer: R, G, B
@@ -50,6 +55,7 @@ class Window : public Display {
 
  private:
   struct Sdl;
+  class Waker;
   explicit Window(std::unique_ptr<Sdl> sdl, const WindowOptions& options);
   // Takes the window's size and framebuffer as they are now and draws all.
   void Relayout();
@@ -59,8 +65,12 @@ class Window : public Display {
   // Sends the picture rectangle `r` of the framebuffer to the display.
   void Present(const Rect& r);
   ViewEvent Translate(const void* event);
+  // Waits in SDL for at most `seconds` (infinity: no limit); false when
+  // the time ran out.
+  bool WaitEvent(double seconds, void* event);
 
   std::unique_ptr<Sdl> sdl_;
+  std::unique_ptr<Waker> waker_;  // started at the first wait that watches a descriptor
   WindowOptions options_;
   WindowLayout layout_;
   std::vector<std::uint8_t> pixels_;        // the screen last shown, colour numbers

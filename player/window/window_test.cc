@@ -9,9 +9,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "player/rip/terminal.h"
 #include "player/view/live_play.h"
@@ -51,11 +53,12 @@ class Driven : public Display {
     statuses.push_back(status);
     window_.SetStatus(status);
   }
-  ViewEvent Wait(double seconds) override {
+  using Display::Wait;
+  ViewEvent Wait(double seconds, const Watched& line) override {
     const double now = SteadyClock().Now() - start_;
     while (next_ < actions_.size() && actions_[next_].first <= now) actions_[next_++].second();
     if (next_ < actions_.size()) seconds = std::min(seconds, actions_[next_].first - now);
-    return window_.Wait(seconds);
+    return window_.Wait(seconds, line);
   }
   std::vector<std::string> statuses;
 
@@ -306,6 +309,43 @@ TEST(WindowTest, KeysAndTheMouseReachTheViewAsItsEvents) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_EQ(window->Wait(1).kind, K::kQuit);
+}
+
+// A wait watches a descriptor beside SDL's queue: it ends as soon as the
+// descriptor is ready (written to while SDL waits, or ready before), after
+// the events already queued, and not while it is not ready.
+TEST(WindowTest, ADescriptorWatchedEndsTheWaitWhenReady) {
+  std::unique_ptr<Window> window = OpenOffscreen({1, false});
+  ASSERT_NE(window, nullptr);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const Watched line{fds[0], true, false};
+  using K = ViewEvent::Kind;
+  const auto timed = [&](double seconds, K want, double least, double most, const char* name) {
+    const double start = SteadyClock().Now();
+    ViewEvent e;
+    // Events of the window's own (its showing) pass as kNone.
+    do e = window->Wait(seconds, line);
+    while (e.kind == K::kNone && want != K::kNone && SteadyClock().Now() - start < most);
+    const double took = SteadyClock().Now() - start;
+    EXPECT_EQ(e.kind, want) << name;
+    EXPECT_GE(took, least) << name;
+    EXPECT_LT(took, most) << name;
+  };
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  timed(0.05, K::kNone, 0.04, 2, "nothing: the time runs out");
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    (void)!::write(fds[1], "x", 1);
+  });
+  timed(10, K::kReady, 0.05, 2, "written while SDL waits");
+  writer.join();
+  PushKey(SDLK_ESCAPE);
+  timed(10, K::kKey, 0, 0.5, "the key queued first");
+  timed(10, K::kReady, 0, 0.5, "then the descriptor, still ready");
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 }  // namespace
