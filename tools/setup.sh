@@ -10,10 +10,11 @@ set -euo pipefail
 # server of their own (xvfb), take its screenshots (imagemagick) and type
 # into it (xdotool); the terminal's read it back from tmux, from
 # libsixel-bin's sixel2png, and from xterm under Xvfb (x11-apps for xwd).
-# ripview calls telnet:// boards through libtelnet.
+# ripview calls telnet:// boards through libtelnet, and runs lrzsz's rz and
+# sz for a board's file transfers.
 glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev python3
                    pkg-config libsdl2-dev libchafa-dev tmux libsixel-bin xvfb xterm x11-apps imagemagick xdotool
-                   libtelnet-dev)
+                   libtelnet-dev lrzsz)
 
 # Installs those of the named Debian packages that are missing; the package
 # lists are brought up to date once, before the first install.

@@ -38,6 +38,10 @@ constexpr char kUsage[] =
     "      --exec COMMAND   call COMMAND, run by /bin/sh on a terminal of 80x43\n"
     "                       with TERM=ansi, as a board runs a door\n"
     "      --capture FILE   write every byte the board sends to FILE\n"
+    "      --downloads DIR  put the files the board sends in DIR (default the\n"
+    "                       current folder; its icons and scenes go to --icons)\n"
+    "      --uploads WHEN   send a file of DIR the board asks for: ask (the\n"
+    "                       default), yes or no\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -46,13 +50,14 @@ constexpr char kUsage[] =
     "beside the script, f turns full screen on and off, left and right (or Page\n"
     "Up and Page Down) go to the previous and the next script, q or Esc quits.\n"
     "Other keys are the buttons' hot keys. In a call every key goes to the\n"
-    "board but Ctrl-], which hangs up; once the call has ended, q quits.\n"
+    "board but Ctrl-], which hangs up (or cancels a file transfer); once the\n"
+    "call has ended, q quits.\n"
     "Exit status: 0 if every script was played or the call ended, 1 if one\n"
     "could not be read, the call could not be made or failed, or there was\n"
     "nowhere to show it, 2 if the command line was wrong; ended by a signal,\n"
     "128 and its number (130 for Ctrl-C, 143 for SIGTERM).\n";
 
-enum Id : int { kWindow, kTerminal, kProtocol, kOnce, kExec, kCapture, kHelp, kVersion };
+enum Id : int { kWindow, kTerminal, kProtocol, kOnce, kExec, kCapture, kDownloads, kUploads, kHelp, kVersion };
 
 constexpr OptionEntry kOptionTable[] = {
     kScaleEntry,
@@ -68,6 +73,8 @@ constexpr OptionEntry kOptionTable[] = {
     {"once", 0, false, kOnce},
     {"exec", 0, true, kExec},
     {"capture", 0, true, kCapture},
+    {"downloads", 0, true, kDownloads},
+    {"uploads", 0, true, kUploads},
     {"help", 'h', false, kHelp},
     {"version", 'V', false, kVersion},
 };
@@ -90,6 +97,15 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
     case kOnce: o.once = true; break;
     case kExec: o.exec = value; break;
     case kCapture: o.capture = value; break;
+    case kDownloads: o.downloads = value; break;
+    case kUploads:
+      if (value == "ask" || value == "yes" || value == "no") {
+        o.uploads = value == "ask"   ? ViewOptions::Uploads::kAsk
+                    : value == "yes" ? ViewOptions::Uploads::kYes
+                                     : ViewOptions::Uploads::kNo;
+        return "";
+      }
+      return "--uploads takes ask, yes or no, not '" + value + "'";
     case kProtocol: {
       struct Name {
         const char* name;
@@ -110,7 +126,8 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
   return "";
 }
 
-// A board or a program is called alone; --capture is for calls.
+// A board or a program is called alone; --capture, --downloads and
+// --uploads are for calls.
 std::string SettleCall(ViewOptions& o) {
   int urls = 0;
   for (const std::string& script : o.scripts) urls += IsUrl(script);
@@ -118,6 +135,7 @@ std::string SettleCall(ViewOptions& o) {
   if (urls > 0 && o.scripts.size() > 1) return "a board is called alone: give one URL and no SCRIPT";
   o.call = urls > 0 || !o.exec.empty();
   if (!o.capture.empty() && !o.call) return "--capture is for a call: give a URL or --exec";
+  if (!o.downloads.empty() && !o.call) return "--downloads is for a call: give a URL or --exec";
   return "";
 }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "player/line/folder.h"
+#include "player/line/transfer.h"
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"
 #include "player/view/host_keys.h"
@@ -27,6 +29,43 @@ constexpr int kTurnMs = 5;
 // looked at again.
 constexpr double kReadBudget = 0.02;
 constexpr std::size_t kReadPiece = 1 << 16;
+// How often a transfer's file and bytes are looked at for the status line.
+constexpr double kTransferStatusGap = 0.25;
+
+bool EndsWithIgnoringCase(const std::string& name, std::string_view end) {
+  if (name.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    char c = name[name.size() - end.size() + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != end[i]) return false;
+  }
+  return true;
+}
+
+// Where a file of a block-mode download goes, by what the board said the
+// files are: a scene to show is shown and not kept; scenes, icons and
+// help are the icon folder's (where one of the name stays); the dynamic
+// kinds place each file by its extension; anything else, and a file that
+// is no scene where one was to be shown, is a download, renamed when its
+// name is taken.
+Placement PlaceFor(const BlockMode& block, const std::string& name, const std::string& downloads,
+                   const std::string& icons) {
+  const bool scene = EndsWithIgnoringCase(name, ".RIP");
+  const bool icon_folder = scene || EndsWithIgnoringCase(name, ".ICN") || EndsWithIgnoringCase(name, ".HLP") ||
+                           EndsWithIgnoringCase(name, ".MSK");
+  const Placement download{downloads, Clash::kRename, true, false};
+  switch (block.file_type) {
+    case 0: return scene ? Placement{icons, Clash::kRefuse, false, true} : download;
+    case 1:
+    case 2:
+    case 3: return {icons, Clash::kRefuse, true, false};
+    case 4:
+    case 5: return icon_folder ? Placement{icons, Clash::kRefuse, true, block.file_type == 5 && scene} : download;
+    default: return download;
+  }
+}
+
+std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 std::string ClockText(double seconds) {
   const long s = std::max(0L, static_cast<long>(seconds));
@@ -63,6 +102,14 @@ class Session {
   void SendCommand(const std::optional<std::string>& command);
   // Reads what the line has; kBytes or kNothing while the call is up.
   Connection::Read ReadLine();
+  // Block mode: the transfer the board asks for, asked of the user first
+  // when it is an upload and the options say so.
+  void StartBlock(const BlockMode& block, const std::string& rest);
+  void BeginTransfer(const BlockMode& block, const std::string& rest);
+  // Moves the transfer on; at its end says how it went.
+  void PumpTransfer();
+  void EndTransfer();
+  void TransferStatus();
   void Show(bool now);
   void Status(bool force);
 
@@ -82,6 +129,9 @@ class Session {
   std::string state_ = "connected";
   std::string note_;
   std::string shown_status_;
+  std::unique_ptr<Transfer> transfer_;
+  std::optional<BlockMode> asking_;  // an upload waiting for the user's yes
+  double transfer_status_at_ = -kForever;
 };
 
 CallEnd Session::Run() {
@@ -104,11 +154,13 @@ CallEnd Session::Run() {
       return {CallEnd::How::kHungUp,
               line_.error().empty() ? "the board hung up" : "the board hung up: " + line_.error()};
     }
+    if (transfer_) PumpTransfer();
     Show(false);
     Status(false);
     if (read == Connection::Read::kBytes) continue;  // more may be there at once
-    pollfd p{line_.fd(), static_cast<short>(POLLIN | (line_.wants_write() ? POLLOUT : 0)), 0};
-    ::poll(&p, 1, kTurnMs);
+    pollfd p[2] = {{line_.fd(), static_cast<short>(POLLIN | (line_.wants_write() ? POLLOUT : 0)), 0},
+                   {transfer_ ? transfer_->fd() : -1, POLLIN, 0}};
+    ::poll(p, 2, kTurnMs);
   }
 }
 
@@ -122,6 +174,26 @@ bool Session::TakeEvents() {
 }
 
 bool Session::Handle(const ViewEvent& event) {
+  if (event.kind != ViewEvent::Kind::kQuit && (transfer_ || asking_)) {
+    // The keys are not the board's while a transfer runs: Ctrl-] cancels
+    // it, and an upload asked for waits for y.
+    if (event.kind != ViewEvent::Kind::kKey) return false;
+    if (asking_) {
+      const BlockMode block = *std::exchange(asking_, std::nullopt);
+      if (event.key == 'y' || event.key == 'Y') {
+        BeginTransfer(block, "");
+      } else {
+        transfer_ = Transfer::Refusal();
+        note_ = "upload refused";
+      }
+    } else if (event.key == kHangUpKey && !transfer_->refusal()) {
+      transfer_->Cancel(line_);
+      transfer_.reset();
+      state_ = "connected";
+      note_ = "transfer cancelled";
+    }
+    return false;
+  }
   switch (event.kind) {
     case ViewEvent::Kind::kQuit: return true;
     case ViewEvent::Kind::kKey:
@@ -154,16 +226,103 @@ Connection::Read Session::ReadLine() {
   const double stop = clock_.Now() + kReadBudget;
   Connection::Read result = Connection::Read::kNothing;
   for (;;) {
+    // A transfer takes the board's bytes only as fast as its program does.
+    const std::size_t room = transfer_ ? std::min(sizeof buffer, transfer_->room()) : sizeof buffer;
+    if (room == 0) return result;
     std::size_t got = 0;
-    const Connection::Read read = line_.ReadSome(buffer, sizeof buffer, &got);
+    const Connection::Read read = line_.ReadSome(buffer, room, &got);
     if (read != Connection::Read::kBytes) return read == Connection::Read::kNothing ? result : read;
     result = read;
     const std::string_view bytes(buffer, got);
     if (options_.capture && !options_.capture->Write(bytes) && note_.find("capture") == std::string::npos)
       note_ = "capture stopped: " + options_.capture->error();
-    stream_->Feed(bytes);
+    if (transfer_) {
+      transfer_->FromBoard(bytes);
+    } else if (asking_) {
+      // The board's side waits for ours, and says so again: passed over.
+    } else {
+      stream_->Feed(bytes);
+      std::string rest;
+      if (std::optional<BlockMode> block = stream_->TakeBlockMode(&rest)) {
+        StartBlock(*block, rest);
+        return result;
+      }
+    }
     if (clock_.Now() > stop) return result;
   }
+}
+
+void Session::StartBlock(const BlockMode& block, const std::string& rest) {
+  if (!block.upload || options_.uploads == CallOptions::Uploads::kYes) return BeginTransfer(block, rest);
+  if (options_.uploads == CallOptions::Uploads::kNo) {
+    transfer_ = Transfer::Refusal();
+    note_ = "upload refused";
+    return;
+  }
+  asking_ = block;
+  note_ = "the board asks for " + Cp437ToUtf8(PlainName(block.name)) + ": y sends it, another key refuses";
+}
+
+void Session::BeginTransfer(const BlockMode& block, const std::string& rest) {
+  const std::string icons = options_.play.icons_dir.empty() ? "." : options_.play.icons_dir;
+  const std::string& downloads = options_.downloads;
+  TransferRequest request;
+  request.upload = block.upload;
+  request.protocol = block.protocol;
+  request.name = PlainName(block.name);
+  request.folder = downloads;
+  request.place = [block, downloads, icons](const std::string& name) {
+    return PlaceFor(block, name, downloads, icons);
+  };
+  std::string error;
+  transfer_ = Transfer::Start(request, &error);
+  if (!transfer_) {
+    transfer_ = Transfer::Refusal();
+    note_ = "transfer refused: " + error;
+    return;
+  }
+  transfer_->FromBoard(rest);
+  state_ = block.upload ? "sending" : "receiving";
+  transfer_status_at_ = -kForever;
+  TransferStatus();
+}
+
+void Session::PumpTransfer() {
+  if (!transfer_->Pump(line_)) return EndTransfer();
+  if (!transfer_->refusal() && clock_.Now() >= transfer_status_at_ + kTransferStatusGap) TransferStatus();
+}
+
+void Session::TransferStatus() {
+  transfer_status_at_ = clock_.Now();
+  note_ = Cp437ToUtf8(transfer_->file()) + " \u00b7 " + Bytes(transfer_->bytes()) + " \u00b7 Ctrl-] cancels";
+}
+
+void Session::EndTransfer() {
+  std::unique_ptr<Transfer> transfer = std::move(transfer_);
+  state_ = "connected";
+  if (transfer->refusal()) return;
+  std::vector<Received> received;
+  const bool ok = transfer->Finish(&received);
+  std::string said;
+  for (const Received& r : received) {
+    if (!r.bytes.empty()) {
+      stream_->Feed(r.bytes);
+      std::string rest;
+      stream_->TakeBlockMode(&rest);  // a scene shown starts no transfer
+    }
+    const std::string name = Cp437ToUtf8(r.name);
+    if (!said.empty()) said += "; ";
+    if (!r.refused.empty()) {
+      said += name + " not kept: " + r.refused;
+    } else if (!r.placed.empty()) {
+      said += "received " + Cp437ToUtf8(r.placed) + " (" + Bytes(r.size) + ")";
+    } else {
+      said += "shown " + name;
+    }
+  }
+  if (transfer->upload()) said = ok ? "sent " + Cp437ToUtf8(transfer->file()) : "the upload failed";
+  if (!ok && !transfer->upload()) said = said.empty() ? "the transfer failed" : "the transfer failed; " + said;
+  note_ = said;
 }
 
 void Session::Show(bool now) {
