@@ -18,7 +18,8 @@
 // window, "ESC [ 5 n" that all is well, "ESC [ c" the device attributes.
 // A line whose last command is "|9 ESC" (block mode: its arguments, then
 // "<>") stops the feed at its line end: the bytes after it are the file
-// transfer's, handed out by TakeBlockMode with the request.
+// transfer's, handed out by TakeBlockMode with the request (an LF that
+// ends the line is passed over when it comes with the CR before it).
 // Memory stays bounded whatever arrives: text is drawn as it comes, a line
 // of commands is cut at the script reader's line limit.
 #ifndef GLIDEBAR_PLAYER_VIEW_HOST_STREAM_H_
