@@ -41,23 +41,22 @@ std::string FindProgram(const std::string& name) {
 }
 
 // lrzsz's words for the request: the program and its arguments. Receivers
-// run restricted; a name is given as "./NAME" so that none reads as an
-// option.
+// run restricted; a name follows "--", so that none reads as an option.
 std::vector<std::string> Command(const TransferRequest& r) {
-  const std::string file = "./" + r.name;
+  const std::string& file = r.name;
   if (r.upload) {
     switch (r.protocol) {
       case 0:
-      case 1: return {"sx", "-q", file};
-      case 2: return {"sx", "-q", "-k", file};
-      case 5: return {"sb", "-q", file};
-      default: return {"sz", "-q", file};
+      case 1: return {"sx", "-q", "--", file};
+      case 2: return {"sx", "-q", "-k", "--", file};
+      case 5: return {"sb", "-q", "--", file};
+      default: return {"sz", "-q", "--", file};
     }
   }
   switch (r.protocol) {
-    case 0: return {"rx", "-q", "-R", file};
+    case 0: return {"rx", "-q", "-R", "--", file};
     case 1:
-    case 2: return {"rx", "-q", "-R", "-c", file};
+    case 2: return {"rx", "-q", "-R", "-c", "--", file};
     case 5: return {"rb", "-q", "-R", "-u"};
     default: return {"rz", "-q", "-R", "-u"};
   }
