@@ -84,8 +84,15 @@ class ProgramBoard {
     }
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Hangs up once the caller has, so that nothing the caller sent last
+    // is left unread, which would reset the connection.
     (void)!::write(fd, "bye\r\n", 5);
+    ::shutdown(fd, SHUT_WR);
+    char buffer[256];
+    for (int i = 0; i < 100; ++i) {
+      pollfd q{fd, POLLIN, 0};
+      if (::poll(&q, 1, 100) == 1 && ::read(fd, buffer, sizeof buffer) <= 0) break;
+    }
     ::close(fd);
   }
 
