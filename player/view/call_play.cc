@@ -294,7 +294,8 @@ void Session::PumpTransfer() {
 
 void Session::TransferStatus() {
   transfer_status_at_ = clock_.Now();
-  note_ = Cp437ToUtf8(transfer_->file()) + " \u00b7 " + Bytes(transfer_->bytes()) + " \u00b7 Ctrl-] cancels";
+  const std::string file = transfer_->file();
+  note_ = (file.empty() ? "" : Cp437ToUtf8(file) + " \u00b7 ") + Bytes(transfer_->bytes()) + " \u00b7 Ctrl-] cancels";
 }
 
 void Session::EndTransfer() {
