@@ -68,7 +68,7 @@ struct Board {
 class AnsweringDisplay : public Display {
  public:
   AnsweringDisplay(std::string when, int key) : when_(std::move(when)), key_(key) {}
-  void Show(const Screen&, const Rect&) override {}
+  void Show(const Screen& screen, const Rect&) override { corner = screen.pixels().front(); }
   void SetStatus(const std::string& status) override {
     statuses.push_back(status);
     if (!when_.empty() && status.find(when_) != std::string::npos) due_ = true;
@@ -89,6 +89,7 @@ class AnsweringDisplay : public Display {
     return false;
   }
   std::vector<std::string> statuses;
+  std::uint8_t corner = 0;  // the colour of the top left pixel shown last
 
  private:
   std::string when_;
@@ -121,6 +122,21 @@ TEST(CallBlockTest, TheStatusLineTellsTheTransferAndItsEnd) {
       << display.statuses.back();
   EXPECT_TRUE(display.Said("received DATA.BIN (3000 bytes)")) << display.statuses.back();
   EXPECT_EQ(ReadFile(dir / "d/DATA.BIN"), std::string(3000, 'x'));
+}
+
+// A scene sent to be shown is played and not kept.
+TEST(CallBlockTest, ASceneSentToBeShownIsPlayed) {
+  if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is missing";
+  TempDir dir;
+  fs::create_directories(dir / "d");
+  WriteFile(dir / "SCENE.RIP", "!|c0E|L00000Z9Q\r\n");
+  Board board("printf \"!|9%b07000000<>\\r\\n\" \"\\033\"; sz SCENE.RIP; sleep 0.3", dir.path());
+  AnsweringDisplay display("", 0);
+  EXPECT_EQ(Call(display, *board.line, dir / "d").how, CallEnd::How::kHungUp);
+  board.Wait();
+  EXPECT_EQ(display.corner, 14) << "the scene's yellow line";
+  EXPECT_TRUE(display.Said("shown SCENE.RIP")) << display.statuses.back();
+  EXPECT_TRUE(fs::is_empty(dir / "d"));
 }
 
 // Ctrl-] while the file comes: ten CANs end the board's sender, nothing

@@ -254,9 +254,9 @@ Connection::Read Session::ReadLine() {
 
 void Session::StartBlock(const BlockMode& block, const std::string& rest) {
   if (!block.upload || options_.uploads == CallOptions::Uploads::kYes) return BeginTransfer(block, rest);
-  if (options_.uploads == CallOptions::Uploads::kNo) {
+  if (options_.uploads == CallOptions::Uploads::kNo || PlainName(block.name).empty()) {
     transfer_ = Transfer::Refusal();
-    note_ = "upload refused";
+    note_ = PlainName(block.name).empty() ? "upload refused: the board named no file" : "upload refused";
     return;
   }
   asking_ = block;
