@@ -64,19 +64,15 @@ std::vector<std::string> Command(const TransferRequest& r) {
 
 // In the child: the socket as standard input and output, nothing on
 // standard error, no terminal, in `dir`.
-[[noreturn]] void RunChild(int end, const std::string& dir, const std::string& program,
-                           const std::vector<std::string>& words) {
+[[noreturn]] void RunChild(int end, const char* dir, const char* program, char* const* argv) {
   ::setsid();
   ::dup2(end, 0), ::dup2(end, 1);
   const int null = ::open("/dev/null", O_WRONLY);
   if (null >= 0) ::dup2(null, 2);
   for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-  if (::chdir(dir.c_str()) != 0) ::_exit(126);
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
+  if (::chdir(dir) != 0) ::_exit(126);
   ::signal(SIGPIPE, SIG_DFL);
-  ::execv(program.c_str(), argv.data());
+  ::execv(program, argv);
   ::_exit(127);
 }
 
@@ -117,61 +113,82 @@ bool ProtocolSpoken(int protocol) {
 
 bool ProtocolNamesFiles(int protocol) { return protocol >= 5 && protocol <= 7; }
 
+namespace {
+
+// Why `request` cannot be made, before anything is run; "" when it can.
+std::string Unmakeable(const TransferRequest& request) {
+  if (request.protocol == 3) return "lrzsz has no XModem-1K-G";
+  if (request.protocol == 4) return "lrzsz has no Kermit";
+  if (request.protocol == 6) return "lrzsz has no YModem-G";
+  if (request.protocol < 0 || request.protocol >= kProtocols || !ProtocolSpoken(request.protocol))
+    return "no such protocol";
+  if ((request.upload || !ProtocolNamesFiles(request.protocol)) && PlainName(request.name).empty())
+    return "the board gave no usable file name";
+  return "";
+}
+
+}  // namespace
+
 std::unique_ptr<Transfer> Transfer::Start(const TransferRequest& request, std::string* error) {
-  if (request.protocol < 0 || request.protocol >= kProtocols || !ProtocolSpoken(request.protocol)) {
-    *error = "lrzsz has no " + std::string(request.protocol == 4   ? "Kermit"
-                                           : request.protocol == 3 ? "XModem-1K-G"
-                                           : request.protocol == 6 ? "YModem-G"
-                                                                   : "such protocol");
-    return nullptr;
-  }
-  if ((request.upload || !ProtocolNamesFiles(request.protocol)) && PlainName(request.name).empty()) {
-    *error = "the board gave no usable file name";
-    return nullptr;
-  }
-  const std::vector<std::string> words = Command(request);
-  const std::string program = FindProgram(words.front());
+  if (*error = Unmakeable(request); !error->empty()) return nullptr;
+  const std::string program = FindProgram(Command(request).front());
   if (program.empty()) {
-    *error = "no " + words.front() + " to " + (request.upload ? "send" : "receive") + " with (install lrzsz)";
+    *error =
+        "no " + Command(request).front() + " to " + (request.upload ? "send" : "receive") + " with (install lrzsz)";
     return nullptr;
   }
   std::unique_ptr<Transfer> t(new Transfer());
   t->request_ = request;
   t->request_.name = PlainName(request.name);
-  std::string dir = request.folder;
-  if (request.upload) {
-    const std::string found = FindName(request.folder, t->request_.name);
+  if (!t->Prepare(error) || !t->Launch(program, error)) return nullptr;
+  return t;
+}
+
+bool Transfer::Prepare(std::string* error) {
+  const std::string& folder = request_.folder;
+  if (request_.upload) {
+    const std::string found = FindName(folder, request_.name);
     struct stat st {};
-    if (found.empty() || ::lstat((request.folder + "/" + found).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      *error = "no file " + t->request_.name + " to send in " + request.folder;
-      return nullptr;
+    if (found.empty() || ::lstat((folder + "/" + found).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      *error = "no file " + request_.name + " to send in " + folder;
+      return false;
     }
-    t->request_.name = found;
-  } else {
-    std::string pattern = request.folder + "/.ripview-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      *error = "cannot receive into " + request.folder + ": " + std::strerror(errno);
-      return nullptr;
-    }
-    t->private_ = dir = pattern;
+    request_.name = found;
+    return true;
   }
+  std::string pattern = folder + "/.ripview-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    *error = "cannot receive into " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  private_ = pattern;
+  return true;
+}
+
+bool Transfer::Launch(const std::string& program, std::string* error) {
+  // All the child needs is made before the fork, so that it only execs.
+  const std::vector<std::string> words = Command(request_);
+  std::vector<char*> argv;
+  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  const std::string dir = private_.empty() ? request_.folder : private_;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     *error = std::string("cannot start the transfer: ") + std::strerror(errno);
-    return nullptr;
+    return false;
   }
   const pid_t pid = ::fork();
-  if (pid == 0) RunChild(ends[1], dir, program, Command(t->request_));
+  if (pid == 0) RunChild(ends[1], dir.c_str(), program.c_str(), argv.data());
   ::close(ends[1]);
   if (pid < 0) {
     ::close(ends[0]);
     *error = std::string("cannot start the transfer: ") + std::strerror(errno);
-    return nullptr;
+    return false;
   }
   ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-  t->pid_ = pid;
-  t->fd_ = ends[0];
-  return t;
+  pid_ = pid;
+  fd_ = ends[0];
+  return true;
 }
 
 std::unique_ptr<Transfer> Transfer::Refusal() { return std::unique_ptr<Transfer>(new Transfer()); }

@@ -116,6 +116,10 @@ class Transfer {
  private:
   static constexpr std::size_t kBoardLimit = 1 << 16;
   Transfer() = default;
+  // The file to send found, or the private folder made.
+  bool Prepare(std::string* error);
+  // The program started on a socket pair.
+  bool Launch(const std::string& program, std::string* error);
   bool Send(Connection& line);
   void Reap(bool wait);
   void Stop();
