@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "player/line/connection.h"
 #include "tests/loopback_board.h"
 #include "tests/tool_runner.h"
 
@@ -39,11 +40,14 @@ bool HaveLrzsz() { return std::system("command -v sz >/dev/null 2>&1 && command 
 
 // A board on a loopback port for one caller: sends `before`, runs
 // `command` by /bin/sh in `dir` with the connection as its standard input
-// and output (at most 30 s), then says goodbye and hangs up.
+// and output (at most 30 s), then says goodbye and hangs up. A telnet
+// board asks for BINARY both ways first and runs the command on a socket
+// pair of its own, pumped to the caller with 0xFF doubled on the way out
+// and telnet's commands taken out on the way in.
 class ProgramBoard {
  public:
-  ProgramBoard(std::string before, std::string command, std::string dir)
-      : before_(std::move(before)), command_(std::move(command)), dir_(std::move(dir)) {
+  ProgramBoard(std::string before, std::string command, std::string dir, bool telnet = false)
+      : before_(std::move(before)), command_(std::move(command)), dir_(std::move(dir)), telnet_(telnet) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -58,7 +62,9 @@ class ProgramBoard {
     Join();
     ::close(listener_);
   }
-  std::string url() const { return "raw://127.0.0.1:" + std::to_string(port_); }
+  std::string url() const {
+    return (telnet_ ? "telnet" : "raw") + std::string("://127.0.0.1:") + std::to_string(port_);
+  }
   void Join() {
     if (thread_.joinable()) thread_.join();
   }
@@ -71,16 +77,25 @@ class ProgramBoard {
     if (::poll(&p, 1, 20000) != 1) return;
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
-    (void)!::write(fd, before_.data(), before_.size());
+    const std::string binary("\xff\xfd\x00\xff\xfb\x00", 6);  // IAC DO BINARY, IAC WILL BINARY
+    const std::string hello = (telnet_ ? binary : "") + before_;
+    (void)!::write(fd, hello.data(), hello.size());
+    int ends[2] = {fd, fd};
+    if (telnet_) ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
     const std::string timed = "exec timeout 30 sh -c " + Quote(command_);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::dup2(fd, 0), ::dup2(fd, 1);
+      ::dup2(ends[1], 0), ::dup2(ends[1], 1);
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
       if (::chdir(dir_.c_str()) != 0) ::_exit(126);
       ::execl("/bin/sh", "sh", "-c", timed.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
+    }
+    if (telnet_) {
+      ::close(ends[1]);
+      Pump(fd, ends[0]);
+      ::close(ends[0]);
     }
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
@@ -96,6 +111,47 @@ class ProgramBoard {
     ::close(fd);
   }
 
+  // Telnet between the caller on `line` and the command on `program`,
+  // until the command's end of the pair closes.
+  static void Pump(int line, int program) {
+    int skip = 0;  // bytes of a telnet command still to drop
+    bool iac = false, sb = false;
+    for (;;) {
+      pollfd p[2] = {{line, POLLIN, 0}, {program, POLLIN, 0}};
+      if (::poll(p, 2, 30000) <= 0) return;
+      char buffer[4096];
+      if (p[1].revents != 0) {
+        const ssize_t n = ::read(program, buffer, sizeof buffer);
+        if (n <= 0) return;
+        std::string out;
+        for (ssize_t i = 0; i < n; ++i)
+          out += buffer[i] == '\xff' ? std::string("\xff\xff") : std::string(1, buffer[i]);
+        (void)!::write(line, out.data(), out.size());
+      }
+      if (p[0].revents == 0) continue;
+      const ssize_t n = ::read(line, buffer, sizeof buffer);
+      if (n <= 0) return;
+      std::string in;
+      for (ssize_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(buffer[i]);
+        if (skip > 0) {
+          --skip;
+        } else if (iac) {
+          iac = false;
+          if (c == 0xFF && !sb) in += '\xff';
+          if (c >= 0xFB && c <= 0xFE) skip = 1;  // WILL, WONT, DO, DONT and the option
+          if (c == 0xFA) sb = true;
+          if (c == 0xF0) sb = false;
+        } else if (c == 0xFF) {
+          iac = true;
+        } else if (!sb) {
+          in += static_cast<char>(c);
+        }
+      }
+      (void)!::write(program, in.data(), in.size());
+    }
+  }
+
   static std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -103,6 +159,7 @@ class ProgramBoard {
   }
 
   std::string before_, command_, dir_;
+  bool telnet_;
   int listener_ = -1;
   int port_ = 0;
   int status_ = -1;
@@ -196,6 +253,43 @@ TEST(BlockTest, DownloadsAndUploadsByEachProtocol) {
       EXPECT_EQ(board.status(), 0) << "upload by " << p.digit;
     }
     ExpectSameFile(ReadFile(dir / "board/UP.BIN"), payload, p.padded, std::string("upload by ") + p.digit);
+  }
+}
+
+// Over telnet the board's 0xFF bytes come doubled and ours go doubled:
+// the files are still whole, ZModem's and XModem's alike, both ways.
+TEST(BlockTest, TransfersOverTelnet) {
+  if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is missing";
+  if (!HasTelnet()) GTEST_SKIP() << "this build has no telnet";
+  const std::string payload = Payload();
+  for (const Protocol& p : kProtocols) {
+    if (p.digit != '1' && p.digit != '7') continue;
+    TempDir dir;
+    fs::create_directories(dir / "board");
+    fs::create_directories(dir / "d");
+    WriteFile(dir / "board/DATA.BIN", payload);
+    WriteFile(dir / "d/UP.BIN", payload);
+    const std::string name = p.padded ? "DATA.BIN" : "";
+    {
+      ProgramBoard board(std::string("!|9\x1b"
+                                     "0") +
+                             p.digit + "0A0000" + name + "<>\r\n",
+                         With(p.send, "DATA.BIN"), dir / "board", true);
+      const ToolResult r = RunRipview({"--downloads", "d", board.url()}, dir.path());
+      board.Join();
+      EXPECT_EQ(board.status(), 0) << p.digit << ": " << r.err;
+    }
+    ExpectSameFile(ReadFile(dir / "d/DATA.BIN"), payload, p.padded, std::string("telnet download by ") + p.digit);
+    {
+      ProgramBoard board(std::string("!|9\x1b"
+                                     "1") +
+                             p.digit + "000000UP.BIN<>\r\n",
+                         With(p.receive, "UP.BIN"), dir / "board", true);
+      const ToolResult r = RunRipview({"--downloads", "d", "--uploads", "yes", board.url()}, dir.path());
+      board.Join();
+      EXPECT_EQ(board.status(), 0) << p.digit << ": " << r.err;
+    }
+    ExpectSameFile(ReadFile(dir / "board/UP.BIN"), payload, p.padded, std::string("telnet upload by ") + p.digit);
   }
 }
 
