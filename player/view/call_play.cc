@@ -307,7 +307,8 @@ void Session::EndTransfer() {
   std::string said;
   for (const Received& r : received) {
     if (!r.bytes.empty()) {
-      stream_->Feed(r.bytes);
+      // Ended as a line, so that what the board sends next starts one.
+      stream_->Feed(r.bytes.back() == '\n' ? r.bytes : r.bytes + "\r\n");
       std::string rest;
       stream_->TakeBlockMode(&rest);  // a scene shown starts no transfer
     }
