@@ -232,11 +232,16 @@ TEST(BlockTest, DownloadsAndUploadsByEachProtocol) {
     const std::string down = std::string("!|9\x1b") + "0" + p.digit + "0A0000" + (p.padded ? "GOT.BIN" : "") + "<>\r\n";
     {
       ProgramBoard board(down, With(p.send, "DATA.BIN"), dir / "board");
-      const ToolResult r = RunRipview({"--downloads", "downloads", board.url()}, dir.path());
+      const ToolResult r = RunRipview({"--downloads", "downloads", "--capture", "call.cap", board.url()}, dir.path());
       board.Join();
       EXPECT_EQ(r.status, 0) << p.digit << ": " << r.err;
       EXPECT_EQ(board.status(), 0) << "download by " << p.digit;
     }
+    // The capture holds the transfer's bytes too, between the request and
+    // the board's goodbye.
+    const std::string capture = ReadFile(dir / "call.cap");
+    EXPECT_TRUE(capture.starts_with(down) && capture.ends_with("bye\r\n")) << p.digit;
+    EXPECT_GT(capture.size(), payload.size()) << p.digit;
     const std::string name = p.padded ? "GOT.BIN" : "DATA.BIN";
     EXPECT_EQ(Names(dir / "downloads"), std::set<std::string>{name}) << "download by " << p.digit;
     ExpectSameFile(ReadFile(dir / ("downloads/" + name)), payload, p.padded, std::string("download by ") + p.digit);
