@@ -21,6 +21,14 @@ constexpr char kCan = 0x18;
 constexpr int kRefusalCans = 10;
 constexpr auto kCanGap = std::chrono::milliseconds(100);
 constexpr std::size_t kPumpPiece = 1 << 14;
+// ZModem's last word from the receiver, its ZFIN header in hex, after
+// which it waits for the sender's "OO". A sender on a terminal often loses
+// those two bytes as it gives the terminal back, and rz would then wait
+// half a minute: they are given to it after a second.
+constexpr std::string_view kZfin =
+    "**\x18"
+    "B08";
+constexpr auto kOverAndOutWait = std::chrono::seconds(1);
 
 // The program on PATH by its Debian name, or by the "l" name other systems
 // install lrzsz's under; "" when neither is there.
@@ -231,6 +239,11 @@ bool Transfer::Pump(Connection& line) {
   }
   while (!eof_ && !line.wants_write() && Send(line)) {
   }
+  if (zfin_at_ != std::chrono::steady_clock::time_point{} && !over_and_out_ &&
+      std::chrono::steady_clock::now() >= zfin_at_ + kOverAndOutWait) {
+    over_and_out_ = true;
+    to_program_ += "OO";
+  }
   Reap(eof_);
   return !(eof_ && status_ >= 0);
 }
@@ -241,9 +254,18 @@ bool Transfer::Send(Connection& line) {
   const ssize_t n = ::read(fd_, buffer, sizeof buffer);
   if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) eof_ = true;
   if (n <= 0) return false;
-  line.Send(std::string_view(buffer, static_cast<std::size_t>(n)));
+  const std::string_view out(buffer, static_cast<std::size_t>(n));
+  line.Send(out);
   sent_ += static_cast<std::uint64_t>(n);
+  if (!request_.upload && request_.protocol == 7) WatchForZfin(out);
   return true;
+}
+
+void Transfer::WatchForZfin(std::string_view out) {
+  tail_.append(out);
+  if (tail_.find(kZfin) != std::string::npos && zfin_at_ == std::chrono::steady_clock::time_point{})
+    zfin_at_ = std::chrono::steady_clock::now();
+  tail_.erase(0, tail_.size() - std::min(tail_.size(), kZfin.size() - 1));
 }
 
 void Transfer::Reap(bool wait) {

@@ -121,6 +121,8 @@ class Transfer {
   // The program started on a socket pair.
   bool Launch(const std::string& program, std::string* error);
   bool Send(Connection& line);
+  // Notes when a ZModem receiver has said its last word.
+  void WatchForZfin(std::string_view out);
   void Reap(bool wait);
   void Stop();
 
@@ -134,6 +136,9 @@ class Transfer {
   std::uint64_t sent_ = 0;  // bytes put on the line
   int cans_ = 0;
   std::chrono::steady_clock::time_point next_can_{};
+  std::string tail_;  // the program's last bytes, for a ZFIN cut between reads
+  std::chrono::steady_clock::time_point zfin_at_{};
+  bool over_and_out_ = false;
 };
 
 }  // namespace glidebar::player

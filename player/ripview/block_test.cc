@@ -298,6 +298,22 @@ TEST(BlockTest, TransfersOverTelnet) {
   }
 }
 
+// A door on a terminal of its own sends a file by sz and goes on: sz
+// there loses its last two bytes as it gives the terminal back, and the
+// file must still be had while the door runs.
+TEST(BlockTest, ADownloadFromAProgramOnItsOwnTerminal) {
+  if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is missing";
+  TempDir dir;
+  fs::create_directories(dir / "d");
+  WriteFile(dir / "DATA.BIN", Payload());
+  const ToolResult r =
+      RunRipview({"--downloads", "d", "--exec",
+                  "printf '!|9%b070A0000<>\\r\\n' '\\033'; sz DATA.BIN; sleep 2.5; printf 'menu\\r\\n'"},
+                 dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "d/DATA.BIN") == Payload());
+}
+
 // What the board names is cut to a plain name or refused, and lands only
 // in its folder, never over a file there in any case: a download takes a
 // free name beside it, an icon leaves the one there.
