@@ -289,6 +289,11 @@ void Transfer::Stop() {
   }
 }
 
+void Transfer::BoardEnded() {
+  to_program_.clear();
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
 void Transfer::Cancel(Connection& line) {
   line.Send(std::string(kRefusalCans, kCan));
   Stop();
@@ -320,7 +325,8 @@ std::uint64_t Transfer::bytes() const {
 bool Transfer::Finish(std::vector<Received>* received) {
   Stop();
   const bool ok = status_ >= 0 && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
-  if (private_.empty()) return ok;
+  // What a failed transfer left may be cut short: none of it is kept.
+  if (private_.empty() || !ok) return ok;
   for (const std::string& name : FilesIn(private_)) {
     Received r;
     r.name = PlainName(name);

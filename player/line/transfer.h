@@ -100,6 +100,9 @@ class Transfer {
   bool Pump(Connection& line);
   // The descriptor to wait on while the transfer runs; -1 for none.
   int fd() const { return fd_; }
+  // The board has hung up: the program reads the end of its input, and
+  // may yet end well (a receiver that had all it was sent).
+  void BoardEnded();
   // Cancels it: the board told by ten CANs, the program ended, nothing
   // received kept.
   void Cancel(Connection& line);
@@ -109,8 +112,9 @@ class Transfer {
   bool upload() const { return request_.upload; }
   bool refusal() const { return pid_ == 0; }
 
-  // Once Pump has said the end: true when the program said all went well;
-  // the files received (each moved where its placement says).
+  // Once Pump has said the end: true when the program said all went well,
+  // and then the files received (each moved where its placement says);
+  // after a failure nothing received is kept.
   bool Finish(std::vector<Received>* received);
 
  private:

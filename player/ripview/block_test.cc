@@ -298,20 +298,20 @@ TEST(BlockTest, TransfersOverTelnet) {
   }
 }
 
-// A door on a terminal of its own sends a file by sz and goes on: sz
-// there loses its last two bytes as it gives the terminal back, and the
-// file must still be had while the door runs.
+// A door on a terminal of its own sends a file by sz, and goes on or ends
+// at once: sz there loses its last two bytes as it gives the terminal
+// back, and the file must still be had, while the door runs or after.
 TEST(BlockTest, ADownloadFromAProgramOnItsOwnTerminal) {
   if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is missing";
-  TempDir dir;
-  fs::create_directories(dir / "d");
-  WriteFile(dir / "DATA.BIN", Payload());
-  const ToolResult r =
-      RunRipview({"--downloads", "d", "--exec",
-                  "printf '!|9%b070A0000<>\\r\\n' '\\033'; sz DATA.BIN; sleep 2.5; printf 'menu\\r\\n'"},
-                 dir.path());
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(ReadFile(dir / "d/DATA.BIN") == Payload());
+  for (const std::string after : {"; sleep 2.5; printf 'menu\\r\\n'", ""}) {
+    TempDir dir;
+    fs::create_directories(dir / "d");
+    WriteFile(dir / "DATA.BIN", Payload());
+    const ToolResult r = RunRipview(
+        {"--downloads", "d", "--exec", "printf '!|9%b070A0000<>\\r\\n' '\\033'; sz DATA.BIN" + after}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(dir / "d/DATA.BIN") == Payload()) << (after.empty() ? "ending at once" : "going on");
+  }
 }
 
 // What the board names is cut to a plain name or refused, and lands only

@@ -31,6 +31,8 @@ constexpr double kReadBudget = 0.02;
 constexpr std::size_t kReadPiece = 1 << 16;
 // How often a transfer's file and bytes are looked at for the status line.
 constexpr double kTransferStatusGap = 0.25;
+// How many turns a transfer has to end once the board has hung up.
+constexpr int kSettleTurns = 400;
 
 bool EndsWithIgnoringCase(const std::string& name, std::string_view end) {
   if (name.size() < end.size()) return false;
@@ -109,6 +111,9 @@ class Session {
   // Moves the transfer on; at its end says how it went.
   void PumpTransfer();
   void EndTransfer();
+  // The board hung up while a transfer ran: the program is given a moment
+  // to end well with what it had.
+  void SettleTransfer();
   void TransferStatus();
   void Show(bool now);
   void Status(bool force);
@@ -148,6 +153,7 @@ CallEnd Session::Run() {
       return {CallEnd::How::kFailed, "the connection failed: " + line_.error()};
     }
     if (read == Connection::Read::kEnded || read == Connection::Read::kFailed) {
+      if (transfer_) SettleTransfer();
       stream_->Finish();
       Show(true);
       if (read == Connection::Read::kFailed) return {CallEnd::How::kFailed, "the connection failed: " + line_.error()};
@@ -290,6 +296,13 @@ void Session::BeginTransfer(const BlockMode& block, const std::string& rest) {
 void Session::PumpTransfer() {
   if (!transfer_->Pump(line_)) return EndTransfer();
   if (!transfer_->refusal() && clock_.Now() >= transfer_status_at_ + kTransferStatusGap) TransferStatus();
+}
+
+void Session::SettleTransfer() {
+  if (transfer_->refusal()) return transfer_.reset();
+  transfer_->BoardEnded();
+  for (int i = 0; i < kSettleTurns && transfer_->Pump(line_); ++i) ::poll(nullptr, 0, kTurnMs);
+  EndTransfer();
 }
 
 void Session::TransferStatus() {
