@@ -360,6 +360,24 @@ TEST(BlockTest, NamesWithPathsAndTakenNamesNeverWriteOutside) {
   }
 }
 
+TEST(BlockTest, TheFoldersAndUploadsOptionsAreChecked) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err_start;
+  } kCases[] = {
+      {{"--downloads", "nowhere", "raw://127.0.0.1:1"}, 1, "ripview: nowhere: no such folder for the downloads\n"},
+      {{"--downloads", ".", "art.rip"}, 2, "ripview: --downloads is for a call"},
+      {{"--uploads", "maybe", "raw://127.0.0.1:1"}, 2, "ripview: --uploads takes ask, yes or no, not 'maybe'"},
+  };
+  for (const auto& c : kCases) {
+    const ToolResult r = RunRipview(c.args, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.args.front() << " " << c.args[1];
+    EXPECT_TRUE(r.err.starts_with(c.err_start)) << r.err;
+  }
+}
+
 // A transfer that cannot be made is refused with ten CANs, and the call
 // goes on: the query after it is answered.
 TEST(BlockTest, TransfersThatCannotBeMadeAreRefusedWithTenCans) {

@@ -124,6 +124,25 @@ TEST(CallBlockTest, TheStatusLineTellsTheTransferAndItsEnd) {
   EXPECT_EQ(ReadFile(dir / "d/DATA.BIN"), std::string(3000, 'x'));
 }
 
+// Without lrzsz the transfer is refused with ten CANs, and the status
+// line says why in one line.
+TEST(CallBlockTest, WithoutLrzszTheTransferIsRefused) {
+  TempDir dir;
+  fs::create_directories(dir / "empty");
+  Board board("printf \"!|9%b07000000<>\\r\\n\" \"\\033\"; head -c 10 >got.bin", dir.path());
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (dir / "empty").c_str(), 1);
+  AnsweringDisplay display("", 0);
+  const CallEnd end = Call(display, *board.line, dir / "empty");
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(end.how, CallEnd::How::kHungUp) << end.message;
+  board.Wait();
+  EXPECT_EQ(ReadFile(dir / "got.bin"), std::string(10, '\x18'));
+  EXPECT_TRUE(
+      display.Said("board \u00b7 connected \u00b7 0:00 \u00b7 transfer refused: no rz to receive with (install lrzsz)"))
+      << display.statuses.back();
+}
+
 // A scene sent to be shown is played and not kept.
 TEST(CallBlockTest, ASceneSentToBeShownIsPlayed) {
   if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is missing";
