@@ -306,8 +306,9 @@ std::string Transfer::file() const {
   for (const std::string& name : FilesIn(private_)) {
     struct stat st {};
     if (::lstat((private_ + "/" + name).c_str(), &st) != 0) continue;
-    if (st.st_mtim.tv_sec > when.tv_sec || (st.st_mtim.tv_sec == when.tv_sec && st.st_mtim.tv_nsec >= when.tv_nsec)) {
-      when = st.st_mtim;
+    // The change time, as the receiver gives a file its sender's time.
+    if (st.st_ctim.tv_sec > when.tv_sec || (st.st_ctim.tv_sec == when.tv_sec && st.st_ctim.tv_nsec >= when.tv_nsec)) {
+      when = st.st_ctim;
       newest = name;
     }
   }

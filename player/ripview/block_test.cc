@@ -384,6 +384,7 @@ TEST(BlockTest, TransfersThatCannotBeMadeAreRefusedWithTenCans) {
   const std::string cans(10, '\x18');
   TempDir dir;
   fs::create_directories(dir / "empty");
+  WriteFile(dir / "secret.txt", "not the board's");
   const struct {
     const char* what;
     std::string request;
@@ -397,6 +398,10 @@ TEST(BlockTest, TransfersThatCannotBeMadeAreRefusedWithTenCans) {
       {"an upload refused", "17000000UP.BIN", {"--uploads", "no"}, glidebar::testing::PathEntry()},
       {"an upload of a file not there", "17000000UP.BIN", {"--uploads", "yes"}, glidebar::testing::PathEntry()},
       {"an upload with no name", "17000000", {"--uploads", "yes"}, glidebar::testing::PathEntry()},
+      {"an upload named by a path out of the folder",
+       "17000000../secret.txt",
+       {"--uploads", "yes", "--downloads", "empty"},
+       glidebar::testing::PathEntry()},
   };
   for (const auto& c : kCases) {
     const std::vector<LoopbackBoard::Step> steps = {{"!|9\x1b" + c.request + "<>\r\n", cans},
