@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "player/line/connection.h"
-#include "player/line/folder.h"
+#include "player/line/downloads.h"
 
 namespace glidebar::player {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "player/line/folder.h"
+#include "player/line/downloads.h"
 #include "player/line/transfer.h"
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"

@@ -4,8 +4,8 @@
 // that never writes over a file, nor beside one whose name differs only in
 // case (as the boards' own systems could not tell them apart), and never
 // follows a link out of the folder.
-#ifndef GLIDEBAR_PLAYER_LINE_FOLDER_H_
-#define GLIDEBAR_PLAYER_LINE_FOLDER_H_
+#ifndef GLIDEBAR_PLAYER_LINE_DOWNLOADS_H_
+#define GLIDEBAR_PLAYER_LINE_DOWNLOADS_H_
 
 #include <string>
 #include <string_view>
@@ -33,4 +33,4 @@ std::string MoveInto(const std::string& from, const std::string& folder, const s
 
 }  // namespace glidebar::player
 
-#endif  // GLIDEBAR_PLAYER_LINE_FOLDER_H_
+#endif  // GLIDEBAR_PLAYER_LINE_DOWNLOADS_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "player/line/folder.h"
+#include "player/line/downloads.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // The names a board gives cut down to plain names, and the checked move
 // into a folder: a taken name (in any case) refused or renamed, the file
 // that was there left as it was, and nothing but a regular file moved.
-#include "player/line/folder.h"
+#include "player/line/downloads.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +20,7 @@ using glidebar::testing::ReadFile;
 using glidebar::testing::TempDir;
 using glidebar::testing::WriteFile;
 
-TEST(FolderTest, PlainNameDropsEveryPath) {
+TEST(DownloadsTest, PlainNameDropsEveryPath) {
   const struct {
     std::string given, plain;
   } kCases[] = {
@@ -43,7 +43,7 @@ TEST(FolderTest, PlainNameDropsEveryPath) {
   for (const auto& c : kCases) EXPECT_EQ(PlainName(c.given), c.plain) << c.given;
 }
 
-TEST(FolderTest, MoveNeverWritesOverAFileInAnyCase) {
+TEST(DownloadsTest, MoveNeverWritesOverAFileInAnyCase) {
   const struct {
     std::string there;  // in the folder before; "" for nothing
     Clash clash;
@@ -74,7 +74,7 @@ TEST(FolderTest, MoveNeverWritesOverAFileInAnyCase) {
   }
 }
 
-TEST(FolderTest, RenamesPastEveryTakenNameAndMovesOnlyRegularFiles) {
+TEST(DownloadsTest, RenamesPastEveryTakenNameAndMovesOnlyRegularFiles) {
   TempDir dir;
   std::filesystem::create_directories(dir / "out");
   WriteFile(dir / "A.RIP", "new");
