@@ -11,11 +11,12 @@ set -euo pipefail
 # into it (xdotool); the terminal's read it back from tmux, from
 # libsixel-bin's sixel2png, and from xterm under Xvfb (x11-apps for xwd).
 # ripview calls telnet:// boards through libtelnet and ssh:// boards through
-# libssh; the call tests run a real telnetd (inetutils-telnetd) and a real
-# sshd with ssh-keygen and ssh-agent (openssh-server, openssh-client).
+# libssh, and runs lrzsz's rz and sz for a board's file transfers; the call
+# tests run a real telnetd (inetutils-telnetd) and a real sshd with
+# ssh-keygen and ssh-agent (openssh-server, openssh-client).
 glidebar_packages=(cmake g++ make libgtest-dev libpng-dev libgif-dev strace time groff-base dpkg-dev python3
                    pkg-config libsdl2-dev libchafa-dev tmux libsixel-bin xvfb xterm x11-apps imagemagick xdotool
-                   libtelnet-dev libssh-dev inetutils-telnetd openssh-server openssh-client)
+                   libtelnet-dev libssh-dev inetutils-telnetd openssh-server openssh-client lrzsz)
 
 # Installs those of the named Debian packages that are missing; the package
 # lists are brought up to date once, before the first install.

@@ -2,6 +2,7 @@
 #include "player/ripview/call.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -91,6 +92,10 @@ CallOptions CallOptionsFor(const ViewOptions& options, const OpenedDisplay& open
   call.once = options.once;
   call.capture = capture;
   call.capture_file = options.capture;
+  call.downloads = options.downloads.empty() ? "." : options.downloads;
+  call.uploads = options.uploads == ViewOptions::Uploads::kYes  ? CallOptions::Uploads::kYes
+                 : options.uploads == ViewOptions::Uploads::kNo ? CallOptions::Uploads::kNo
+                                                                : CallOptions::Uploads::kAsk;
   call.warn = [&words, name = board.name](std::string_view kind, const std::string& message) {
     words.Warn(name, kind, message);
   };
@@ -111,6 +116,11 @@ int RunCall(const ViewOptions& options, const std::string& installed_fonts_dir) 
   std::unique_ptr<Capture> capture;
   if (!options.capture.empty() && !(capture = Capture::Open(options.capture, &error))) {
     words.Say(options.capture, error);
+    return 1;
+  }
+  if (struct stat st{};
+      !options.downloads.empty() && (::stat(options.downloads.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    words.Say(options.downloads, "no such folder for the downloads");
     return 1;
   }
   OpenedDisplay opened = OpenDisplay(options, &error);

@@ -52,6 +52,10 @@ constexpr char kUsage[] =
     "                       (refused); a changed key is always refused\n"
     "  -i, --identity KEY   log in to an SSH board with the private key KEY,\n"
     "                       after the agent's keys and before ~/.ssh's own\n"
+    "      --downloads DIR  put the files the board sends in DIR (default the\n"
+    "                       current folder; its icons and scenes go to --icons)\n"
+    "      --uploads WHEN   send a file of DIR the board asks for: ask (the\n"
+    "                       default), yes or no\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -60,11 +64,12 @@ constexpr char kUsage[] =
     "beside the script, f turns full screen on and off, left and right (or Page\n"
     "Up and Page Down) go to the previous and the next script, q or Esc quits.\n"
     "Other keys are the buttons' hot keys. In a call every key goes to the\n"
-    "board but Ctrl-], which opens the menu: h hangs up, c turns the capture on\n"
-    "and off (asking a file name when --capture gave none), s steps the line\n"
-    "speed, q quits, Esc goes back to the call; once the call has ended, q\n"
-    "quits. Questions before an SSH call (an unknown host key, a password) are\n"
-    "asked in the status line and answered with Enter; Esc declines.\n"
+    "board but Ctrl-], which opens the menu (or cancels a file transfer): h\n"
+    "hangs up, c turns the capture on and off (asking a file name when\n"
+    "--capture gave none), s steps the line speed, q quits, Esc goes back to\n"
+    "the call; once the call has ended, q quits. Questions before an SSH call\n"
+    "(an unknown host key, a password) are asked in the status line and\n"
+    "answered with Enter; Esc declines.\n"
     "Exit status: 0 if every script was played or the call ended, 1 if one\n"
     "could not be read, the call could not be made or failed, or there was\n"
     "nowhere to show it, 2 if the command line was wrong; ended by a signal,\n"
@@ -77,6 +82,8 @@ enum Id : int {
   kOnce,
   kExec,
   kCapture,
+  kDownloads,
+  kUploads,
   kKnownHosts,
   kHostKeyCheck,
   kIdentity,
@@ -101,6 +108,8 @@ constexpr OptionEntry kOptionTable[] = {
     {"known-hosts", 0, true, kKnownHosts},
     {"host-key-check", 0, true, kHostKeyCheck},
     {"identity", 'i', true, kIdentity},
+    {"downloads", 0, true, kDownloads},
+    {"uploads", 0, true, kUploads},
     {"help", 'h', false, kHelp},
     {"version", 'V', false, kVersion},
 };
@@ -132,6 +141,15 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
       if (value == "accept-new") return o.host_key_check = HostKeyCheck::kAcceptNew, "";
       if (value == "yes") return o.host_key_check = HostKeyCheck::kYes, "";
       return "--host-key-check takes ask, accept-new or yes, not '" + value + "'";
+    case kDownloads: o.downloads = value; break;
+    case kUploads:
+      if (value == "ask" || value == "yes" || value == "no") {
+        o.uploads = value == "ask"   ? ViewOptions::Uploads::kAsk
+                    : value == "yes" ? ViewOptions::Uploads::kYes
+                                     : ViewOptions::Uploads::kNo;
+        return "";
+      }
+      return "--uploads takes ask, yes or no, not '" + value + "'";
     case kProtocol: {
       struct Name {
         const char* name;
@@ -152,7 +170,8 @@ std::string Apply(const OptionEntry& entry, const std::string& value, State& st)
   return "";
 }
 
-// A board or a program is called alone; --capture is for calls.
+// A board or a program is called alone; --capture, --downloads and
+// --uploads are for calls.
 std::string SettleCall(ViewOptions& o) {
   int urls = 0;
   for (const std::string& script : o.scripts) urls += IsUrl(script);
@@ -160,6 +179,7 @@ std::string SettleCall(ViewOptions& o) {
   if (urls > 0 && o.scripts.size() > 1) return "a board is called alone: give one URL and no SCRIPT";
   o.call = urls > 0 || !o.exec.empty();
   if (!o.capture.empty() && !o.call) return "--capture is for a call: give a URL or --exec";
+  if (!o.downloads.empty() && !o.call) return "--downloads is for a call: give a URL or --exec";
   // A URL out of shape is said when the call is made; here it is no ssh://.
   std::string error;
   const std::optional<BoardAddress> board =

@@ -31,7 +31,11 @@ struct ViewOptions : PlayOptions {
   // alone), or the command line of a local program (--exec).
   bool call = false;
   std::string exec;
-  std::string capture;  // --capture: every byte the board sends; "" for none
+  std::string capture;    // --capture: every byte the board sends; "" for none
+  std::string downloads;  // --downloads: where the board's files land; "" for the current folder
+  // --uploads: a board's request for a file is asked of the user, sent,
+  // or refused.
+  enum class Uploads { kAsk, kYes, kNo } uploads = Uploads::kAsk;
   // ssh:// only: the known host keys ("" for ~/.ssh/known_hosts), what is
   // done with a key not known, and a key to log in with ("" for none).
   std::string known_hosts;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/view/call_play.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "player/line/downloads.h"
+#include "player/line/transfer.h"
 #include "player/rip/terminal.h"
 #include "player/text/cp437.h"
 #include "player/view/call_menu.h"
@@ -34,6 +38,48 @@ constexpr std::size_t kReadPiece = 1 << 16;
 // kMostHeld of them.
 constexpr double kSceneTimeOut = 1.0;
 constexpr std::size_t kMostHeld = 16;
+// How often a transfer's file and bytes are looked at for the status line.
+constexpr double kTransferStatusGap = 0.25;
+// How many turns a transfer has to end once the board has hung up, and
+// how long a turn waits while a transfer runs: its program's bytes do not
+// wake the display's wait.
+constexpr int kSettleTurns = 400;
+constexpr int kTurnMs = 5;
+
+bool EndsWithIgnoringCase(const std::string& name, std::string_view end) {
+  if (name.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    char c = name[name.size() - end.size() + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != end[i]) return false;
+  }
+  return true;
+}
+
+// Where a file of a block-mode download goes, by what the board said the
+// files are: a scene to show is shown and not kept; scenes, icons and
+// help are the icon folder's (where one of the name stays); the dynamic
+// kinds place each file by its extension; anything else, and a file that
+// is no scene where one was to be shown, is a download, renamed when its
+// name is taken.
+Placement PlaceFor(const BlockMode& block, const std::string& name, const std::string& downloads,
+                   const std::string& icons) {
+  const bool scene = EndsWithIgnoringCase(name, ".RIP");
+  const bool icon_folder = scene || EndsWithIgnoringCase(name, ".ICN") || EndsWithIgnoringCase(name, ".HLP") ||
+                           EndsWithIgnoringCase(name, ".MSK");
+  const Placement download{downloads, Clash::kRename, true, false};
+  switch (block.file_type) {
+    case 0: return scene ? Placement{icons, Clash::kRefuse, false, true} : download;
+    case 1:
+    case 2:
+    case 3: return {icons, Clash::kRefuse, true, false};
+    case 4:
+    case 5: return icon_folder ? Placement{icons, Clash::kRefuse, true, block.file_type == 5 && scene} : download;
+    default: return download;
+  }
+}
+
+std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 std::string ClockText(double seconds) {
   const long s = std::max(0L, static_cast<long>(seconds));
@@ -112,6 +158,17 @@ class Session {
   void SetSpeed(long baud);
   // How long the play may wait before it has something to do.
   double WaitFor() const;
+  // Block mode: the transfer the board asks for, asked of the user first
+  // when it is an upload and the options say so.
+  void StartBlock(const BlockMode& block, const std::string& rest);
+  void BeginTransfer(const BlockMode& block, const std::string& rest);
+  // Moves the transfer on; at its end says how it went.
+  void PumpTransfer();
+  void EndTransfer();
+  // The board hung up while a transfer ran: the program is given a moment
+  // to end well with what it had.
+  void SettleTransfer();
+  void TransferStatus();
   void Show(bool now);
   void ShowMenu();
   // The call's screen shown whole again, the menu closed if it was open.
@@ -158,6 +215,9 @@ class Session {
   std::unique_ptr<Capture> own_capture_;  // one the menu started
   std::string capture_file_;
   bool capturing_;
+  std::unique_ptr<Transfer> transfer_;
+  std::optional<BlockMode> asking_;  // an upload waiting for the user's yes
+  double transfer_status_at_ = -kForever;
 };
 
 CallEnd Session::Run() {
@@ -172,14 +232,17 @@ CallEnd Session::Run() {
     if (read == Connection::Read::kEnded || read == Connection::Read::kFailed) line_end_ = read;
     FeedDue();
     if (std::optional<CallEnd> end = LineEnd()) {
+      if (transfer_) SettleTransfer();
       stream_->Finish();
       CloseMenu();
       return *end;
     }
+    if (transfer_) PumpTransfer();
     Show(false);
     Status(false);
     // More may be there at once: the user's events are looked at, not waited for.
-    const double wait = read == Connection::Read::kBytes && seconds_per_byte_ == 0 ? 0 : WaitFor();
+    double wait = read == Connection::Read::kBytes && seconds_per_byte_ == 0 ? 0 : WaitFor();
+    if (transfer_) wait = std::min(wait, kTurnMs / 1000.0);
     const bool reading = !line_end_ && held_.size() < kHeldBytes;
     const Watched watched{reading || line_.wants_write() ? line_.fd() : -1, reading, line_.wants_write()};
     const ViewEvent event = display_.Wait(wait, watched);
@@ -215,6 +278,26 @@ double Session::WaitFor() const {
 }
 
 std::optional<CallEnd> Session::Handle(const ViewEvent& event) {
+  if (event.kind != ViewEvent::Kind::kQuit && (transfer_ || asking_)) {
+    // The keys are not the board's while a transfer runs: Ctrl-] cancels
+    // it, and an upload asked for waits for y.
+    if (event.kind != ViewEvent::Kind::kKey) return std::nullopt;
+    if (asking_) {
+      const BlockMode block = *std::exchange(asking_, std::nullopt);
+      if (event.key == 'y' || event.key == 'Y') {
+        BeginTransfer(block, "");
+      } else {
+        transfer_ = Transfer::Refusal();
+        note_ = "upload refused";
+      }
+    } else if (event.key == kHangUpKey && !transfer_->refusal()) {
+      transfer_->Cancel(line_);
+      transfer_.reset();
+      state_ = "connected";
+      note_ = "transfer cancelled";
+    }
+    return std::nullopt;
+  }
   if (menu_.open() && event.kind == ViewEvent::Kind::kKey) return MenuKey(event.key);
   switch (event.kind) {
     case ViewEvent::Kind::kQuit: return CallEnd{CallEnd::How::kQuit, ""};
@@ -335,6 +418,14 @@ void Session::Feed(std::string_view bytes) {
       std::min<std::uint64_t>(buttons.regions_added() - regions_seen_, buttons.mouse_regions().size());
   regions_seen_ = buttons.regions_added();
   if (fresh > 0) commands_.TakeSelected(buttons.mouse_regions(), buttons.mouse_regions().size() - fresh);
+  std::string rest;
+  if (std::optional<BlockMode> block = stream_->TakeBlockMode(&rest)) {
+    // What came after the request, held at the line's speed or not, is the
+    // transfer's.
+    rest += held_;
+    held_.clear();
+    StartBlock(*block, rest);
+  }
 }
 void Session::SendHeld() {
   scene_at_ = -kForever;
@@ -371,19 +462,27 @@ Connection::Read Session::ReadLine() {
   Connection::Read result = Connection::Read::kNothing;
   while (held_.size() < kHeldBytes) {
     std::size_t got = 0;
-    const std::size_t room = seconds_per_byte_ > 0 ? kHeldBytes - held_.size() : sizeof buffer;
+    std::size_t room = seconds_per_byte_ > 0 ? kHeldBytes - held_.size() : sizeof buffer;
+    // A transfer takes the board's bytes only as fast as its program does.
+    if (transfer_) room = std::min(room, transfer_->room());
+    if (room == 0) return result;
     const Connection::Read read = line_.ReadSome(buffer, std::min(room, sizeof buffer), &got);
     if (read != Connection::Read::kBytes) return read == Connection::Read::kNothing ? result : read;
     result = read;
     const std::string_view bytes(buffer, got);
     if (capturing_ && !capture_->Write(bytes) && note_.find("capture") == std::string::npos)
       note_ = "capture stopped: " + capture_->error();
-    if (seconds_per_byte_ > 0) {
+    if (transfer_) {
+      transfer_->FromBoard(bytes);
+    } else if (asking_) {
+      // The board's side waits for ours, and says so again: passed over.
+    } else if (seconds_per_byte_ > 0) {
       // An idle line passes the first byte from the moment it comes.
       if (held_.empty()) line_free_ = std::max(line_free_, clock_.Now());
       held_.append(bytes);
     } else {
       Feed(bytes);
+      if (transfer_ || asking_) return result;
     }
     if (clock_.Now() > stop) return result;
   }
@@ -409,6 +508,88 @@ void Session::SetSpeed(long baud) {
   seconds_per_byte_ = baud == 0 ? 0 : 10.0 / static_cast<double>(baud);
   line_free_ = clock_.Now();
   state_ = baud == 0 ? "connected" : "connected at " + std::to_string(baud) + " baud";
+}
+
+void Session::StartBlock(const BlockMode& block, const std::string& rest) {
+  if (!block.upload || options_.uploads == CallOptions::Uploads::kYes) return BeginTransfer(block, rest);
+  if (options_.uploads == CallOptions::Uploads::kNo || PlainName(block.name).empty()) {
+    transfer_ = Transfer::Refusal();
+    note_ = PlainName(block.name).empty() ? "upload refused: the board named no file" : "upload refused";
+    return;
+  }
+  asking_ = block;
+  note_ = "the board asks for " + Cp437ToUtf8(PlainName(block.name)) + ": y sends it, another key refuses";
+}
+
+void Session::BeginTransfer(const BlockMode& block, const std::string& rest) {
+  const std::string icons = options_.play.icons_dir.empty() ? "." : options_.play.icons_dir;
+  const std::string& downloads = options_.downloads;
+  TransferRequest request;
+  request.upload = block.upload;
+  request.protocol = block.protocol;
+  request.name = PlainName(block.name);
+  request.folder = downloads;
+  request.place = [block, downloads, icons](const std::string& name) {
+    return PlaceFor(block, name, downloads, icons);
+  };
+  std::string error;
+  transfer_ = Transfer::Start(request, &error);
+  if (!transfer_) {
+    transfer_ = Transfer::Refusal();
+    note_ = "transfer refused: " + error;
+    return;
+  }
+  transfer_->FromBoard(rest);
+  state_ = block.upload ? "sending" : "receiving";
+  transfer_status_at_ = -kForever;
+  TransferStatus();
+}
+
+void Session::PumpTransfer() {
+  if (!transfer_->Pump(line_)) return EndTransfer();
+  if (!transfer_->refusal() && clock_.Now() >= transfer_status_at_ + kTransferStatusGap) TransferStatus();
+}
+
+void Session::SettleTransfer() {
+  if (transfer_->refusal()) return transfer_.reset();
+  transfer_->BoardEnded();
+  for (int i = 0; i < kSettleTurns && transfer_->Pump(line_); ++i) ::poll(nullptr, 0, kTurnMs);
+  EndTransfer();
+}
+
+void Session::TransferStatus() {
+  transfer_status_at_ = clock_.Now();
+  const std::string file = transfer_->file();
+  note_ = (file.empty() ? "" : Cp437ToUtf8(file) + " \u00b7 ") + Bytes(transfer_->bytes()) + " \u00b7 Ctrl-] cancels";
+}
+
+void Session::EndTransfer() {
+  std::unique_ptr<Transfer> transfer = std::move(transfer_);
+  state_ = "connected";
+  if (transfer->refusal()) return;
+  std::vector<Received> received;
+  const bool ok = transfer->Finish(&received);
+  std::string said;
+  for (const Received& r : received) {
+    if (!r.bytes.empty()) {
+      // Ended as a line, so that what the board sends next starts one.
+      stream_->Feed(r.bytes.back() == '\n' ? r.bytes : r.bytes + "\r\n");
+      std::string rest;
+      stream_->TakeBlockMode(&rest);  // a scene shown starts no transfer
+    }
+    const std::string name = Cp437ToUtf8(r.name);
+    if (!said.empty()) said += "; ";
+    if (!r.refused.empty()) {
+      said += name + " not kept: " + r.refused;
+    } else if (!r.placed.empty()) {
+      said += "received " + Cp437ToUtf8(r.placed) + " (" + Bytes(r.size) + ")";
+    } else {
+      said += "shown " + name;
+    }
+  }
+  if (transfer->upload()) said = ok ? "sent " + Cp437ToUtf8(transfer->file()) : "the upload failed";
+  if (!ok && !transfer->upload()) said = said.empty() ? "the transfer failed" : "the transfer failed; " + said;
+  note_ = said;
 }
 
 void Session::Show(bool now) {

@@ -13,6 +13,16 @@
 // hangs up, the line fails or the user hangs up, the status line says so
 // and the last screen stays until the user quits (Ctrl-], q, Esc or
 // closing the window), or, with `once`, the call ends at once.
+// Ctrl-] cancels a file transfer while one runs.
+//
+// A board's block mode ("|9 ESC") runs the file transfer it asks for on
+// the line while the screen stays, the status line telling the file and
+// its bytes; the keys go nowhere meanwhile. Downloads land in the
+// downloads folder, or the icon folder for the icons, scenes and help the
+// board sends as such (never over a file there); a scene to show is played
+// when it has come. An upload is of a file in the downloads folder, asked
+// for first unless the options say. A transfer that cannot be made is
+// refused with ten CANs.
 //
 // At a line speed (play.baud above 0) the board's bytes are shown as a
 // modem of that speed passes them, 10 bits a byte, and what has arrived
@@ -40,8 +50,12 @@ struct CallOptions {
   std::string installed_fonts_dir;
   std::string board;  // the board as the user named it, for the status line
   bool once = false;
-  Capture* capture = nullptr;  // every byte the board sends; nullptr for none
-  std::string capture_file;    // its name, for the menu
+  Capture* capture = nullptr;   // every byte the board sends; nullptr for none
+  std::string capture_file;     // its name, for the menu
+  std::string downloads = ".";  // where the board's files land; the icon folder is play.icons_dir or "."
+  // A board's request to upload a file: asked in the status line (y sends
+  // it), sent, or refused.
+  enum class Uploads { kAsk, kYes, kNo } uploads = Uploads::kAsk;
   // Receives each warning of the play (a broken font, an icon not found).
   std::function<void(std::string_view kind, const std::string& message)> warn;
 };

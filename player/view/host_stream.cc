@@ -10,6 +10,9 @@ namespace {
 constexpr unsigned char kSoh = 0x01, kStx = 0x02, kCtrlZ = 0x1A;
 // Text is drawn at least this often, so what collects stays small.
 constexpr std::size_t kTextPiece = 4096;
+// A command's first bytes kept to tell block mode: "9", ESC, eight
+// digits, a file name, "<>".
+constexpr std::size_t kBlockModeLimit = 2 + 8 + 255 + 2;
 
 }  // namespace
 
@@ -19,8 +22,22 @@ HostStream::HostStream(Terminal& terminal, ReplyFn reply)
         if (part.last) in_commands_ = false;
       }) {}
 
+std::optional<BlockMode> ParseBlockMode(std::string_view command) {
+  if (command.size() < 6 || command.substr(0, 2) != "9\x1b" || command.substr(command.size() - 2) != "<>")
+    return std::nullopt;
+  const std::string_view args = command.substr(2, command.size() - 4);
+  BlockMode b;
+  const long mode = MegaNum(args.substr(0, 1)), protocol = MegaNum(args.substr(1, 1));
+  if (mode < 0 || protocol < 0) return std::nullopt;
+  b.upload = mode == 1;
+  b.protocol = static_cast<int>(protocol);
+  b.file_type = std::max(0L, args.size() >= 4 ? MegaNum(args.substr(2, 2)) : 0L);
+  if (args.size() > 8) b.name = args.substr(8);
+  return b;
+}
+
 void HostStream::Feed(std::string_view bytes) {
-  while (!bytes.empty()) {
+  while (!bytes.empty() && !block_) {
     if (in_commands_) {
       bytes.remove_prefix(CommandBytes(bytes));
       if (in_commands_) continue;
@@ -34,11 +51,49 @@ void HostStream::Feed(std::string_view bytes) {
   FlushText();
 }
 
+std::optional<BlockMode> HostStream::TakeBlockMode(std::string* rest) {
+  *rest = std::move(block_rest_);
+  block_rest_.clear();
+  return std::exchange(block_, std::nullopt);
+}
+
+std::size_t HostStream::BlockModeEnd(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      block_ = ParseBlockMode(command_);
+      command_.clear();
+      if (block_) return i + 1;
+      continue;
+    }
+    if (c == '|' && !escaped_) {
+      command_.clear();
+    } else if (command_.size() < kBlockModeLimit) {
+      command_ += c;
+    } else {
+      command_.assign(1, '\0');  // too long to be block mode
+    }
+    escaped_ = c == '\\' && !escaped_;
+  }
+  return std::string_view::npos;
+}
+
 std::size_t HostStream::CommandBytes(std::string_view bytes) {
   // Up to the next line end, Ctrl-Z left out: the splitter would take it
   // for a script's end and read nothing more.
   std::size_t end = bytes.find('\n');
   end = end == std::string_view::npos ? bytes.size() : end + 1;
+  if (const std::size_t block_end = BlockModeEnd(bytes.substr(0, end)); block_end != std::string_view::npos) {
+    // The line ends at the command; the transfer starts on the next line,
+    // an LF that ends this one passed over.
+    commands_.Feed(bytes.substr(0, block_end));
+    if (bytes[block_end - 1] == '\r') commands_.Feed("\n");
+    std::string_view rest = bytes.substr(block_end);
+    if (bytes[block_end - 1] == '\r' && !rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
+    block_rest_.assign(rest);
+    in_commands_ = false;
+    return bytes.size();
+  }
   std::string_view part = bytes.substr(0, end);
   for (std::size_t z; !part.empty() && (z = part.find(static_cast<char>(kCtrlZ))) != std::string_view::npos;) {
     commands_.Feed(part.substr(0, z));
@@ -110,6 +165,8 @@ void HostStream::StartCommands(std::string_view start) {
   FlushText();
   in_commands_ = true;
   line_start_ = false;
+  command_.clear();
+  escaped_ = false;
   commands_.Feed(start);
 }
 

@@ -16,12 +16,17 @@
 // sequence that asks ends: "ESC [ !" and "ESC [ 0 !" the RIPscrip version
 // (RIPSCRIP015400, no line end), "ESC [ 6 n" the cursor's cell in the text
 // window, "ESC [ 5 n" that all is well, "ESC [ c" the device attributes.
+// A line whose last command is "|9 ESC" (block mode: its arguments, then
+// "<>") stops the feed at its line end: the bytes after it are the file
+// transfer's, handed out by TakeBlockMode with the request (an LF that
+// ends the line is passed over when it comes with the CR before it).
 // Memory stays bounded whatever arrives: text is drawn as it comes, a line
 // of commands is cut at the script reader's line limit.
 #ifndef GLIDEBAR_PLAYER_VIEW_HOST_STREAM_H_
 #define GLIDEBAR_PLAYER_VIEW_HOST_STREAM_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +40,18 @@ namespace glidebar::player {
 inline constexpr std::string_view kRipVersionReply = "RIPSCRIP015400";
 inline constexpr std::string_view kDeviceAttributesReply = "\x1b[?1;0c";
 
+// The board's call for a file transfer, as "|9 ESC" gives it.
+struct BlockMode {
+  bool upload = false;  // else a download
+  int protocol = 0;     // 0 to 7, as the board numbers them
+  int file_type = 0;    // what the files are: 0 a scene to show, 1 scenes, 2 icons, ...
+  std::string name;     // as the board wrote it; "" for none
+};
+
+// The block-mode request in a command's text (after its "|"), "9 ESC"
+// and its arguments ending "<>"; nullopt for any other command.
+std::optional<BlockMode> ParseBlockMode(std::string_view command);
+
 class HostStream {
  public:
   using ReplyFn = std::function<void(std::string_view reply)>;
@@ -43,8 +60,12 @@ class HostStream {
   HostStream(const HostStream&) = delete;
   HostStream& operator=(const HostStream&) = delete;
 
-  // Takes the next bytes the board sent.
+  // Takes the next bytes the board sent. After a block-mode line, bytes
+  // fed before TakeBlockMode are passed over.
   void Feed(std::string_view bytes);
+  // The block mode the last feed stopped at, and in `rest` the bytes that
+  // followed its line end; nullopt when none waits.
+  std::optional<BlockMode> TakeBlockMode(std::string* rest);
   // The board hung up: a line under way ends as the last line of a script
   // without a line end does.
   void Finish();
@@ -61,6 +82,9 @@ class HostStream {
   // cursor, RIP on or off) is that of every byte so far.
   void FlushText();
   void Query(const AnsiEvent& e);
+  // Where in `bytes` (a line of commands up to its end) a block-mode
+  // command's line ends, just past its CR or LF; npos when it does not.
+  std::size_t BlockModeEnd(std::string_view bytes);
 
   Terminal& terminal_;
   ReplyFn reply_;
@@ -72,6 +96,10 @@ class HostStream {
   bool marker_tried_ = false;  // the line's first Ctrl-A or Ctrl-B was not followed by "|"
   std::string text_;           // text not yet drawn
   AnsiDecoder queries_;        // the text's sequences, as the text window reads them
+  std::string command_;        // the command under way on a line of commands, its first bytes
+  bool escaped_ = false;       // the byte before was a backslash on a line of commands
+  std::optional<BlockMode> block_;
+  std::string block_rest_;
 };
 
 }  // namespace glidebar::player

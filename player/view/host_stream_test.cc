@@ -105,6 +105,118 @@ TEST(HostStreamTest, DrawsTextAsItArrives) {
   EXPECT_EQ(terminal.text_window().column(), 7);
 }
 
+TEST(HostStreamTest, ReadsBlockModeRequests) {
+  const struct {
+    std::string command;
+    bool block, upload;
+    int protocol, file_type;
+    std::string name;
+  } kCases[] = {
+      {"9\x1b"
+       "00010000ICONFILE.ICN<>",
+       true, false, 0, 1, "ICONFILE.ICN"},
+      {"9\x1b"
+       "01010000filename.icn<>",
+       true, false, 1, 1, "filename.icn"},
+      {"9\x1b"
+       "06040000<>",
+       true, false, 6, 4, ""},
+      {"9\x1b"
+       "17000000UP.ZIP<>",
+       true, true, 7, 0, "UP.ZIP"},
+      {"9\x1b"
+       "07<>",
+       true, false, 7, 0, ""},
+      {"9\x1b"
+       "07000000",
+       false, false, 0, 0, ""},
+      {"9\x1b"
+       "<>",
+       false, false, 0, 0, ""},
+      {"1\x1b"
+       "07000000<>",
+       false, false, 0, 0, ""},
+      {"9K07000000<>", false, false, 0, 0, ""},
+  };
+  for (const auto& c : kCases) {
+    const std::optional<BlockMode> b = ParseBlockMode(c.command);
+    ASSERT_EQ(b.has_value(), c.block) << c.command;
+    if (!b) continue;
+    EXPECT_EQ(b->upload, c.upload) << c.command;
+    EXPECT_EQ(b->protocol, c.protocol) << c.command;
+    EXPECT_EQ(b->file_type, c.file_type) << c.command;
+    EXPECT_EQ(b->name, c.name) << c.command;
+  }
+}
+
+// The feed stops at the line end of a block-mode command, in whatever
+// pieces it comes; what follows is the transfer's, and the stream goes on
+// as before once it is over. Only the last command of a line of commands
+// enters block mode.
+TEST(HostStreamTest, StopsAtBlockModeInAnyPieces) {
+  const std::string kTransfer =
+      "rz\r**\x18"
+      "B00\n\x8a";
+  const struct {
+    const char* name;
+    std::string before;
+    bool block;
+  } kCases[] = {
+      {"after other commands, CR LF",
+       "Menu\r\n!|c0E|L00000Z9Q|9\x1b"
+       "07000000<>\r\n",
+       true},
+      {"CR alone",
+       "!|9\x1b"
+       "00010000ICONFILE.ICN<>\r",
+       true},
+      {"LF alone, after Ctrl-A",
+       "text \x01|9\x1b"
+       "05000000<>\n",
+       true},
+      {"not the line's last command",
+       "!|9\x1b"
+       "07000000<>|c0E\r\n",
+       false},
+      {"text",
+       "9\x1b"
+       "07000000<>\r\n",
+       false},
+      {"RIP off",
+       "\x1b[1!\r\n!|9\x1b"
+       "07000000<>\r\n",
+       false},
+  };
+  for (const auto& c : kCases) {
+    for (std::size_t piece = 1; piece <= c.before.size() + kTransfer.size(); ++piece) {
+      Terminal terminal;
+      std::string replies;
+      HostStream stream(terminal, [&replies](std::string_view r) { replies += r; });
+      const std::string all = c.before + kTransfer;
+      std::optional<BlockMode> block;
+      std::string after;  // the bytes the stream did not take
+      for (std::size_t i = 0; i < all.size(); i += piece) {
+        const std::string_view bytes = std::string_view(all).substr(i, piece);
+        if (block) {
+          after += bytes;
+          continue;
+        }
+        stream.Feed(bytes);
+        std::string rest;
+        block = stream.TakeBlockMode(&rest);
+        after += rest;
+      }
+      ASSERT_EQ(block.has_value(), c.block) << c.name << ", pieces of " << piece;
+      if (!c.block) continue;
+      // An LF cut from the CR before it is the transfer's, as line noise.
+      const bool lf_cut = c.before.ends_with("\r\n") && (c.before.size() - 1) % piece == 0;
+      EXPECT_EQ(after, lf_cut ? "\n" + kTransfer : kTransfer) << c.name << ", pieces of " << piece;
+      stream.Feed("\x1b[!");
+      EXPECT_EQ(replies, kRipVersionReply) << c.name << ": the stream goes on after";
+    }
+  }
+}
+
 long MaxRssKb() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
