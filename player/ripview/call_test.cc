@@ -474,9 +474,13 @@ TEST_F(RealWindow, TheUserAnswersQuestionsAndClicksAnswerQueries) {
     const std::string window = FindWindow();
     ASSERT_FALSE(window.empty()) << "no window";
     const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    pause(1000);  // the first question on the screen
+    // Each question is said in the title while it is asked.
+    const auto asked = [&](const char* question) {
+      EXPECT_TRUE(Eventually([&] { return Title(window).find(question) != std::string::npos; })) << Title(window);
+    };
+    asked("asked: Your name");
     EXPECT_EQ(Xdotool({"windowfocus", "--sync", window, "key", "--window", window, "Return"}), 0);
-    pause(500);
+    asked("asked: CITY");
     EXPECT_EQ(Xdotool({"type", "--window", window, "Oslo"}), 0);
     EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
     pause(500);

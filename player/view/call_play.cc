@@ -445,7 +445,9 @@ TextVariableHost Session::VariableHost() {
   host.ask = [this](const VariableQuestion& q) -> std::optional<std::string> {
     if (quit_) return std::nullopt;  // the user has gone: nothing more is asked
     Show(true);
-    return AskOnScreen(display_, terminal_->screen(), q, &quit_);
+    std::optional<std::string> answer = AskOnScreen(display_, terminal_->screen(), q, &quit_);
+    Status(true);
+    return answer;
   };
   host.sound = [this](TerminalSound) { display_.Beep(); };
   host.status_bar = [this](bool shown) {

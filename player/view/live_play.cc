@@ -154,7 +154,10 @@ void ScriptPlay::Restart() {
   host.ask = [this](const VariableQuestion& q) -> std::optional<std::string> {
     if (quit_) return std::nullopt;  // the user has gone: nothing more is asked
     Show(clock_.Now());
-    return AskOnScreen(display_, terminal_->screen(), q, &quit_);
+    std::optional<std::string> answer = AskOnScreen(display_, terminal_->screen(), q, &quit_);
+    shown_status_.clear();  // the question stood in the status line: shown again
+    UpdateStatus();
+    return answer;
   };
   host.sound = [this](TerminalSound) { display_.Beep(); };
   host.warn = t.warn;

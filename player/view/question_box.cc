@@ -6,6 +6,7 @@
 
 #include "player/raster/image.h"
 #include "player/text/bitmap_font.h"
+#include "player/text/cp437.h"
 #include "player/view/host_keys.h"
 
 namespace glidebar::player {
@@ -73,6 +74,10 @@ class Box {
 std::optional<std::string> AskOnScreen(Display& display, Screen& screen, const VariableQuestion& question, bool* quit) {
   std::string answer = question.value.substr(0, static_cast<std::size_t>(std::max(question.width, 0)));
   std::optional<std::string> result;
+  // Said in the status line too: a terminal drawing in block symbols
+  // cannot show the box's text.
+  display.SetStatus("asked: " + Cp437ToUtf8(question.question.empty() ? question.name : question.question) +
+                    " \u00b7 Enter answers, Esc declines");
   {
     Box box(screen, question);
     for (;;) {

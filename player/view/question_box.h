@@ -21,7 +21,8 @@ namespace glidebar::player {
 // (the text, code page 437, at most question.width bytes; a blank answer
 // only where it is allowed) or declines (nullopt). A quit (the window
 // closed, or Ctrl-], the key that hangs up a call) declines and sets
-// `*quit`.
+// `*quit`. The question is said in the status line meanwhile; the caller
+// shows its own again after.
 std::optional<std::string> AskOnScreen(Display& display, Screen& screen, const VariableQuestion& question, bool* quit);
 
 }  // namespace glidebar::player
