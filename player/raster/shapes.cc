@@ -116,41 +116,40 @@ class SweepTest {
 };
 
 // The pixels of a thin ellipse, a quarter of it: visit(x, y) for x, y >= 0,
-// in order round the quarter. Each step keeps, of the two pixels it may go
-// to, the one whose error against the ellipse's equation is smaller. The
-// trace starts at the top, (0, ry), steps along x while the curve is
-// flatter than 1 and then down y, whichever axis is the longer: a tall
-// ellipse too is traced from its flat top, as the terminal draws it, so its
-// steep sides keep the outer column to the end. A circle is traced over an
-// eighth and mirrored.
+// in order round the quarter. The ellipse is weighed by the terminal's
+// equation, whose ratio of the longer radius's square to the shorter's is
+// cut down to hundredths: the shorter radius comes out a little long, up to
+// 0.45 pixels on near-circles (96 x 92 keeps its top row to x 13 where the
+// exact curve leaves it at x 10), so the trace keeps the outer pixel more
+// often than the exact equation would. Each step keeps, of the two pixels it
+// may go to, the one whose error is smaller, the diagonal one on a tie. The
+// trace starts at the top, (0, ry), steps along x while the curve is flatter
+// than 1 and then down y, a circle too: a tall ellipse is also traced from
+// its flat top, so its steep sides keep the outer column to the end.
 template <typename Visit>
 void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
-  const std::int64_t a2 = rx * rx, b2 = ry * ry;
-  auto emit = [&](std::int64_t x, std::int64_t y) { visit(static_cast<int>(x), static_cast<int>(y)); };
-  // e is b2 x^2 + a2 y^2 - a2 b2 at the current point, kept exact by adding
-  // what each unit step adds to it; it is 0 at both ends of the axes.
-  std::int64_t e = 0;
-  // Moves e to the smaller in size of the two steps' errors; true when
-  // that is the diagonal one.
-  auto diagonal_wins = [&](std::int64_t straight, std::int64_t diagonal) {
-    const bool wins = std::llabs(diagonal) < std::llabs(straight);
-    e = wins ? diagonal : straight;
-    return wins;
-  };
-  std::int64_t x = 0, y = ry;
-  // Along x, while the curve is flatter than 1 (always, for a circle's
-  // eighth, which is then mirrored).
-  for (; rx == ry ? x <= y : b2 * x <= a2 * y; ++x) {
-    emit(x, y);
-    if (rx == ry) emit(y, x);
-    const std::int64_t along = e + b2 * (2 * x + 1);
-    if (diagonal_wins(along, along + a2 * (1 - 2 * y))) --y;
+  constexpr std::int64_t kHundredths = 100;
+  // g(x, y) = kx x^2 + ky y^2 - k0: the longer radius's axis weighs
+  // kHundredths, the other the ratio in hundredths, truncated; 0 at the end
+  // of the longer axis.
+  std::int64_t kx = kHundredths, ky = kHundredths, k0 = 0;
+  if (rx >= ry) {
+    ky = kHundredths * rx * rx / (ry * ry);
+    k0 = kHundredths * rx * rx;
+  } else {
+    kx = kHundredths * ry * ry / (rx * rx);
+    k0 = kHundredths * ry * ry;
   }
-  if (rx == ry) return;
+  auto error = [&](std::int64_t x, std::int64_t y) { return std::llabs(kx * x * x + ky * y * y - k0); };
+  std::int64_t x = 0, y = ry;
+  // Along x while the curve is flatter than 1.
+  for (; kx * x < ky * y; ++x) {
+    visit(static_cast<int>(x), static_cast<int>(y));
+    if (error(x + 1, y - 1) <= error(x + 1, y)) --y;
+  }
   for (; y >= 0; --y) {
-    emit(x, y);
-    const std::int64_t down = e + a2 * (1 - 2 * y);
-    if (diagonal_wins(down, down + b2 * (2 * x + 1))) ++x;
+    visit(static_cast<int>(x), static_cast<int>(y));
+    if (error(x + 1, y - 1) <= error(x, y - 1)) ++x;
   }
 }
 

@@ -30,16 +30,16 @@ namespace {
 // What ripplay reaches today, less a little room for rounding.
 constexpr double kViewerMedianFloor = 99.95;
 constexpr double kPeerMedianFloor = 99.995;
-constexpr int kPeerExactFloor = 46;
+constexpr int kPeerExactFloor = 53;
 constexpr double kTerminalMedianFloor = 99.995;
-constexpr int kTerminalExactFloor = 8;
+constexpr int kTerminalExactFloor = 10;
 // Every terminal screenshot is matched but for a few pixels.
 constexpr double kTerminalFloor = 99.99;
 
 // The packs have no screenshots of the terminal.
 constexpr double kPacksMedianFloor = 99.05;
 constexpr double kPacksPeerMedianFloor = 99.995;
-constexpr int kPacksPeerExactFloor = 23;
+constexpr int kPacksPeerExactFloor = 27;
 
 // The files below 95 % against a reference, and why: where the reference
 // is wrong, and where ripplay still is.
