@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -179,8 +180,10 @@ class Raster {
   // The flood fill of such a pattern: the region as far as it is reached
   // from the seed's row going only up or only down (black_fill.cc).
   void FillWithoutTurning(int sx, int sy, std::uint8_t wall);
-  // The inside of an ellipse's sector in the fill pattern, row by row.
-  void FillSector(int cx, int cy, int rx, int ry, int start, int end);
+  // The inside of an ellipse's sector in the fill pattern, row by row. A
+  // full ellipse's row at height y stops at reach[|y|] when `reach` holds
+  // one column a row (0 to ry).
+  void FillSector(int cx, int cy, int rx, int ry, int start, int end, std::span<const int> reach = {});
 
   // Runs `draw` in copy mode with solid lines, as arcs and pie slices are
   // drawn whatever the write mode and line pattern, then restores both.

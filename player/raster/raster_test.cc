@@ -166,6 +166,11 @@ TEST(RasterTest, CirclesAndOvals) {
       {"tall thin oval keeps its sides",
        "|O1E1E00A0010P",
        {{50, 25, 15}, {49, 26, 15}, {51, 26, 15}, {51, 43, 15}, {50, 32, 0}, {50, 75, 15}}},
+      // rx 127, ry 5 at (200,100): the outline's middle row ends at x 126
+      // either side, and the fill stops there too, not at the x radius.
+      {"flat oval's fill stops at its outline",
+       "|S0101|o5K2S3J05",
+       {{73, 100, 0}, {74, 100, 15}, {75, 100, 1}, {326, 100, 15}, {327, 100, 0}}},
       {"radius 0 is a diamond", "|C0A0A00", {{9, 10, 15}, {11, 10, 15}, {10, 9, 15}, {10, 11, 15}, {10, 10, 0}}},
       {"arc from start to end", "|A1E1E00500A", {{60, 50, 15}, {50, 43, 15}, {40, 50, 15}, {50, 57, 0}}},
       // r = 6 (y radius 4) at (40,35), 32 to 130 degrees: the sweep's edges

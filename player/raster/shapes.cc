@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
+#include <vector>
 
 #include "player/raster/raster.h"
 #include "player/raster/stepping.h"
@@ -257,7 +259,7 @@ void Raster::Arc(int cx, int cy, int start, int end, int r) {
 
 void Raster::Circle(int cx, int cy, int r) { Arc(cx, cy, 0, 360, r); }
 
-void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
+void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end, std::span<const int> reach) {
   rx = Clamp(rx, 0, kMaxRadius);
   ry = Clamp(ry, 0, kMaxRadius);
   cx = Tame(cx), cy = Tame(cy);
@@ -299,7 +301,9 @@ void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
       while (b2 * (half + 1) * (half + 1) <= room) ++half;
     }
     if (sweep.Full()) {
-      FillSpan(y, cx - static_cast<int>(half), cx + static_cast<int>(half));
+      const std::int64_t stop =
+          reach.size() == static_cast<std::size_t>(ry) + 1 ? std::min<std::int64_t>(half, reach[std::llabs(up)]) : half;
+      FillSpan(y, cx - static_cast<int>(stop), cx + static_cast<int>(stop));
       continue;
     }
     auto side = [&](const Edge& e) -> Span {
@@ -332,7 +336,20 @@ void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
 }
 
 void Raster::FilledOval(int cx, int cy, int rx, int ry) {
-  FillSector(cx, cy, rx, ry, 0, 360);
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
+  // The inside stops at the outline's outermost pixel on each row: a very
+  // flat oval's outline ends a column short of its x radius on the middle
+  // row (127 x 5 at x 126), and the fill does not poke out past it.
+  std::vector<int> reach;
+  if (rx > 0 && ry > 0) {
+    reach.assign(static_cast<std::size_t>(ry) + 1, 0);
+    QuarterEllipse(rx, ry, [&](int x, int y) {
+      int& r = reach[static_cast<std::size_t>(y)];
+      r = std::max(r, x);
+    });
+  }
+  FillSector(cx, cy, rx, ry, 0, 360, reach);
   EllipseOutline(cx, cy, rx, ry, 0, 360, ThickArc::kChain);
 }
 
