@@ -181,8 +181,8 @@ class Raster {
   // from the seed's row going only up or only down (black_fill.cc).
   void FillWithoutTurning(int sx, int sy, std::uint8_t wall);
   // The inside of an ellipse's sector in the fill pattern, row by row. A
-  // full ellipse's row at height y stops at reach[|y|] when `reach` holds
-  // one column a row (0 to ry).
+  // full ellipse's row at height y spans -reach[|y|] to reach[|y|] when
+  // `reach` holds one column a row (0 to ry), else the equation's width.
   void FillSector(int cx, int cy, int rx, int ry, int start, int end, std::span<const int> reach = {});
 
   // Runs `draw` in copy mode with solid lines, as arcs and pie slices are

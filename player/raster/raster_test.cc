@@ -171,6 +171,11 @@ TEST(RasterTest, CirclesAndOvals) {
       {"flat oval's fill stops at its outline",
        "|S0101|o5K2S3J05",
        {{73, 100, 0}, {74, 100, 15}, {75, 100, 1}, {326, 100, 15}, {327, 100, 0}}},
+      // rx 72, ry 55 at (178,250) with a thick outline: row 31 up is filled
+      // out to the thin trace's x 60, past the equation's 59 and the chain.
+      {"fill out to the thin trace under a thick outline",
+       "|=00000003|S0101|o4Y6Y201J",
+       {{237, 219, 15}, {238, 219, 1}, {239, 219, 0}, {118, 219, 15}, {117, 219, 0}}},
       {"radius 0 is a diamond", "|C0A0A00", {{9, 10, 15}, {11, 10, 15}, {10, 9, 15}, {10, 11, 15}, {10, 10, 0}}},
       {"arc from start to end", "|A1E1E00500A", {{60, 50, 15}, {50, 43, 15}, {40, 50, 15}, {50, 57, 0}}},
       // r = 6 (y radius 4) at (40,35), 32 to 130 degrees: the sweep's edges

@@ -302,7 +302,7 @@ void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end, std:
     }
     if (sweep.Full()) {
       const std::int64_t stop =
-          reach.size() == static_cast<std::size_t>(ry) + 1 ? std::min<std::int64_t>(half, reach[std::llabs(up)]) : half;
+          reach.size() == static_cast<std::size_t>(ry) + 1 ? reach[static_cast<std::size_t>(std::llabs(up))] : half;
       FillSpan(y, cx - static_cast<int>(stop), cx + static_cast<int>(stop));
       continue;
     }
@@ -338,9 +338,11 @@ void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end, std:
 void Raster::FilledOval(int cx, int cy, int rx, int ry) {
   rx = Clamp(rx, 0, kMaxRadius);
   ry = Clamp(ry, 0, kMaxRadius);
-  // The inside stops at the outline's outermost pixel on each row: a very
-  // flat oval's outline ends a column short of its x radius on the middle
-  // row (127 x 5 at x 126), and the fill does not poke out past it.
+  // Each row of the inside spans out to the thin outline's outermost pixel
+  // on it, whatever the pen: past the exact equation's width where the
+  // trace leans out (72 x 55 at row 31 to x 60, not 59, under a thick
+  // outline), and a column short of the x radius on the middle row of a
+  // very flat oval (127 x 5 to x 126), so the fill never pokes out.
   std::vector<int> reach;
   if (rx > 0 && ry > 0) {
     reach.assign(static_cast<std::size_t>(ry) + 1, 0);

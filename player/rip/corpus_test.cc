@@ -30,7 +30,7 @@ namespace {
 // What ripplay reaches today, less a little room for rounding.
 constexpr double kViewerMedianFloor = 99.95;
 constexpr double kPeerMedianFloor = 99.995;
-constexpr int kPeerExactFloor = 53;
+constexpr int kPeerExactFloor = 54;
 constexpr double kTerminalMedianFloor = 99.995;
 constexpr int kTerminalExactFloor = 10;
 // Every terminal screenshot is matched but for a few pixels.
