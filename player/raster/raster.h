@@ -163,8 +163,15 @@ class Raster {
   // that widens each pixel of the thin arc to its four neighbours.
   enum class ThickArc { kChain, kPen };
   // The outline of an ellipse from `start` to `end` degrees, in the drawing
-  // colour and thickness, whatever the write mode and line pattern.
-  void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick);
+  // colour and thickness, whatever the write mode and line pattern. A thin
+  // one is drawn from `traced`, its quarter's outermost column on each row
+  // (0 to ry), when that holds one a row, else traced afresh.
+  void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick,
+                      std::span<const int> traced = {});
+  // The outermost column of each row (y = 0 to ry) of the upper right
+  // quarter of a thin ellipse of radii 1 or more, in a buffer that the next
+  // call reuses.
+  std::span<const int> OutlineReach(int rx, int ry);
   // Finds the flood fill's region around screen pixel (sx, sy), which is
   // not of colour `wall`, into the scratch; false, with nothing found, when
   // that takes more than `budget` rows (a row may be taken many times), -1
@@ -208,6 +215,9 @@ class Raster {
   bool viewport_on_ = true;
   int cur_x_ = 0, cur_y_ = 0;
   std::unique_ptr<FloodScratch, FloodScratchDelete> flood_;
+  // A filled oval's outline reach row by row, kept from one oval to the
+  // next so that an oval allocates nothing.
+  std::vector<int> oval_reach_;
 };
 
 // Keeps coordinates far outside the screen from overflowing arithmetic.

@@ -142,16 +142,40 @@ void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
     kx = kHundredths * ry * ry / (rx * rx);
     k0 = kHundredths * ry * ry;
   }
-  auto error = [&](std::int64_t x, std::int64_t y) { return std::llabs(kx * x * x + ky * y * y - k0); };
-  std::int64_t x = 0, y = ry;
+  // e is g at the current point, kept exact by adding what each unit step
+  // adds to it.
+  std::int64_t x = 0, y = ry, e = ky * ry * ry - k0;
+  // Moves e to the smaller in size of the two steps' values (the diagonal
+  // one on a tie); true when that is the diagonal one.
+  auto diagonal_wins = [&](std::int64_t straight, std::int64_t diagonal) {
+    const bool wins = std::llabs(diagonal) <= std::llabs(straight);
+    e = wins ? diagonal : straight;
+    return wins;
+  };
   // Along x while the curve is flatter than 1.
   for (; kx * x < ky * y; ++x) {
     visit(static_cast<int>(x), static_cast<int>(y));
-    if (error(x + 1, y - 1) <= error(x + 1, y)) --y;
+    const std::int64_t along = e + kx * (2 * x + 1);
+    if (diagonal_wins(along, along + ky * (1 - 2 * y))) --y;
   }
   for (; y >= 0; --y) {
     visit(static_cast<int>(x), static_cast<int>(y));
-    if (error(x + 1, y - 1) <= error(x, y - 1)) ++x;
+    const std::int64_t down = e + ky * (1 - 2 * y);
+    if (diagonal_wins(down, down + kx * (2 * x + 1))) ++x;
+  }
+}
+
+// The same quarter again from its outermost column on each row, reach[y]
+// for y = 0 to ry, as a trace of it leaves them: each row runs from just
+// past the row above's outermost pixel (or from its own, on a steep side)
+// out to its own. Visits in rows from the top, not in the trace's order.
+template <typename Visit>
+void ReplayQuarter(std::span<const int> reach, Visit visit) {
+  int above = -1;
+  for (std::size_t row = reach.size(); row-- > 0;) {
+    const int right = reach[row];
+    for (int x = std::min(right, above + 1); x <= right; ++x) visit(x, static_cast<int>(row));
+    above = right;
   }
 }
 
@@ -187,7 +211,16 @@ class Quarters {
 
 }  // namespace
 
-void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick) {
+std::span<const int> Raster::OutlineReach(int rx, int ry) {
+  oval_reach_.assign(static_cast<std::size_t>(ry) + 1, 0);
+  // The trace runs outwards along each row, so its last pixel on a row is
+  // the row's outermost.
+  QuarterEllipse(rx, ry, [&](int x, int y) { oval_reach_[static_cast<std::size_t>(y)] = x; });
+  return oval_reach_;
+}
+
+void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick,
+                            std::span<const int> traced) {
   const Sweep sweep = Normalise(start, end);
   if (start == end || sweep.Empty()) return;
   rx = Clamp(rx, 0, kMaxRadius);
@@ -238,13 +271,17 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, 
         pen.Plot(cx + px, cy - py + 1);
       }
     };
-    QuarterEllipse(ax, ay, [&](int x, int y) {
+    auto quarters = [&](int x, int y) {
       // A point on an axis belongs to two quarters: plot it once.
       point(x, y);
       if (x != 0) point(-x, y);
       if (y != 0) point(x, -y);
       if (x != 0 && y != 0) point(-x, -y);
-    });
+    };
+    // The quarter's outermost column on each row, then its pixels from them.
+    std::span<const int> reach = traced;
+    if (reach.size() != static_cast<std::size_t>(ay) + 1) reach = OutlineReach(ax, ay);
+    ReplayQuarter(reach, quarters);
   });
 }
 
@@ -343,16 +380,10 @@ void Raster::FilledOval(int cx, int cy, int rx, int ry) {
   // trace leans out (72 x 55 at row 31 to x 60, not 59, under a thick
   // outline), and a column short of the x radius on the middle row of a
   // very flat oval (127 x 5 to x 126), so the fill never pokes out.
-  std::vector<int> reach;
-  if (rx > 0 && ry > 0) {
-    reach.assign(static_cast<std::size_t>(ry) + 1, 0);
-    QuarterEllipse(rx, ry, [&](int x, int y) {
-      int& r = reach[static_cast<std::size_t>(y)];
-      r = std::max(r, x);
-    });
-  }
+  std::span<const int> reach;
+  if (rx > 0 && ry > 0) reach = OutlineReach(rx, ry);
   FillSector(cx, cy, rx, ry, 0, 360, reach);
-  EllipseOutline(cx, cy, rx, ry, 0, 360, ThickArc::kChain);
+  EllipseOutline(cx, cy, rx, ry, 0, 360, ThickArc::kChain, reach);
 }
 
 void Raster::OvalPieSlice(int cx, int cy, int start, int end, int rx, int ry) {
