@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -162,8 +163,15 @@ class Raster {
   // that widens each pixel of the thin arc to its four neighbours.
   enum class ThickArc { kChain, kPen };
   // The outline of an ellipse from `start` to `end` degrees, in the drawing
-  // colour and thickness, whatever the write mode and line pattern.
-  void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick);
+  // colour and thickness, whatever the write mode and line pattern. A thin
+  // one is drawn from `traced`, its quarter's outermost column on each row
+  // (0 to ry), when that holds one a row, else traced afresh.
+  void EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick,
+                      std::span<const int> traced = {});
+  // The outermost column of each row (y = 0 to ry) of the upper right
+  // quarter of a thin ellipse of radii 1 or more, in a buffer that the next
+  // call reuses.
+  std::span<const int> OutlineReach(int rx, int ry);
   // Finds the flood fill's region around screen pixel (sx, sy), which is
   // not of colour `wall`, into the scratch; false, with nothing found, when
   // that takes more than `budget` rows (a row may be taken many times), -1
@@ -179,8 +187,10 @@ class Raster {
   // The flood fill of such a pattern: the region as far as it is reached
   // from the seed's row going only up or only down (black_fill.cc).
   void FillWithoutTurning(int sx, int sy, std::uint8_t wall);
-  // The inside of an ellipse's sector in the fill pattern, row by row.
-  void FillSector(int cx, int cy, int rx, int ry, int start, int end);
+  // The inside of an ellipse's sector in the fill pattern, row by row. A
+  // full ellipse's row at height y spans -reach[|y|] to reach[|y|] when
+  // `reach` holds one column a row (0 to ry), else the equation's width.
+  void FillSector(int cx, int cy, int rx, int ry, int start, int end, std::span<const int> reach = {});
 
   // Runs `draw` in copy mode with solid lines, as arcs and pie slices are
   // drawn whatever the write mode and line pattern, then restores both.
@@ -205,6 +215,9 @@ class Raster {
   bool viewport_on_ = true;
   int cur_x_ = 0, cur_y_ = 0;
   std::unique_ptr<FloodScratch, FloodScratchDelete> flood_;
+  // A filled oval's outline reach row by row, kept from one oval to the
+  // next so that an oval allocates nothing.
+  std::vector<int> oval_reach_;
 };
 
 // Keeps coordinates far outside the screen from overflowing arithmetic.

@@ -8,7 +8,11 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/play.h"
@@ -147,9 +151,10 @@ TEST(RasterTest, CirclesAndOvals) {
       // r = 10: y radius 7.75 truncated to 7, for circles, arcs and pies.
       {"truncated y radius", "|C1E1E0A", {{50, 43, 15}, {50, 42, 0}, {50, 57, 15}, {40, 50, 15}}},
       {"pie slice y radius", "|S0101|I1E1E00500A", {{50, 43, 15}, {50, 42, 0}, {50, 45, 1}}},
-      // r = 77, y radius 59: at x = 10 the point with the smaller error
-      // against the ellipse is one row down (a midpoint rule stays on top).
-      {"least error", "|C2S2S25", {{109, 41, 15}, {110, 41, 0}, {110, 42, 15}, {23, 100, 15}}},
+      // r = 77, y radius 59: the ratio of the radii's squares, 1.7032, is
+      // cut to 1.70, which lengthens the y radius to 59.06, so the top row
+      // reaches x = 10 (the exact equation's smaller error is a row down).
+      {"ratio in hundredths", "|C2S2S25", {{110, 41, 15}, {111, 41, 0}, {111, 42, 15}, {23, 100, 15}}},
       // A tall oval is traced from its flat top down its steep sides: rx 4,
       // ry 14 at (90,178) has three pixels on its top row and the corners
       // beside them, where a trace up from the side axis ends one row lower.
@@ -161,6 +166,16 @@ TEST(RasterTest, CirclesAndOvals) {
       {"tall thin oval keeps its sides",
        "|O1E1E00A0010P",
        {{50, 25, 15}, {49, 26, 15}, {51, 26, 15}, {51, 43, 15}, {50, 32, 0}, {50, 75, 15}}},
+      // rx 127, ry 5 at (200,100): the outline's middle row ends at x 126
+      // either side, and the fill stops there too, not at the x radius.
+      {"flat oval's fill stops at its outline",
+       "|S0101|o5K2S3J05",
+       {{73, 100, 0}, {74, 100, 15}, {75, 100, 1}, {326, 100, 15}, {327, 100, 0}}},
+      // rx 72, ry 55 at (178,250) with a thick outline: row 31 up is filled
+      // out to the thin trace's x 60, past the equation's 59 and the chain.
+      {"fill out to the thin trace under a thick outline",
+       "|=00000003|S0101|o4Y6Y201J",
+       {{237, 219, 15}, {238, 219, 1}, {239, 219, 0}, {118, 219, 15}, {117, 219, 0}}},
       {"radius 0 is a diamond", "|C0A0A00", {{9, 10, 15}, {11, 10, 15}, {10, 9, 15}, {10, 11, 15}, {10, 10, 0}}},
       {"arc from start to end", "|A1E1E00500A", {{60, 50, 15}, {50, 43, 15}, {40, 50, 15}, {50, 57, 0}}},
       // r = 6 (y radius 4) at (40,35), 32 to 130 degrees: the sweep's edges
@@ -170,6 +185,62 @@ TEST(RasterTest, CirclesAndOvals) {
       {"arc ends on its corners", "|A140Z0W3M06", {{45, 33, 15}, {36, 32, 15}, {46, 34, 0}, {35, 33, 0}, {40, 31, 15}}},
       {"equal angles draw nothing", "|A1E1E20200A|I3C1E20200A", {{53, 43, 0}, {120, 50, 0}}},
   });
+}
+
+// One thin oval of the fixture file: its radii and, for each row of the
+// upper right quarter from the top down, the rightmost pixel's x offset.
+struct OvalQuarter {
+  int rx = 0, ry = 0;
+  std::vector<int> rightmost;
+};
+
+std::vector<OvalQuarter> ReadOvalQuarters() {
+  std::ifstream in(std::string(GLIDEBAR_SOURCE_DIR) + "/player/raster/testdata/oval_quarters.txt");
+  std::vector<OvalQuarter> ovals;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    OvalQuarter o;
+    char colon = 0;
+    fields >> o.rx >> o.ry >> colon;
+    for (int x; fields >> x;) o.rightmost.push_back(x);
+    ovals.push_back(o);
+  }
+  return ovals;
+}
+
+// The pixels of the whole oval round (0, 0), y downwards: each row of the
+// quarter runs from just past the row above's rightmost pixel (or from its
+// own, on a steep side) out to its rightmost, mirrored into all quarters.
+std::set<std::pair<int, int>> OvalPixels(const OvalQuarter& o) {
+  std::set<std::pair<int, int>> pixels;
+  int above = -1;
+  for (int row = 0; row <= o.ry; ++row) {
+    const int right = o.rightmost[static_cast<std::size_t>(row)], y = o.ry - row;
+    for (int x = std::min(right, above + 1); x <= right; ++x)
+      for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) pixels.insert({sx * x, sy * y});
+    above = right;
+  }
+  return pixels;
+}
+
+TEST(RasterTest, ThinOvalsTraceAsTheTerminalDoes) {
+  const std::vector<OvalQuarter> ovals = ReadOvalQuarters();
+  ASSERT_GE(ovals.size(), 10u);
+  constexpr int kCx = 320, kCy = 175;
+  for (const OvalQuarter& o : ovals) {
+    ASSERT_EQ(o.rightmost.size(), static_cast<std::size_t>(o.ry + 1)) << o.rx << " x " << o.ry;
+    Screen screen;
+    Raster raster(screen);
+    raster.OvalArc(kCx, kCy, 0, 360, o.rx, o.ry);
+    const std::set<std::pair<int, int>> want = OvalPixels(o);
+    int wrong = 0;
+    for (int y = -o.ry - 2; y <= o.ry + 2; ++y)
+      for (int x = -o.rx - 2; x <= o.rx + 2; ++x)
+        if ((screen.At(kCx + x, kCy + y) != 0) != (want.count({x, y}) != 0)) ++wrong;
+    EXPECT_EQ(wrong, 0) << o.rx << " x " << o.ry << ": pixels off the terminal's";
+  }
 }
 
 TEST(RasterTest, ThickArcs) {

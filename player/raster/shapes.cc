@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
+#include <vector>
 
 #include "player/raster/raster.h"
 #include "player/raster/stepping.h"
@@ -116,41 +118,64 @@ class SweepTest {
 };
 
 // The pixels of a thin ellipse, a quarter of it: visit(x, y) for x, y >= 0,
-// in order round the quarter. Each step keeps, of the two pixels it may go
-// to, the one whose error against the ellipse's equation is smaller. The
-// trace starts at the top, (0, ry), steps along x while the curve is
-// flatter than 1 and then down y, whichever axis is the longer: a tall
-// ellipse too is traced from its flat top, as the terminal draws it, so its
-// steep sides keep the outer column to the end. A circle is traced over an
-// eighth and mirrored.
+// in order round the quarter. The ellipse is weighed by the terminal's
+// equation, whose ratio of the longer radius's square to the shorter's is
+// cut down to hundredths: the shorter radius comes out a little long, up to
+// 0.45 pixels on near-circles (96 x 92 keeps its top row to x 13 where the
+// exact curve leaves it at x 10), so the trace keeps the outer pixel more
+// often than the exact equation would. Each step keeps, of the two pixels it
+// may go to, the one whose error is smaller, the diagonal one on a tie. The
+// trace starts at the top, (0, ry), steps along x while the curve is flatter
+// than 1 and then down y, a circle too: a tall ellipse is also traced from
+// its flat top, so its steep sides keep the outer column to the end.
 template <typename Visit>
 void QuarterEllipse(std::int64_t rx, std::int64_t ry, Visit visit) {
-  const std::int64_t a2 = rx * rx, b2 = ry * ry;
-  auto emit = [&](std::int64_t x, std::int64_t y) { visit(static_cast<int>(x), static_cast<int>(y)); };
-  // e is b2 x^2 + a2 y^2 - a2 b2 at the current point, kept exact by adding
-  // what each unit step adds to it; it is 0 at both ends of the axes.
-  std::int64_t e = 0;
-  // Moves e to the smaller in size of the two steps' errors; true when
-  // that is the diagonal one.
+  constexpr std::int64_t kHundredths = 100;
+  // g(x, y) = kx x^2 + ky y^2 - k0: the longer radius's axis weighs
+  // kHundredths, the other the ratio in hundredths, truncated; 0 at the end
+  // of the longer axis.
+  std::int64_t kx = kHundredths, ky = kHundredths, k0 = 0;
+  if (rx >= ry) {
+    ky = kHundredths * rx * rx / (ry * ry);
+    k0 = kHundredths * rx * rx;
+  } else {
+    kx = kHundredths * ry * ry / (rx * rx);
+    k0 = kHundredths * ry * ry;
+  }
+  // e is g at the current point, kept exact by adding what each unit step
+  // adds to it.
+  std::int64_t x = 0, y = ry, e = ky * ry * ry - k0;
+  // Moves e to the smaller in size of the two steps' values (the diagonal
+  // one on a tie); true when that is the diagonal one.
   auto diagonal_wins = [&](std::int64_t straight, std::int64_t diagonal) {
-    const bool wins = std::llabs(diagonal) < std::llabs(straight);
+    const bool wins = std::llabs(diagonal) <= std::llabs(straight);
     e = wins ? diagonal : straight;
     return wins;
   };
-  std::int64_t x = 0, y = ry;
-  // Along x, while the curve is flatter than 1 (always, for a circle's
-  // eighth, which is then mirrored).
-  for (; rx == ry ? x <= y : b2 * x <= a2 * y; ++x) {
-    emit(x, y);
-    if (rx == ry) emit(y, x);
-    const std::int64_t along = e + b2 * (2 * x + 1);
-    if (diagonal_wins(along, along + a2 * (1 - 2 * y))) --y;
+  // Along x while the curve is flatter than 1.
+  for (; kx * x < ky * y; ++x) {
+    visit(static_cast<int>(x), static_cast<int>(y));
+    const std::int64_t along = e + kx * (2 * x + 1);
+    if (diagonal_wins(along, along + ky * (1 - 2 * y))) --y;
   }
-  if (rx == ry) return;
   for (; y >= 0; --y) {
-    emit(x, y);
-    const std::int64_t down = e + a2 * (1 - 2 * y);
-    if (diagonal_wins(down, down + b2 * (2 * x + 1))) ++x;
+    visit(static_cast<int>(x), static_cast<int>(y));
+    const std::int64_t down = e + ky * (1 - 2 * y);
+    if (diagonal_wins(down, down + kx * (2 * x + 1))) ++x;
+  }
+}
+
+// The same quarter again from its outermost column on each row, reach[y]
+// for y = 0 to ry, as a trace of it leaves them: each row runs from just
+// past the row above's outermost pixel (or from its own, on a steep side)
+// out to its own. Visits in rows from the top, not in the trace's order.
+template <typename Visit>
+void ReplayQuarter(std::span<const int> reach, Visit visit) {
+  int above = -1;
+  for (std::size_t row = reach.size(); row-- > 0;) {
+    const int right = reach[row];
+    for (int x = std::min(right, above + 1); x <= right; ++x) visit(x, static_cast<int>(row));
+    above = right;
   }
 }
 
@@ -186,7 +211,16 @@ class Quarters {
 
 }  // namespace
 
-void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick) {
+std::span<const int> Raster::OutlineReach(int rx, int ry) {
+  oval_reach_.assign(static_cast<std::size_t>(ry) + 1, 0);
+  // The trace runs outwards along each row, so its last pixel on a row is
+  // the row's outermost.
+  QuarterEllipse(rx, ry, [&](int x, int y) { oval_reach_[static_cast<std::size_t>(y)] = x; });
+  return oval_reach_;
+}
+
+void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, ThickArc thick,
+                            std::span<const int> traced) {
   const Sweep sweep = Normalise(start, end);
   if (start == end || sweep.Empty()) return;
   rx = Clamp(rx, 0, kMaxRadius);
@@ -237,13 +271,17 @@ void Raster::EllipseOutline(int cx, int cy, int rx, int ry, int start, int end, 
         pen.Plot(cx + px, cy - py + 1);
       }
     };
-    QuarterEllipse(ax, ay, [&](int x, int y) {
+    auto quarters = [&](int x, int y) {
       // A point on an axis belongs to two quarters: plot it once.
       point(x, y);
       if (x != 0) point(-x, y);
       if (y != 0) point(x, -y);
       if (x != 0 && y != 0) point(-x, -y);
-    });
+    };
+    // The quarter's outermost column on each row, then its pixels from them.
+    std::span<const int> reach = traced;
+    if (reach.size() != static_cast<std::size_t>(ay) + 1) reach = OutlineReach(ax, ay);
+    ReplayQuarter(reach, quarters);
   });
 }
 
@@ -258,7 +296,7 @@ void Raster::Arc(int cx, int cy, int start, int end, int r) {
 
 void Raster::Circle(int cx, int cy, int r) { Arc(cx, cy, 0, 360, r); }
 
-void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
+void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end, std::span<const int> reach) {
   rx = Clamp(rx, 0, kMaxRadius);
   ry = Clamp(ry, 0, kMaxRadius);
   cx = Tame(cx), cy = Tame(cy);
@@ -300,7 +338,9 @@ void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
       while (b2 * (half + 1) * (half + 1) <= room) ++half;
     }
     if (sweep.Full()) {
-      FillSpan(y, cx - static_cast<int>(half), cx + static_cast<int>(half));
+      const std::int64_t stop =
+          reach.size() == static_cast<std::size_t>(ry) + 1 ? reach[static_cast<std::size_t>(std::llabs(up))] : half;
+      FillSpan(y, cx - static_cast<int>(stop), cx + static_cast<int>(stop));
       continue;
     }
     auto side = [&](const Edge& e) -> Span {
@@ -333,8 +373,17 @@ void Raster::FillSector(int cx, int cy, int rx, int ry, int start, int end) {
 }
 
 void Raster::FilledOval(int cx, int cy, int rx, int ry) {
-  FillSector(cx, cy, rx, ry, 0, 360);
-  EllipseOutline(cx, cy, rx, ry, 0, 360, ThickArc::kChain);
+  rx = Clamp(rx, 0, kMaxRadius);
+  ry = Clamp(ry, 0, kMaxRadius);
+  // Each row of the inside spans out to the thin outline's outermost pixel
+  // on it, whatever the pen: past the exact equation's width where the
+  // trace leans out (72 x 55 at row 31 to x 60, not 59, under a thick
+  // outline), and a column short of the x radius on the middle row of a
+  // very flat oval (127 x 5 to x 126), so the fill never pokes out.
+  std::span<const int> reach;
+  if (rx > 0 && ry > 0) reach = OutlineReach(rx, ry);
+  FillSector(cx, cy, rx, ry, 0, 360, reach);
+  EllipseOutline(cx, cy, rx, ry, 0, 360, ThickArc::kChain, reach);
 }
 
 void Raster::OvalPieSlice(int cx, int cy, int start, int end, int rx, int ry) {

@@ -30,16 +30,16 @@ namespace {
 // What ripplay reaches today, less a little room for rounding.
 constexpr double kViewerMedianFloor = 99.95;
 constexpr double kPeerMedianFloor = 99.995;
-constexpr int kPeerExactFloor = 50;
+constexpr int kPeerExactFloor = 59;
 constexpr double kTerminalMedianFloor = 99.995;
-constexpr int kTerminalExactFloor = 9;
+constexpr int kTerminalExactFloor = 11;
 // Every terminal screenshot is matched but for a few pixels.
 constexpr double kTerminalFloor = 99.99;
 
 // The packs have no screenshots of the terminal.
 constexpr double kPacksMedianFloor = 99.05;
 constexpr double kPacksPeerMedianFloor = 99.995;
-constexpr int kPacksPeerExactFloor = 31;
+constexpr int kPacksPeerExactFloor = 35;
 
 // The files below 95 % against a reference, and why: where the reference
 // is wrong, and where ripplay still is.
