@@ -87,6 +87,12 @@ void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
 // arrives; moves whole runs at once, which is the same as byte by byte.
 void PutBytes(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Where& where) {
   const std::size_t size = ch.buffer.size();
+  if (bytes.size() <= size - ch.position) {
+    // The bytes fit before the buffer is full: no flush can fall in them.
+    std::memcpy(ch.buffer.data() + ch.position, bytes.data(), bytes.size());
+    ch.position = static_cast<std::uint16_t>(ch.position + bytes.size());
+    return;
+  }
   while (!bytes.empty()) {
     if (ch.position == size) Flush(run, ch, where);
     std::size_t n = std::min(size - ch.position, bytes.size());
@@ -120,9 +126,48 @@ bool TakeByte(RunState& run, FILECHANNEL& ch, std::uint8_t& byte, const Where& w
 
 void PutBack(FILECHANNEL& ch) { --ch.position; }
 
+// Whether a byte ends a run of plain line bytes: CR, LF, NUL or Ctrl-Z
+// (bits 13, 10, 0 and 26 of the mask).
+bool EndsRun(std::uint8_t byte) { return byte < 32 && ((0x04002401u >> byte) & 1u) != 0; }
+
+// The first byte from `from` on that ends a run, or `end`. Eight bytes are
+// tested at once for one below 0x1B, which every such byte is; only a word
+// that holds one (a line end, a tab) is looked at byte by byte.
+const std::uint8_t* FindRunEnd(const std::uint8_t* from, const std::uint8_t* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  for (; end - from >= 8; from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, sizeof word);
+    if (((word - kOnes * 0x1B) & ~word & kHigh) == 0) continue;
+    for (int i = 0; i < 8; ++i) {
+      if (EndsRun(from[i])) return from + i;
+    }
+  }
+  while (from != end && !EndsRun(*from)) ++from;
+  return from;
+}
+
+// Joins to the line the bytes of the input buffer up to the next one that
+// ends a run, as taking them one by one would, with no read: the buffer's
+// end stops the run, and the next take fills it.
+void TakeRun(RunState& run, FILECHANNEL& ch, std::string& line, const Where& where) {
+  if (!ch.more_data) return;
+  const std::uint8_t* from = ch.buffer.data() + ch.position;
+  const std::uint8_t* stop = FindRunEnd(from, ch.buffer.data() + ch.count);
+  if (stop == from) return;
+  const auto n = static_cast<std::size_t>(stop - from);
+  JoinText(run, line, std::string_view(reinterpret_cast<const char*>(from), n), where);
+  ch.position = static_cast<std::uint16_t>(ch.position + n);
+}
+
+// The screen and the serial ports end a line with CR alone.
+bool CrAlone(const FILECHANNEL& ch) {
+  return ch.device == device::kScrn || ch.device == device::kCom1 || ch.device == device::kCom2;
+}
+
 std::string_view LineEnd(const FILECHANNEL& ch) {
-  bool cr_alone = ch.device == device::kScrn || ch.device == device::kCom1 || ch.device == device::kCom2;
-  return cr_alone ? std::string_view("\r") : std::string_view("\r\n");
+  return CrAlone(ch) ? std::string_view("\r") : std::string_view("\r\n");
 }
 
 ChannelMode ParseMode(RunState& run, std::string_view mode, const Where& where) {
@@ -409,7 +454,7 @@ std::string_view LineBlock::Line(std::size_t i) const {
 
 void WRITELINES(RunState& run, long number, const LineBlock& block, const Where& where) {
   FILECHANNEL& ch = OpenChannel(run, number, where);
-  if (BuffersOutput(ch) && LineEnd(ch) == "\r\n") {
+  if (BuffersOutput(ch) && !CrAlone(ch)) {
     PutBytes(run, ch, block.bytes(), where);
     return;
   }
@@ -421,6 +466,7 @@ std::string READLINE(RunState& run, long number, const Where& where) {
   if (ch.mode != ChannelMode::kInput) FATALERROR(run, err::kInputPastEnd, where);
   std::uint8_t byte;
   if (!TakeByte(run, ch, byte, where)) FATALERROR(run, err::kInputPastEnd, where);
+  PutBack(ch);
   std::string line;
   auto append = [&](std::uint8_t b) {
     if (b == 0) return;
@@ -428,6 +474,9 @@ std::string READLINE(RunState& run, long number, const Where& where) {
     JoinText(run, line, std::string_view(&c, 1), where);
   };
   for (;;) {
+    // Plain bytes go in as runs; a byte that may end the line comes alone.
+    TakeRun(run, ch, line, where);
+    if (!TakeByte(run, ch, byte, where)) return line;
     if (byte == kCr) {
       if (ch.device == device::kDisk && TakeByte(run, ch, byte, where) && byte != kLf) PutBack(ch);
       return line;
@@ -440,7 +489,6 @@ std::string READLINE(RunState& run, long number, const Where& where) {
         append(byte);
       } while (byte == kLf);
     }
-    if (!TakeByte(run, ch, byte, where)) return line;
   }
 }
 
