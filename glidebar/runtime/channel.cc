@@ -83,16 +83,11 @@ void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
   ch.position = 0;
 }
 
-// Puts bytes into the buffer, flushing each time it is full as a byte
-// arrives; moves whole runs at once, which is the same as byte by byte.
-void PutBytes(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Where& where) {
+// PutBytes for bytes that fill the buffer: flushes each time it is full as
+// a byte arrives, moving whole runs at once, which is the same as byte by
+// byte.
+[[gnu::noinline]] void PutBytesFilling(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Where& where) {
   const std::size_t size = ch.buffer.size();
-  if (bytes.size() <= size - ch.position) {
-    // The bytes fit before the buffer is full: no flush can fall in them.
-    std::memcpy(ch.buffer.data() + ch.position, bytes.data(), bytes.size());
-    ch.position = static_cast<std::uint16_t>(ch.position + bytes.size());
-    return;
-  }
   while (!bytes.empty()) {
     if (ch.position == size) Flush(run, ch, where);
     std::size_t n = std::min(size - ch.position, bytes.size());
@@ -100,6 +95,14 @@ void PutBytes(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Wher
     ch.position = static_cast<std::uint16_t>(ch.position + n);
     bytes.remove_prefix(n);
   }
+}
+
+// Puts bytes into the buffer. Bytes that fit before it is full, where no
+// flush can fall, are one copy in the caller; the rest go the long way.
+inline void PutBytes(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Where& where) {
+  if (bytes.size() > ch.buffer.size() - ch.position) return PutBytesFilling(run, ch, bytes, where);
+  std::memcpy(ch.buffer.data() + ch.position, bytes.data(), bytes.size());
+  ch.position = static_cast<std::uint16_t>(ch.position + bytes.size());
 }
 
 // Takes the next byte of an input channel; false when there is none.
@@ -441,10 +444,6 @@ void LineBlock::Add(std::string_view line) {
   bytes_.append(line);
   ends_.push_back(bytes_.size());
   bytes_.append("\r\n");
-}
-
-void LineBlock::Set(std::size_t line, std::size_t pos, char c) {
-  bytes_[(line == 0 ? 0 : ends_[line - 1] + 2) + pos] = c;
 }
 
 std::string_view LineBlock::Line(std::size_t i) const {

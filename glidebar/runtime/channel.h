@@ -51,7 +51,7 @@ class LineBlock {
   void Clear();
   void Add(std::string_view line);
   // Changes one character of line `line` in place.
-  void Set(std::size_t line, std::size_t pos, char c);
+  void Set(std::size_t line, std::size_t pos, char c) { bytes_[(line == 0 ? 0 : ends_[line - 1] + 2) + pos] = c; }
   std::size_t size() const { return ends_.size(); }
   std::string_view Line(std::size_t i) const;
   std::string_view bytes() const { return bytes_; }

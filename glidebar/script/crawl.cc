@@ -21,12 +21,7 @@ class GroupWriter {
       : run_(run), band_(band), speed_(speed), channel_(channel) {}
 
   void Emit(char c) {
-    float raised = static_cast<float>(static_cast<double>(charcount_) + 1.0);
-    if (raised > kCharCountCap) raised = kCharCountCap;
-    if (raised != charcount_) {
-      charcount_ = raised;
-      Build();
-    }
+    if (charcount_ != kCharCountCap) Raise();
     group_.Set(0, kCharAt, c);
     runtime::WRITELINES(run_, channel_, group_);
   }
@@ -34,6 +29,15 @@ class GroupWriter {
  private:
   // "!|@H8", the pair of TEXTY, then the character.
   static constexpr std::size_t kCharAt = 7;
+
+  // CHARCOUNT up by one, to the cap, and the group's lines made again for
+  // it; at the cap nothing changes, so it is not called.
+  void Raise() {
+    float raised = static_cast<float>(static_cast<double>(charcount_) + 1.0);
+    if (raised > kCharCountCap) raised = kCharCountCap;
+    charcount_ = raised;
+    Build();
+  }
 
   void Build() {
     group_.Clear();
