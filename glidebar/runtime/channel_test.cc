@@ -93,6 +93,98 @@ TEST_F(ChannelTest, BytesBecomeLines) {
   for (const Case& c : kCases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.name;
 }
 
+// Line reading as the plain rules say it, a byte at a time from 512-byte
+// fills: the lines, and the fills made by the end of each line and in all.
+struct PlainReading {
+  std::vector<std::string> lines;
+  std::vector<std::size_t> fills_by_line;
+  std::size_t fills = 0;
+};
+
+PlainReading ReadPlainly(const std::string& bytes) {
+  PlainReading r;
+  std::size_t next = 0, filled = 0;  // bytes taken, bytes the fills brought
+  bool ended = false;
+  auto take = [&](char& c) {
+    if (ended) return false;
+    if (next == filled) {
+      ++r.fills;
+      filled = std::min(bytes.size(), filled + 512);
+      if (next == filled) return !(ended = true);
+    }
+    c = bytes[next++];
+    if (c == '\x1A') --next, ended = true;
+    return !ended;
+  };
+  for (char c; take(c);) {
+    std::string line;
+    for (bool more = true; more && c != '\r';) {
+      if (c != '\0') line += c;
+      if (c == '\n') {
+        while ((more = take(c)) && c == '\n') line += c;
+        if (more && c != '\0') line += c;
+      }
+      more = more && take(c);
+    }
+    char lf;
+    if (c == '\r' && take(lf) && lf != '\n') --next;
+    r.lines.push_back(line);
+    r.fills_by_line.push_back(r.fills);
+  }
+  return r;
+}
+
+// Texts of every mix of line ends, NULs, Ctrl-Z, tabs and plain bytes, of
+// lengths about the buffer's edges, read by the channel and by the plain
+// rules: the same lines, each from the same reads, none made early.
+TEST_F(ChannelTest, LinesAndReadsAsTheBytesOneByOne) {
+  std::vector<std::string> texts;
+  // Each kind of line end just before, on and just after the buffer's edge.
+  const std::string kEnds[] = {"\r\n", "\r", "\n", std::string(1, '\0'), "\n\n", "\r\r", "\n\r", "\x1A"};
+  for (const std::string& end : kEnds)
+    for (std::size_t at : {510u, 511u, 512u, 1023u})
+      texts.push_back(std::string(at - end.size() + 1, 'a') + end + "b\r\nc");
+  const char kBytes[] = {'a', 'b', '\r', '\n', '\0', '\t', '\x1A', '\xFF'};
+  std::uint32_t seed = 2027;
+  auto random = [&](std::uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  while (texts.size() < 400) {
+    const std::size_t length = 500 + random(1100);
+    // Mostly plain bytes, so that lines run long and across the edges.
+    const std::uint32_t plain = 2 + random(200);
+    std::string bytes;
+    while (bytes.size() < length) {
+      const std::uint32_t pick = random(plain + 8);
+      char c = pick < plain ? static_cast<char>('c' + pick % 20) : kBytes[pick - plain];
+      if (c == '\x1A' && random(8) != 0) c = '\r';  // most texts run to their end
+      bytes += c;
+    }
+    texts.push_back(bytes);
+  }
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    const std::string& bytes = texts[t];
+    const PlainReading plainly = ReadPlainly(bytes);
+    FakeOs host;
+    host.AddFile("/work/IN.TXT", bytes);
+    RunState r(host, {}, {});
+    START(r);
+    std::vector<std::string> lines;
+    std::vector<std::size_t> fills_by_line;
+    EXPECT_EQ(ErrorOf(r,
+                      [&] {
+                        OPENCHANNEL(r, "I", 35, "IN.TXT", -1);
+                        while (ATEND(r, 35) == 0) {
+                          lines.push_back(READLINE(r, 35));
+                          fills_by_line.push_back(host.read_sizes.size());
+                        }
+                      }),
+              0)
+        << t;
+    EXPECT_EQ(lines, plainly.lines) << t;
+    EXPECT_EQ(fills_by_line, plainly.fills_by_line) << t;
+    EXPECT_EQ(host.read_sizes, std::vector<std::size_t>(plainly.fills, 512)) << t;
+  }
+}
+
 TEST_F(ChannelTest, LinesUpToTheTextLimit) {
   EXPECT_EQ(LinesOf(std::string(32767, 'x') + "\r\n")[0].size(), 32767u);
   os.AddFile("/work/LONG.TXT", std::string(32768, 'x'));
