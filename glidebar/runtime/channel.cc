@@ -447,17 +447,17 @@ void LineBlock::Add(std::string_view line) {
 }
 
 std::string_view LineBlock::Line(std::size_t i) const {
-  std::size_t start = i == 0 ? 0 : ends_[i - 1] + 2;
+  const std::size_t start = Start(i);
   return std::string_view(bytes_).substr(start, ends_[i] - start);
 }
 
-void WRITELINES(RunState& run, long number, const LineBlock& block, const Where& where) {
+void WRITELINES(RunState& run, long number, const LineBlock& block, std::size_t lines, const Where& where) {
   FILECHANNEL& ch = OpenChannel(run, number, where);
   if (BuffersOutput(ch) && !CrAlone(ch)) {
-    PutBytes(run, ch, block.bytes(), where);
+    PutBytes(run, ch, block.bytes().substr(0, block.Start(lines)), where);
     return;
   }
-  for (std::size_t i = 0; i < block.size(); ++i) WRITELINE(run, number, block.Line(i), where);
+  for (std::size_t i = 0; i < lines; ++i) WRITELINE(run, number, block.Line(i), where);
 }
 
 std::string READLINE(RunState& run, long number, const Where& where) {

@@ -242,13 +242,15 @@ TEST_F(ChannelTest, EveryBytePassesThroughAndEachLineGetsCrLf) {
   EXPECT_EQ(os.FileContent("/work/OUT.RIP"), kBytes + "\r\n\r\n");
 }
 
-// A block of lines is written exactly as its lines one by one would be: the
-// same bytes, the same writes, on a disk file, a device and the screen.
+// A block of lines, whole or its first lines, is written exactly as its
+// lines one by one would be: the same bytes, the same writes, on a disk
+// file, a device and the screen.
 TEST_F(ChannelTest, LineBlocksWriteAsTheirLines) {
   LineBlock block;
   for (int i = 0; i < 40; ++i) block.Add(std::string(static_cast<std::size_t>(i), 'a' + i % 26) + "\x1A");
   block.Set(3, 1, '|');
   EXPECT_EQ(block.Line(3), "d|d\x1A");
+  const std::size_t kLines[] = {block.size(), 7, 0, 1, block.size(), 33};
   for (const char* name : {"OUT.RIP", "\\DEV\\NULL", "SCRN:"}) {
     FakeOs one, many;
     RunState r1(one, {}, {}), r2(many, {}, {});
@@ -256,13 +258,13 @@ TEST_F(ChannelTest, LineBlocksWriteAsTheirLines) {
     START(r2);
     ErrorOf(r1, [&] {
       OPENCHANNEL(r1, "O", 1, name, -1);
-      for (int k = 0; k < 3; ++k) WRITELINES(r1, 1, block);
+      for (std::size_t lines : kLines) WRITELINES(r1, 1, block, lines);
       CLOSEALL(r1);
     });
     ErrorOf(r2, [&] {
       OPENCHANNEL(r2, "O", 1, name, -1);
-      for (int k = 0; k < 3; ++k)
-        for (std::size_t i = 0; i < block.size(); ++i) WRITELINE(r2, 1, block.Line(i));
+      for (std::size_t lines : kLines)
+        for (std::size_t i = 0; i < lines; ++i) WRITELINE(r2, 1, block.Line(i));
       CLOSEALL(r2);
     });
     EXPECT_EQ(one.write_sizes, many.write_sizes) << name;
