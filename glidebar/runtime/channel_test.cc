@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -650,42 +651,121 @@ TEST(ChannelToolTest, TextBytesThroughTheRealTool) {
   }
 }
 
-// The result of a system call in a line of strace's log ("...) = 3"), or ""
-// when the call failed or the line holds none.
+// The result of a system call in a line of strace's log ("...) = 3", the
+// "=" set in a column on a short line), or "" when the call failed or the
+// line holds none.
 std::string CallResult(const std::string& line) {
-  const std::size_t at = line.rfind(") = ");
-  if (at == std::string::npos) return "";
-  std::size_t end = at + 4;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return "";
+  std::size_t at = line.find_first_not_of(' ', close + 1);
+  if (at == std::string::npos || line.compare(at, 2, "= ") != 0) return "";
+  std::size_t end = at += 2;
   while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
-  return line.substr(at + 4, end - at - 4);
+  return line.substr(at, end - at);
 }
 
-TEST(ChannelToolTest, OneWriteCallPer512BytesOfScript) {
-  if (::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
-  TempDir dir;
-  WriteFile(dir / "in.txt", "HELLO\r\nWORLD\r\n");
-  // The leak checker of a sanitizer build cannot run under ptrace.
-  std::string cmd = "cd '" + dir.path() +
-                    "' && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,creat,open,write "
-                    "-o trace.log '" +
-                    GLIDEBAR_BINARY + "' in.txt out.rip 20 3 true >/dev/null 2>&1";
-  ASSERT_EQ(::system(cmd.c_str()), 0);
-  std::size_t size = ReadFile(dir / "OUT.RIP").size();
-  std::ifstream trace(dir / "trace.log");
-  std::string fd;  // the script's handle, from its open
-  std::vector<long> sizes;
-  for (std::string line; std::getline(trace, line);) {
-    const std::string result = CallResult(line);
-    if (fd.empty() && line.find("OUT.RIP\"") != std::string::npos) fd = result;
-    const std::size_t write = line.find("write(");
-    if (!fd.empty() && write != std::string::npos && !result.empty() &&
-        line.compare(write + 6, fd.size() + 2, fd + ", ") == 0)
-      sizes.push_back(std::stol(result));
+// The text's lines (each ending in CR LF) and the bytes of each that the
+// crawl shows, NULs left out.
+struct TextLines {
+  std::string bytes;
+  std::vector<std::size_t> starts, shown;
+  void Add(const std::string& line) {
+    starts.push_back(bytes.size());
+    bytes += line + "\r\n";
+    shown.push_back(line.size() - static_cast<std::size_t>(std::count(line.begin(), line.end(), '\0')));
   }
-  ASSERT_FALSE(fd.empty());
-  ASSERT_EQ(sizes.size(), (size + 511) / 512);
-  for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 512) << i;
-  EXPECT_EQ(static_cast<std::size_t>(sizes.back()), size - 512 * (sizes.size() - 1));
+};
+
+// The script's writes and the text's reads, in their order, as the tool's
+// lines say they fall: the text is read 512 bytes at a time, each fill when
+// its first byte is needed, that is while the line holding it (with its
+// line end) is read, after every group of the lines before it, and the
+// first before the banner, by the end test that comes before it; the script
+// gets 512 bytes a write, each when its buffer is full and one more byte
+// comes, and the rest at the close. Tokens: "r512=512", "w512".
+std::vector<std::string> ExpectedCalls(const TextLines& text, int speed) {
+  const std::size_t kHead = 3 + 54, kGroup = 37 + 15 * static_cast<std::size_t>(speed);
+  std::vector<std::size_t> script_before{kHead + 54 * kGroup};  // bytes before each line's groups
+  for (std::size_t shown : text.shown) script_before.push_back(script_before.back() + (shown + 1) * kGroup);
+  const std::size_t script = script_before.back() + 9;  // and the closing line
+  std::vector<std::string> calls;
+  std::size_t writes = 0;
+  auto write_up_to = [&](std::size_t bytes) {
+    for (; writes < (bytes == 0 ? 0 : (bytes - 1) / 512); ++writes) calls.push_back("w512");
+  };
+  for (std::size_t at = 0;; at += 512) {
+    const auto line = static_cast<std::size_t>(std::upper_bound(text.starts.begin(), text.starts.end(), at) -
+                                               text.starts.begin() - 1);
+    write_up_to(at == 0 ? kHead : script_before[at < text.bytes.size() ? line : text.shown.size()]);
+    const std::size_t got = at < text.bytes.size() ? std::min<std::size_t>(512, text.bytes.size() - at) : 0;
+    calls.push_back("r512=" + std::to_string(got));
+    if (got == 0) break;
+  }
+  write_up_to(script);
+  calls.push_back("w" + std::to_string(script - 512 * writes));
+  return calls;
+}
+
+// Calls with each run of the same call as one, "w512 x55", for a message
+// that can be read.
+std::vector<std::string> Runs(const std::vector<std::string>& calls) {
+  std::vector<std::string> runs;
+  for (std::size_t i = 0, n; i < calls.size(); i += n) {
+    for (n = 1; i + n < calls.size() && calls[i + n] == calls[i];) ++n;
+    runs.push_back(calls[i] + " x" + std::to_string(n));
+  }
+  return runs;
+}
+
+// The reads of the text and writes of the script in a line of strace's
+// log, as ExpectedCalls gives them; "" for any other line.
+std::string FileCall(const std::string& line, std::string& text_fd, std::string& script_fd) {
+  const std::string result = CallResult(line);
+  if (line.find("/in.txt\"") != std::string::npos) text_fd = result;
+  if (line.find("/OUT.RIP\"") != std::string::npos) script_fd = result;
+  if (result.empty()) return "";
+  const std::size_t end = line.rfind(')'), size_at = line.rfind(", ", end) + 2;
+  const std::string size = line.substr(size_at, end - size_at);
+  if (!text_fd.empty() && line.rfind("read(" + text_fd + ", ", 0) == 0) return "r" + size + "=" + result;
+  if (!script_fd.empty() && line.rfind("write(" + script_fd + ", ", 0) == 0) return "w" + result;
+  return "";
+}
+
+// Every read of the text and write of the script, in its place, through
+// the real tool (its own calls, not the viewer's): the text's line ends fall on the fills' edges in each way
+// (the first byte of a line, its LF, its CR, a NUL inside it).
+TEST(ChannelToolTest, TextReadsAndScriptWritesInTheirOrder) {
+  if (::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  TextLines text;
+  text.Add(std::string(510, 'a'));                                // the next line starts at 512
+  text.Add(std::string(511, 'b'));                                // its LF at 1024
+  text.Add(std::string(511, 'c'));                                // its CR at 1536
+  text.Add(std::string(510, 'd') + std::string(1, '\0') + "ee");  // the NUL at 2048
+  for (std::size_t i = 0; i < 40; ++i) text.Add(std::string(i * 53 % 97, static_cast<char>('f' + i % 20)));
+  ASSERT_EQ(text.bytes.substr(1022, 3), "b\r\n");
+  ASSERT_EQ(text.bytes.substr(1535, 3), "c\r\n");
+  ASSERT_EQ(text.bytes[2048], '\0');
+  TempDir dir;
+  WriteFile(dir / "in.txt", text.bytes);
+  for (int speed : {1, 3, 20}) {
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    const std::string cmd = "cd '" + dir.path() +
+                            "' && ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=openat,creat,open,read,write "
+                            "-o trace.log '" +
+                            GLIDEBAR_BINARY + "' in.txt out.rip 20 " + std::to_string(speed) + " true >/dev/null 2>&1";
+    ASSERT_EQ(::system(cmd.c_str()), 0);
+    std::ifstream trace(dir / "trace.log");
+    std::string text_fd, script_fd;
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(trace, line);) {
+      std::string call = FileCall(line, text_fd, script_fd);
+      if (!call.empty()) calls.push_back(call);
+    }
+    EXPECT_EQ(Runs(calls), Runs(ExpectedCalls(text, speed))) << "SPEED " << speed;
+    std::size_t written = 0;
+    for (const std::string& call : calls) written += call[0] == 'w' ? std::stoul(call.substr(1)) : 0;
+    EXPECT_EQ(written, ReadFile(dir / "OUT.RIP").size()) << "SPEED " << speed;
+  }
 }
 
 // A file-size limit cuts the script where it stands, as a full disk does,
