@@ -70,26 +70,38 @@ SysResult Release(RunState& run, std::uint8_t number) {
   FATALERROR(run, error, where);
 }
 
-void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
+// Hands `n` bytes to the host in one write, after the cut of the file when
+// it is pending; a refusal or a short write frees the channel and raises.
+void Put(RunState& run, FILECHANNEL& ch, const std::uint8_t* bytes, std::size_t n, const Where& where) {
   if (ch.truncate_pending) {
     ch.truncate_pending = false;
     SysResult cut = run.os.TruncateHere(ch.handle);
     if (!cut.ok()) FailWrite(run, ch, ToolError(Act::kWrite, cut.error, OnDevice(ch)), where);
   }
-  if (ch.position == 0) return;
-  SysResult put = run.os.Write(ch.handle, ch.buffer.data(), ch.position);
+  if (n == 0) return;
+  SysResult put = run.os.Write(ch.handle, bytes, n);
   if (!put.ok()) FailWrite(run, ch, ToolError(Act::kWrite, put.error, OnDevice(ch)), where);
-  if (put.value < ch.position) FailWrite(run, ch, OnDevice(ch) ? err::kDeviceIoError : err::kDiskFull, where);
+  if (static_cast<std::size_t>(put.value) < n) FailWrite(run, ch, OnDevice(ch) ? err::kDeviceIoError : err::kDiskFull, where);
+}
+
+void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
+  Put(run, ch, ch.buffer.data(), ch.position, where);
   ch.position = 0;
 }
 
 // PutBytes for bytes that fill the buffer: flushes each time it is full as
 // a byte arrives, moving whole runs at once, which is the same as byte by
-// byte.
+// byte. A buffer's worth that would be copied into the empty buffer and
+// flushed at once, as more bytes follow it, is written from where it lies.
 [[gnu::noinline]] void PutBytesFilling(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Where& where) {
   const std::size_t size = ch.buffer.size();
   while (!bytes.empty()) {
     if (ch.position == size) Flush(run, ch, where);
+    if (ch.position == 0 && bytes.size() > size) {
+      Put(run, ch, reinterpret_cast<const std::uint8_t*>(bytes.data()), size, where);
+      bytes.remove_prefix(size);
+      continue;
+    }
     std::size_t n = std::min(size - ch.position, bytes.size());
     std::memcpy(ch.buffer.data() + ch.position, bytes.data(), n);
     ch.position = static_cast<std::uint16_t>(ch.position + n);

@@ -58,8 +58,9 @@ class GroupWriter {
 
   // "!|@H8", the pair of TEXTY, then the character.
   static constexpr std::size_t kCharAt = 7;
-  // Groups in the block at the cap: 832 bytes at SPEED 1, 5.4 kB at 20.
-  static constexpr std::size_t kBatch = 16;
+  // Groups in the block at the cap: 3.3 kB at SPEED 1, 22 kB at 20, so
+  // that most of its 512-byte writes go out from it without a copy.
+  static constexpr std::size_t kBatch = 64;
 
   // CHARCOUNT up by one, to the cap, and the group's lines made again for
   // it; at the cap nothing changes, so it is not called. Before the cap the
