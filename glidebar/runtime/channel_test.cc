@@ -463,23 +463,33 @@ TEST_F(ChannelTest, WriteFailures) {
       {"locked", -1, 2, EBUSY, 70, 512},
       {"I/O error", -1, 1, EIO, 57, 0},
   };
+  // The same lines one by one, and as blocks, whose whole buffers' worths
+  // go to the host without a copy.
+  LineBlock block;
+  for (int i = 0; i < 50; ++i) block.Add(std::string(30, 'w'));
   for (const Case& c : kCases) {
-    FakeOs host;
-    host.disk_room = c.disk_room;
-    host.fail_write_at = c.fail_at;
-    host.fail_write_error = c.host_error;
-    RunState r(host, {}, {});
-    START(r);
-    EXPECT_EQ(ErrorOf(r,
-                      [&] {
-                        OPENCHANNEL(r, "O", 1, "OUT.RIP", -1);
-                        for (int i = 0; i < 200; ++i) WRITELINE(r, 1, std::string(30, 'w'));
-                        CLOSECHANNEL(r, 1);
-                      }),
-              c.error)
-        << c.name;
-    EXPECT_EQ(host.FileContent("/work/OUT.RIP").size(), c.kept) << c.name;
-    EXPECT_EQ(host.OpenHandles(), 0) << c.name;
+    for (bool blocks : {false, true}) {
+      FakeOs host;
+      host.disk_room = c.disk_room;
+      host.fail_write_at = c.fail_at;
+      host.fail_write_error = c.host_error;
+      RunState r(host, {}, {});
+      START(r);
+      const std::string what = std::string(c.name) + (blocks ? ", blocks" : "");
+      EXPECT_EQ(ErrorOf(r,
+                        [&] {
+                          OPENCHANNEL(r, "O", 1, "OUT.RIP", -1);
+                          for (int i = 0; i < 4; ++i) {
+                            if (blocks) WRITELINES(r, 1, block, block.size());
+                            for (int k = 0; k < 50 && !blocks; ++k) WRITELINE(r, 1, block.Line(0));
+                          }
+                          CLOSECHANNEL(r, 1);
+                        }),
+                c.error)
+          << what;
+      EXPECT_EQ(host.FileContent("/work/OUT.RIP").size(), c.kept) << what;
+      EXPECT_EQ(host.OpenHandles(), 0) << what;
+    }
   }
 }
 
