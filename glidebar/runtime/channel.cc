@@ -81,7 +81,8 @@ void Put(RunState& run, FILECHANNEL& ch, const std::uint8_t* bytes, std::size_t 
   if (n == 0) return;
   SysResult put = run.os.Write(ch.handle, bytes, n);
   if (!put.ok()) FailWrite(run, ch, ToolError(Act::kWrite, put.error, OnDevice(ch)), where);
-  if (static_cast<std::size_t>(put.value) < n) FailWrite(run, ch, OnDevice(ch) ? err::kDeviceIoError : err::kDiskFull, where);
+  if (static_cast<std::size_t>(put.value) < n)
+    FailWrite(run, ch, OnDevice(ch) ? err::kDeviceIoError : err::kDiskFull, where);
 }
 
 void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
@@ -89,10 +90,9 @@ void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
   ch.position = 0;
 }
 
-// PutBytes for bytes that fill the buffer: flushes each time it is full as
-// a byte arrives, moving whole runs at once, which is the same as byte by
-// byte. A buffer's worth that would be copied into the empty buffer and
-// flushed at once, as more bytes follow it, is written from where it lies.
+// PutBytes for bytes that fill the buffer: flushes each time it is full as a
+// byte arrives, moving whole runs at once. A buffer's worth that would go into
+// the empty buffer and out at once, more bytes behind it, goes from its place.
 [[gnu::noinline]] void PutBytesFilling(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Where& where) {
   const std::size_t size = ch.buffer.size();
   while (!bytes.empty()) {
@@ -149,15 +149,13 @@ bool EndsRun(std::uint8_t byte) { return byte < 32 && ((0x04002401u >> byte) & 1
 // tested at once for one below 0x1B, which every such byte is; only a word
 // that holds one (a line end, a tab) is looked at byte by byte.
 const std::uint8_t* FindRunEnd(const std::uint8_t* from, const std::uint8_t* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
   for (; end - from >= 8; from += 8) {
     std::uint64_t word;
     std::memcpy(&word, from, sizeof word);
     if (((word - kOnes * 0x1B) & ~word & kHigh) == 0) continue;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
       if (EndsRun(from[i])) return from + i;
-    }
   }
   while (from != end && !EndsRun(*from)) ++from;
   return from;
@@ -459,8 +457,13 @@ void LineBlock::Add(std::string_view line) {
 }
 
 std::string_view LineBlock::Line(std::size_t i) const {
-  const std::size_t start = Start(i);
-  return std::string_view(bytes_).substr(start, ends_[i] - start);
+  return std::string_view(bytes_).substr(Start(i), ends_[i] - Start(i));
+}
+
+// The report's address of a failure is the line and column of the call: the
+// call below keeps the place it has always had.
+void CLOSEALL(RunState& run) {
+  for (long number = 1; number <= 255; ++number) CLOSECHANNEL(run, number);
 }
 
 void WRITELINES(RunState& run, long number, const LineBlock& block, std::size_t lines, const Where& where) {
@@ -519,10 +522,6 @@ void CLOSECHANNEL(RunState& run, long number, const Where& where) {
   const bool on_device = OnDevice(*ch);
   SysResult closed = Release(run, ch->number);
   if (!closed.ok()) FATALERROR(run, ToolError(Act::kWrite, closed.error, on_device), where);
-}
-
-void CLOSEALL(RunState& run) {
-  for (long number = 1; number <= 255; ++number) CLOSECHANNEL(run, number);
 }
 
 }  // namespace glidebar::runtime
