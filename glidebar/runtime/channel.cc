@@ -70,30 +70,51 @@ SysResult Release(RunState& run, std::uint8_t number) {
   FATALERROR(run, error, where);
 }
 
-void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
+// Hands `n` bytes to the host in one write, after the cut of the file when
+// it is pending; a refusal or a short write frees the channel and raises.
+void Put(RunState& run, FILECHANNEL& ch, const std::uint8_t* bytes, std::size_t n, const Where& where) {
   if (ch.truncate_pending) {
     ch.truncate_pending = false;
     SysResult cut = run.os.TruncateHere(ch.handle);
     if (!cut.ok()) FailWrite(run, ch, ToolError(Act::kWrite, cut.error, OnDevice(ch)), where);
   }
-  if (ch.position == 0) return;
-  SysResult put = run.os.Write(ch.handle, ch.buffer.data(), ch.position);
+  if (n == 0) return;
+  SysResult put = run.os.Write(ch.handle, bytes, n);
   if (!put.ok()) FailWrite(run, ch, ToolError(Act::kWrite, put.error, OnDevice(ch)), where);
-  if (put.value < ch.position) FailWrite(run, ch, OnDevice(ch) ? err::kDeviceIoError : err::kDiskFull, where);
+  if (static_cast<std::size_t>(put.value) < n)
+    FailWrite(run, ch, OnDevice(ch) ? err::kDeviceIoError : err::kDiskFull, where);
+}
+
+void Flush(RunState& run, FILECHANNEL& ch, const Where& where) {
+  Put(run, ch, ch.buffer.data(), ch.position, where);
   ch.position = 0;
 }
 
-// Puts bytes into the buffer, flushing each time it is full as a byte
-// arrives; moves whole runs at once, which is the same as byte by byte.
-void PutBytes(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Where& where) {
+// PutBytes for bytes that fill the buffer: flushes each time it is full as a
+// byte arrives, moving whole runs at once. A buffer's worth that would go into
+// the empty buffer and out at once, more bytes behind it, goes from its place.
+[[gnu::noinline]] void PutBytesFilling(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Where& where) {
   const std::size_t size = ch.buffer.size();
   while (!bytes.empty()) {
     if (ch.position == size) Flush(run, ch, where);
+    if (ch.position == 0 && bytes.size() > size) {
+      Put(run, ch, reinterpret_cast<const std::uint8_t*>(bytes.data()), size, where);
+      bytes.remove_prefix(size);
+      continue;
+    }
     std::size_t n = std::min(size - ch.position, bytes.size());
     std::memcpy(ch.buffer.data() + ch.position, bytes.data(), n);
     ch.position = static_cast<std::uint16_t>(ch.position + n);
     bytes.remove_prefix(n);
   }
+}
+
+// Puts bytes into the buffer. Bytes that fit before it is full, where no
+// flush can fall, are one copy in the caller; the rest go the long way.
+inline void PutBytes(RunState& run, FILECHANNEL& ch, std::string_view bytes, const Where& where) {
+  if (bytes.size() > ch.buffer.size() - ch.position) return PutBytesFilling(run, ch, bytes, where);
+  std::memcpy(ch.buffer.data() + ch.position, bytes.data(), bytes.size());
+  ch.position = static_cast<std::uint16_t>(ch.position + bytes.size());
 }
 
 // Takes the next byte of an input channel; false when there is none.
@@ -120,9 +141,46 @@ bool TakeByte(RunState& run, FILECHANNEL& ch, std::uint8_t& byte, const Where& w
 
 void PutBack(FILECHANNEL& ch) { --ch.position; }
 
+// Whether a byte ends a run of plain line bytes: CR, LF, NUL or Ctrl-Z
+// (bits 13, 10, 0 and 26 of the mask).
+bool EndsRun(std::uint8_t byte) { return byte < 32 && ((0x04002401u >> byte) & 1u) != 0; }
+
+// The first byte from `from` on that ends a run, or `end`. Eight bytes are
+// tested at once for one below 0x1B, which every such byte is; only a word
+// that holds one (a line end, a tab) is looked at byte by byte.
+const std::uint8_t* FindRunEnd(const std::uint8_t* from, const std::uint8_t* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  for (; end - from >= 8; from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, sizeof word);
+    if (((word - kOnes * 0x1B) & ~word & kHigh) == 0) continue;
+    for (int i = 0; i < 8; ++i)
+      if (EndsRun(from[i])) return from + i;
+  }
+  while (from != end && !EndsRun(*from)) ++from;
+  return from;
+}
+
+// Joins to the line the bytes of the input buffer up to the next one that
+// ends a run, as taking them one by one would, with no read: the buffer's
+// end stops the run, and the next take fills it.
+void TakeRun(RunState& run, FILECHANNEL& ch, std::string& line, const Where& where) {
+  if (!ch.more_data) return;
+  const std::uint8_t* from = ch.buffer.data() + ch.position;
+  const std::uint8_t* stop = FindRunEnd(from, ch.buffer.data() + ch.count);
+  if (stop == from) return;
+  const auto n = static_cast<std::size_t>(stop - from);
+  JoinText(run, line, std::string_view(reinterpret_cast<const char*>(from), n), where);
+  ch.position = static_cast<std::uint16_t>(ch.position + n);
+}
+
+// The screen and the serial ports end a line with CR alone.
+bool CrAlone(const FILECHANNEL& ch) {
+  return ch.device == device::kScrn || ch.device == device::kCom1 || ch.device == device::kCom2;
+}
+
 std::string_view LineEnd(const FILECHANNEL& ch) {
-  bool cr_alone = ch.device == device::kScrn || ch.device == device::kCom1 || ch.device == device::kCom2;
-  return cr_alone ? std::string_view("\r") : std::string_view("\r\n");
+  return CrAlone(ch) ? std::string_view("\r") : std::string_view("\r\n");
 }
 
 ChannelMode ParseMode(RunState& run, std::string_view mode, const Where& where) {
@@ -398,22 +456,23 @@ void LineBlock::Add(std::string_view line) {
   bytes_.append("\r\n");
 }
 
-void LineBlock::Set(std::size_t line, std::size_t pos, char c) {
-  bytes_[(line == 0 ? 0 : ends_[line - 1] + 2) + pos] = c;
-}
-
 std::string_view LineBlock::Line(std::size_t i) const {
-  std::size_t start = i == 0 ? 0 : ends_[i - 1] + 2;
-  return std::string_view(bytes_).substr(start, ends_[i] - start);
+  return std::string_view(bytes_).substr(Start(i), ends_[i] - Start(i));
 }
 
-void WRITELINES(RunState& run, long number, const LineBlock& block, const Where& where) {
+// The report's address of a failure is the line and column of the call: the
+// call below keeps the place it has always had.
+void CLOSEALL(RunState& run) {
+  for (long number = 1; number <= 255; ++number) CLOSECHANNEL(run, number);
+}
+
+void WRITELINES(RunState& run, long number, const LineBlock& block, std::size_t lines, const Where& where) {
   FILECHANNEL& ch = OpenChannel(run, number, where);
-  if (BuffersOutput(ch) && LineEnd(ch) == "\r\n") {
-    PutBytes(run, ch, block.bytes(), where);
+  if (BuffersOutput(ch) && !CrAlone(ch)) {
+    PutBytes(run, ch, block.bytes().substr(0, block.Start(lines)), where);
     return;
   }
-  for (std::size_t i = 0; i < block.size(); ++i) WRITELINE(run, number, block.Line(i), where);
+  for (std::size_t i = 0; i < lines; ++i) WRITELINE(run, number, block.Line(i), where);
 }
 
 std::string READLINE(RunState& run, long number, const Where& where) {
@@ -421,6 +480,7 @@ std::string READLINE(RunState& run, long number, const Where& where) {
   if (ch.mode != ChannelMode::kInput) FATALERROR(run, err::kInputPastEnd, where);
   std::uint8_t byte;
   if (!TakeByte(run, ch, byte, where)) FATALERROR(run, err::kInputPastEnd, where);
+  PutBack(ch);
   std::string line;
   auto append = [&](std::uint8_t b) {
     if (b == 0) return;
@@ -428,6 +488,9 @@ std::string READLINE(RunState& run, long number, const Where& where) {
     JoinText(run, line, std::string_view(&c, 1), where);
   };
   for (;;) {
+    // Plain bytes go in as runs; a byte that may end the line comes alone.
+    TakeRun(run, ch, line, where);
+    if (!TakeByte(run, ch, byte, where)) return line;
     if (byte == kCr) {
       if (ch.device == device::kDisk && TakeByte(run, ch, byte, where) && byte != kLf) PutBack(ch);
       return line;
@@ -440,7 +503,6 @@ std::string READLINE(RunState& run, long number, const Where& where) {
         append(byte);
       } while (byte == kLf);
     }
-    if (!TakeByte(run, ch, byte, where)) return line;
   }
 }
 
@@ -460,10 +522,6 @@ void CLOSECHANNEL(RunState& run, long number, const Where& where) {
   const bool on_device = OnDevice(*ch);
   SysResult closed = Release(run, ch->number);
   if (!closed.ok()) FATALERROR(run, ToolError(Act::kWrite, closed.error, on_device), where);
-}
-
-void CLOSEALL(RunState& run) {
-  for (long number = 1; number <= 255; ++number) CLOSECHANNEL(run, number);
 }
 
 }  // namespace glidebar::runtime

@@ -51,8 +51,19 @@ class LineBlock {
   void Clear();
   void Add(std::string_view line);
   // Changes one character of line `line` in place.
-  void Set(std::size_t line, std::size_t pos, char c);
+  void Set(std::size_t line, std::size_t pos, char c) { bytes_[Start(line) + pos] = c; }
+  // Puts the characters at `at`, `at + stride`, ... of bytes(), each of
+  // which must be a line's character.
+  void SetEvery(std::size_t at, std::size_t stride, std::string_view chars) {
+    char* to = bytes_.data() + at;
+    for (char c : chars) {
+      *to = c;
+      to += stride;
+    }
+  }
   std::size_t size() const { return ends_.size(); }
+  // Where line `line` starts in bytes(); for size(), the end of the last.
+  std::size_t Start(std::size_t line) const { return line == 0 ? 0 : ends_[line - 1] + 2; }
   std::string_view Line(std::size_t i) const;
   std::string_view bytes() const { return bytes_; }
 
@@ -61,9 +72,10 @@ class LineBlock {
   std::vector<std::size_t> ends_;  // where each line's text ends in bytes_
 };
 
-// The same as WRITELINE of each line of the block in order, byte for byte
-// and flush for flush.
-void WRITELINES(RunState& run, long number, const LineBlock& block, const CallSite& where = CallSite::current());
+// The same as WRITELINE of each of the first `lines` lines of the block
+// (at most its size) in order, byte for byte and flush for flush.
+void WRITELINES(RunState& run, long number, const LineBlock& block, std::size_t lines,
+                const CallSite& where = CallSite::current());
 
 // The next line of an input channel, without its line end. 52 for a number
 // without an open channel; 62 for an output channel or when no byte is left;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -93,6 +94,98 @@ TEST_F(ChannelTest, BytesBecomeLines) {
   for (const Case& c : kCases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.name;
 }
 
+// Line reading as the plain rules say it, a byte at a time from 512-byte
+// fills: the lines, and the fills made by the end of each line and in all.
+struct PlainReading {
+  std::vector<std::string> lines;
+  std::vector<std::size_t> fills_by_line;
+  std::size_t fills = 0;
+};
+
+PlainReading ReadPlainly(const std::string& bytes) {
+  PlainReading r;
+  std::size_t next = 0, filled = 0;  // bytes taken, bytes the fills brought
+  bool ended = false;
+  auto take = [&](char& c) {
+    if (ended) return false;
+    if (next == filled) {
+      ++r.fills;
+      filled = std::min(bytes.size(), filled + 512);
+      if (next == filled) return !(ended = true);
+    }
+    c = bytes[next++];
+    if (c == '\x1A') --next, ended = true;
+    return !ended;
+  };
+  for (char c; take(c);) {
+    std::string line;
+    for (bool more = true; more && c != '\r';) {
+      if (c != '\0') line += c;
+      if (c == '\n') {
+        while ((more = take(c)) && c == '\n') line += c;
+        if (more && c != '\0') line += c;
+      }
+      more = more && take(c);
+    }
+    char lf;
+    if (c == '\r' && take(lf) && lf != '\n') --next;
+    r.lines.push_back(line);
+    r.fills_by_line.push_back(r.fills);
+  }
+  return r;
+}
+
+// Texts of every mix of line ends, NULs, Ctrl-Z, tabs and plain bytes, of
+// lengths about the buffer's edges, read by the channel and by the plain
+// rules: the same lines, each from the same reads, none made early.
+TEST_F(ChannelTest, LinesAndReadsAsTheBytesOneByOne) {
+  std::vector<std::string> texts;
+  // Each kind of line end just before, on and just after the buffer's edge.
+  const std::string kEnds[] = {"\r\n", "\r", "\n", std::string(1, '\0'), "\n\n", "\r\r", "\n\r", "\x1A"};
+  for (const std::string& end : kEnds)
+    for (std::size_t at : {510u, 511u, 512u, 1023u})
+      texts.push_back(std::string(at - end.size() + 1, 'a') + end + "b\r\nc");
+  const char kBytes[] = {'a', 'b', '\r', '\n', '\0', '\t', '\x1A', '\xFF'};
+  std::uint32_t seed = 2027;
+  auto random = [&](std::uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  while (texts.size() < 400) {
+    const std::size_t length = 500 + random(1100);
+    // Mostly plain bytes, so that lines run long and across the edges.
+    const std::uint32_t plain = 2 + random(200);
+    std::string bytes;
+    while (bytes.size() < length) {
+      const std::uint32_t pick = random(plain + 8);
+      char c = pick < plain ? static_cast<char>('c' + pick % 20) : kBytes[pick - plain];
+      if (c == '\x1A' && random(8) != 0) c = '\r';  // most texts run to their end
+      bytes += c;
+    }
+    texts.push_back(bytes);
+  }
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    const std::string& bytes = texts[t];
+    const PlainReading plainly = ReadPlainly(bytes);
+    FakeOs host;
+    host.AddFile("/work/IN.TXT", bytes);
+    RunState r(host, {}, {});
+    START(r);
+    std::vector<std::string> lines;
+    std::vector<std::size_t> fills_by_line;
+    EXPECT_EQ(ErrorOf(r,
+                      [&] {
+                        OPENCHANNEL(r, "I", 35, "IN.TXT", -1);
+                        while (ATEND(r, 35) == 0) {
+                          lines.push_back(READLINE(r, 35));
+                          fills_by_line.push_back(host.read_sizes.size());
+                        }
+                      }),
+              0)
+        << t;
+    EXPECT_EQ(lines, plainly.lines) << t;
+    EXPECT_EQ(fills_by_line, plainly.fills_by_line) << t;
+    EXPECT_EQ(host.read_sizes, std::vector<std::size_t>(plainly.fills, 512)) << t;
+  }
+}
+
 TEST_F(ChannelTest, LinesUpToTheTextLimit) {
   EXPECT_EQ(LinesOf(std::string(32767, 'x') + "\r\n")[0].size(), 32767u);
   os.AddFile("/work/LONG.TXT", std::string(32768, 'x'));
@@ -150,13 +243,15 @@ TEST_F(ChannelTest, EveryBytePassesThroughAndEachLineGetsCrLf) {
   EXPECT_EQ(os.FileContent("/work/OUT.RIP"), kBytes + "\r\n\r\n");
 }
 
-// A block of lines is written exactly as its lines one by one would be: the
-// same bytes, the same writes, on a disk file, a device and the screen.
+// A block of lines, whole or its first lines, is written exactly as its
+// lines one by one would be: the same bytes, the same writes, on a disk
+// file, a device and the screen.
 TEST_F(ChannelTest, LineBlocksWriteAsTheirLines) {
   LineBlock block;
   for (int i = 0; i < 40; ++i) block.Add(std::string(static_cast<std::size_t>(i), 'a' + i % 26) + "\x1A");
   block.Set(3, 1, '|');
   EXPECT_EQ(block.Line(3), "d|d\x1A");
+  const std::size_t kLines[] = {block.size(), 7, 0, 1, block.size(), 33};
   for (const char* name : {"OUT.RIP", "\\DEV\\NULL", "SCRN:"}) {
     FakeOs one, many;
     RunState r1(one, {}, {}), r2(many, {}, {});
@@ -164,13 +259,13 @@ TEST_F(ChannelTest, LineBlocksWriteAsTheirLines) {
     START(r2);
     ErrorOf(r1, [&] {
       OPENCHANNEL(r1, "O", 1, name, -1);
-      for (int k = 0; k < 3; ++k) WRITELINES(r1, 1, block);
+      for (std::size_t lines : kLines) WRITELINES(r1, 1, block, lines);
       CLOSEALL(r1);
     });
     ErrorOf(r2, [&] {
       OPENCHANNEL(r2, "O", 1, name, -1);
-      for (int k = 0; k < 3; ++k)
-        for (std::size_t i = 0; i < block.size(); ++i) WRITELINE(r2, 1, block.Line(i));
+      for (std::size_t lines : kLines)
+        for (std::size_t i = 0; i < lines; ++i) WRITELINE(r2, 1, block.Line(i));
       CLOSEALL(r2);
     });
     EXPECT_EQ(one.write_sizes, many.write_sizes) << name;
@@ -368,23 +463,33 @@ TEST_F(ChannelTest, WriteFailures) {
       {"locked", -1, 2, EBUSY, 70, 512},
       {"I/O error", -1, 1, EIO, 57, 0},
   };
+  // The same lines one by one, and as blocks, whose whole buffers' worths
+  // go to the host without a copy.
+  LineBlock block;
+  for (int i = 0; i < 50; ++i) block.Add(std::string(30, 'w'));
   for (const Case& c : kCases) {
-    FakeOs host;
-    host.disk_room = c.disk_room;
-    host.fail_write_at = c.fail_at;
-    host.fail_write_error = c.host_error;
-    RunState r(host, {}, {});
-    START(r);
-    EXPECT_EQ(ErrorOf(r,
-                      [&] {
-                        OPENCHANNEL(r, "O", 1, "OUT.RIP", -1);
-                        for (int i = 0; i < 200; ++i) WRITELINE(r, 1, std::string(30, 'w'));
-                        CLOSECHANNEL(r, 1);
-                      }),
-              c.error)
-        << c.name;
-    EXPECT_EQ(host.FileContent("/work/OUT.RIP").size(), c.kept) << c.name;
-    EXPECT_EQ(host.OpenHandles(), 0) << c.name;
+    for (bool blocks : {false, true}) {
+      FakeOs host;
+      host.disk_room = c.disk_room;
+      host.fail_write_at = c.fail_at;
+      host.fail_write_error = c.host_error;
+      RunState r(host, {}, {});
+      START(r);
+      const std::string what = std::string(c.name) + (blocks ? ", blocks" : "");
+      EXPECT_EQ(ErrorOf(r,
+                        [&] {
+                          OPENCHANNEL(r, "O", 1, "OUT.RIP", -1);
+                          for (int i = 0; i < 4; ++i) {
+                            if (blocks) WRITELINES(r, 1, block, block.size());
+                            for (int k = 0; k < 50 && !blocks; ++k) WRITELINE(r, 1, block.Line(0));
+                          }
+                          CLOSECHANNEL(r, 1);
+                        }),
+                c.error)
+          << what;
+      EXPECT_EQ(host.FileContent("/work/OUT.RIP").size(), c.kept) << what;
+      EXPECT_EQ(host.OpenHandles(), 0) << what;
+    }
   }
 }
 
@@ -556,42 +661,121 @@ TEST(ChannelToolTest, TextBytesThroughTheRealTool) {
   }
 }
 
-// The result of a system call in a line of strace's log ("...) = 3"), or ""
-// when the call failed or the line holds none.
+// The result of a system call in a line of strace's log ("...) = 3", the
+// "=" set in a column on a short line), or "" when the call failed or the
+// line holds none.
 std::string CallResult(const std::string& line) {
-  const std::size_t at = line.rfind(") = ");
-  if (at == std::string::npos) return "";
-  std::size_t end = at + 4;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return "";
+  std::size_t at = line.find_first_not_of(' ', close + 1);
+  if (at == std::string::npos || line.compare(at, 2, "= ") != 0) return "";
+  std::size_t end = at += 2;
   while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
-  return line.substr(at + 4, end - at - 4);
+  return line.substr(at, end - at);
 }
 
-TEST(ChannelToolTest, OneWriteCallPer512BytesOfScript) {
-  if (::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
-  TempDir dir;
-  WriteFile(dir / "in.txt", "HELLO\r\nWORLD\r\n");
-  // The leak checker of a sanitizer build cannot run under ptrace.
-  std::string cmd = "cd '" + dir.path() +
-                    "' && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,creat,open,write "
-                    "-o trace.log '" +
-                    GLIDEBAR_BINARY + "' in.txt out.rip 20 3 true >/dev/null 2>&1";
-  ASSERT_EQ(::system(cmd.c_str()), 0);
-  std::size_t size = ReadFile(dir / "OUT.RIP").size();
-  std::ifstream trace(dir / "trace.log");
-  std::string fd;  // the script's handle, from its open
-  std::vector<long> sizes;
-  for (std::string line; std::getline(trace, line);) {
-    const std::string result = CallResult(line);
-    if (fd.empty() && line.find("OUT.RIP\"") != std::string::npos) fd = result;
-    const std::size_t write = line.find("write(");
-    if (!fd.empty() && write != std::string::npos && !result.empty() &&
-        line.compare(write + 6, fd.size() + 2, fd + ", ") == 0)
-      sizes.push_back(std::stol(result));
+// The text's lines (each ending in CR LF) and the bytes of each that the
+// crawl shows, NULs left out.
+struct TextLines {
+  std::string bytes;
+  std::vector<std::size_t> starts, shown;
+  void Add(const std::string& line) {
+    starts.push_back(bytes.size());
+    bytes += line + "\r\n";
+    shown.push_back(line.size() - static_cast<std::size_t>(std::count(line.begin(), line.end(), '\0')));
   }
-  ASSERT_FALSE(fd.empty());
-  ASSERT_EQ(sizes.size(), (size + 511) / 512);
-  for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 512) << i;
-  EXPECT_EQ(static_cast<std::size_t>(sizes.back()), size - 512 * (sizes.size() - 1));
+};
+
+// The script's writes and the text's reads, in their order, as the tool's
+// lines say they fall: the text is read 512 bytes at a time, each fill when
+// its first byte is needed, that is while the line holding it (with its
+// line end) is read, after every group of the lines before it, and the
+// first before the banner, by the end test that comes before it; the script
+// gets 512 bytes a write, each when its buffer is full and one more byte
+// comes, and the rest at the close. Tokens: "r512=512", "w512".
+std::vector<std::string> ExpectedCalls(const TextLines& text, int speed) {
+  const std::size_t kHead = 3 + 54, kGroup = 37 + 15 * static_cast<std::size_t>(speed);
+  std::vector<std::size_t> script_before{kHead + 54 * kGroup};  // bytes before each line's groups
+  for (std::size_t shown : text.shown) script_before.push_back(script_before.back() + (shown + 1) * kGroup);
+  const std::size_t script = script_before.back() + 9;  // and the closing line
+  std::vector<std::string> calls;
+  std::size_t writes = 0;
+  auto write_up_to = [&](std::size_t bytes) {
+    for (; writes < (bytes == 0 ? 0 : (bytes - 1) / 512); ++writes) calls.push_back("w512");
+  };
+  for (std::size_t at = 0;; at += 512) {
+    const auto line = static_cast<std::size_t>(std::upper_bound(text.starts.begin(), text.starts.end(), at) -
+                                               text.starts.begin() - 1);
+    write_up_to(at == 0 ? kHead : script_before[at < text.bytes.size() ? line : text.shown.size()]);
+    const std::size_t got = at < text.bytes.size() ? std::min<std::size_t>(512, text.bytes.size() - at) : 0;
+    calls.push_back("r512=" + std::to_string(got));
+    if (got == 0) break;
+  }
+  write_up_to(script);
+  calls.push_back("w" + std::to_string(script - 512 * writes));
+  return calls;
+}
+
+// Calls with each run of the same call as one, "w512 x55", for a message
+// that can be read.
+std::vector<std::string> Runs(const std::vector<std::string>& calls) {
+  std::vector<std::string> runs;
+  for (std::size_t i = 0, n; i < calls.size(); i += n) {
+    for (n = 1; i + n < calls.size() && calls[i + n] == calls[i];) ++n;
+    runs.push_back(calls[i] + " x" + std::to_string(n));
+  }
+  return runs;
+}
+
+// The reads of the text and writes of the script in a line of strace's
+// log, as ExpectedCalls gives them; "" for any other line.
+std::string FileCall(const std::string& line, std::string& text_fd, std::string& script_fd) {
+  const std::string result = CallResult(line);
+  if (line.find("/in.txt\"") != std::string::npos) text_fd = result;
+  if (line.find("/OUT.RIP\"") != std::string::npos) script_fd = result;
+  if (result.empty()) return "";
+  const std::size_t end = line.rfind(')'), size_at = line.rfind(", ", end) + 2;
+  const std::string size = line.substr(size_at, end - size_at);
+  if (!text_fd.empty() && line.rfind("read(" + text_fd + ", ", 0) == 0) return "r" + size + "=" + result;
+  if (!script_fd.empty() && line.rfind("write(" + script_fd + ", ", 0) == 0) return "w" + result;
+  return "";
+}
+
+// Every read of the text and write of the script, in its place, through
+// the real tool (its own calls, not the viewer's): the text's line ends fall on the fills' edges in each way
+// (the first byte of a line, its LF, its CR, a NUL inside it).
+TEST(ChannelToolTest, TextReadsAndScriptWritesInTheirOrder) {
+  if (::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  TextLines text;
+  text.Add(std::string(510, 'a'));                                // the next line starts at 512
+  text.Add(std::string(511, 'b'));                                // its LF at 1024
+  text.Add(std::string(511, 'c'));                                // its CR at 1536
+  text.Add(std::string(510, 'd') + std::string(1, '\0') + "ee");  // the NUL at 2048
+  for (std::size_t i = 0; i < 40; ++i) text.Add(std::string(i * 53 % 97, static_cast<char>('f' + i % 20)));
+  ASSERT_EQ(text.bytes.substr(1022, 3), "b\r\n");
+  ASSERT_EQ(text.bytes.substr(1535, 3), "c\r\n");
+  ASSERT_EQ(text.bytes[2048], '\0');
+  TempDir dir;
+  WriteFile(dir / "in.txt", text.bytes);
+  for (int speed : {1, 3, 20}) {
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    const std::string cmd = "cd '" + dir.path() +
+                            "' && ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=openat,creat,open,read,write "
+                            "-o trace.log '" +
+                            GLIDEBAR_BINARY + "' in.txt out.rip 20 " + std::to_string(speed) + " true >/dev/null 2>&1";
+    ASSERT_EQ(::system(cmd.c_str()), 0);
+    std::ifstream trace(dir / "trace.log");
+    std::string text_fd, script_fd;
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(trace, line);) {
+      std::string call = FileCall(line, text_fd, script_fd);
+      if (!call.empty()) calls.push_back(call);
+    }
+    EXPECT_EQ(Runs(calls), Runs(ExpectedCalls(text, speed))) << "SPEED " << speed;
+    std::size_t written = 0;
+    for (const std::string& call : calls) written += call[0] == 'w' ? std::stoul(call.substr(1)) : 0;
+    EXPECT_EQ(written, ReadFile(dir / "OUT.RIP").size()) << "SPEED " << speed;
+  }
 }
 
 // A file-size limit cuts the script where it stands, as a full disk does,
