@@ -708,43 +708,125 @@ TEST(CallInTmux, TheUserAnswersAQuestionInTheTerminal) {
   }
 }
 
-// NY2008 through --exec: it asks whether the terminal is a RIP terminal,
-// ripview answers, and the door draws its title in RIP; the window shows
-// what ripplay draws from the capture; a click on the title's button sends
-// its ^M and the door goes on to its next screen.
-TEST_F(RealWindow, TheDoorGameDetectsARipTerminalAndAnswersAClick) {
+// The door game beside this tree: ../shared/peers/door runs NY2008 on its
+// standard input and output; "" where it is not there.
+std::string DoorGame() {
   const std::string door = std::string(GLIDEBAR_SOURCE_DIR) + "/../shared/peers/door";
-  if (!std::filesystem::exists(door)) GTEST_SKIP() << door << " is not there";
+  return std::filesystem::exists(door) ? door : "";
+}
+
+// The capture of a call as it grows: each Await waits for its text after
+// the text the one before found, so a screen the door sends again is not
+// taken for the one before.
+class GrowingCapture {
+ public:
+  explicit GrowingCapture(std::string path) : path_(std::move(path)) {}
+  // True once `text` has come (within `seconds`).
+  bool Await(const std::string& text, double seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      bytes_ = ReadFile(path_);
+      const std::size_t at = bytes_.find(text, mark_);
+      if (at != std::string::npos) {
+        mark_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // What has come after the last text found.
+  std::string Rest() const { return bytes_.substr(mark_); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string path_, bytes_;
+  std::size_t mark_ = 0;
+};
+
+// What the door sends at each step of a new player's first visit. A pick
+// list's query is carried out as soon as the "|" after it has come: the
+// bytes after that wait until it is answered.
+const char kDoorTitleEnd[] = "Smack [ENTER] to go on.";
+const char kDoorAdult[] = "a sure ya can handle that?";
+const char kDoorName[] = "hat is yer name: ";
+const char kDoorSexList[] = "((*What is your sex?::m@Male,f@Female))|";
+const char kDoorKindList[] = "((*What Are You?::1@Headbanger,2@Hippie,3@Big Fat Dude,4@Crack Addict,5@Punk))|";
+const char kDoorWin[] = "hat do you say when you win:";
+const char kDoorLose[] = "hat do you say when you get yer ass kicked:";
+const char kDoorCorrect[] = "((*Did ya enter all that stuff correctly?::Y@Yes,N@No))|";
+const char kDoorMenuEnd[] = "$HKEYON$|";  // hot keys on while it waits for one
+// The stats screen of a female hippie.
+const char kDoorHippie[] = "H\x1b[0;32mippie";
+const char kDoorFemale[] = "S\x1b[0;31mex: \x1b[1;32mF\x1b[0;32memale";
+
+// NY2008 through --exec, a new player's first visit in the window: it
+// asks whether the terminal is a RIP terminal, ripview answers, and the
+// door draws its title in RIP, which the window shows as ripplay draws the
+// capture; a click on the title's button sends its ^M and the door goes
+// on. Keys answer its questions; its pick list of the player's sex (a
+// query) is answered with the mouse, the next one by key; its main menu is
+// shown as ripplay draws it, and a click on "Your Stats" makes the door
+// show the stats of the player just made.
+TEST_F(RealWindow, TheDoorGameDetectsARipTerminalAndIsPlayedWithTheMouse) {
+  const std::string door = DoorGame();
+  if (door.empty()) GTEST_SKIP() << "../shared/peers/door is not there";
   TempDir dir;
   Background run({RIPVIEW_BINARY, "--window", "-s1", "--capture", "door.rip", "--exec", door}, Env(), dir.path(), -1,
                  dir / "err");
   const std::string window = FindWindow();
   ASSERT_FALSE(window.empty());
-  const std::string title_end = "Smack [ENTER] to go on.";
-  std::string title;
-  for (int i = 0; i < 200 && title.find(title_end) == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    title = ReadFile(dir / "door.rip");
-  }
-  ASSERT_NE(title.find(title_end), std::string::npos) << "the title never came";
-  EXPECT_NE(title.find("\r\x1b[!"), std::string::npos) << "the door asks for a RIP terminal";
-  EXPECT_NE(title.find("|1U"), std::string::npos) << "and, answered, draws its buttons in RIP";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  title = ReadFile(dir / "door.rip");
-  ASSERT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / "title.png", dir / "door.rip"}).status, 0);
-  ToolOptions o;
-  o.env = Env();
-  ASSERT_EQ(glidebar::testing::RunProgram("/usr/bin/import", {"-window", "root", dir / "root.png"}, o).status, 0);
-  EXPECT_TRUE(Holds(testing::ReadPng(dir / "root.png"), testing::ReadPng(dir / "title.png")))
-      << "the window does not show ripplay's picture of the capture";
+  GrowingCapture capture(dir / "door.rip");
+  ASSERT_TRUE(capture.Await(kDoorTitleEnd)) << "the title never came"
+                                            << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_NE(capture.bytes().find("\r\x1b[!"), std::string::npos) << "the door asks for a RIP terminal";
+  EXPECT_NE(capture.bytes().find("|1U"), std::string::npos) << "and, answered, draws its buttons in RIP";
+  const auto window_shows = [&](const char* png) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the screen's last bytes drawn
+    EXPECT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / png, dir / "door.rip"}).status, 0);
+    ToolOptions o;
+    o.env = Env();
+    EXPECT_EQ(glidebar::testing::RunProgram("/usr/bin/import", {"-window", "root", dir / "root.png"}, o).status, 0);
+    return Holds(testing::ReadPng(dir / "root.png"), testing::ReadPng(dir / png));
+  };
+  EXPECT_TRUE(window_shows("title.png")) << "the window does not show ripplay's picture of the title";
+  const auto click = [&](int x, int y) {
+    EXPECT_EQ(Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}), 0);
+  };
   // "Time to Die", the title's one button, from (155, 270) to (465, 300).
-  EXPECT_EQ(Xdotool({"mousemove", "--window", window, "310", "285", "click", "1"}), 0);
-  std::string after;
-  for (int i = 0; i < 100 && after.find("!|") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    after = ReadFile(dir / "door.rip").substr(title.size());
-  }
-  EXPECT_NE(after.find("!|"), std::string::npos) << "the click did not take the door on";
+  EXPECT_EQ(Xdotool({"windowfocus", "--sync", window}), 0);
+  click(310, 285);
+  ASSERT_TRUE(capture.Await(kDoorAdult)) << "the click did not take the door on"
+                                         << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_EQ(Xdotool({"type", "--window", window, "Y"}), 0);
+  ASSERT_TRUE(capture.Await(kDoorName)) << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_EQ(Xdotool({"type", "--window", window, "Tester"}), 0);
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
+  ASSERT_TRUE(capture.Await(kDoorSexList)) << " after: " << ::testing::PrintToString(capture.Rest());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the menu on the screen
+  const Rect female = PickMenu(*ParsePickList("*What is your sex?::m@Male,f@Female")).EntryRect(1);
+  click((female.x0 + female.x1) / 2, (female.y0 + female.y1) / 2);
+  ASSERT_TRUE(capture.Await(kDoorKindList)) << "the pick list was not answered"
+                                            << " after: " << ::testing::PrintToString(capture.Rest());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Down", "Return"}), 0);  // the list has no hot keys
+  ASSERT_TRUE(capture.Await(kDoorWin)) << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_EQ(Xdotool({"type", "--window", window, "Win"}), 0);
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
+  ASSERT_TRUE(capture.Await(kDoorLose)) << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_EQ(Xdotool({"type", "--window", window, "Lose"}), 0);
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
+  ASSERT_TRUE(capture.Await(kDoorCorrect)) << " after: " << ::testing::PrintToString(capture.Rest());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);  // its first entry: yes
+  ASSERT_TRUE(capture.Await(kDoorMenuEnd)) << "the main menu never came"
+                                           << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_TRUE(window_shows("menu.png")) << "the window does not show ripplay's picture of the main menu";
+  // "Your Stats", the menu's third button, from (214, 202) to (373, 215).
+  click(293, 208);
+  ASSERT_TRUE(capture.Await(kDoorHippie)) << "the click did not show the stats"
+                                          << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_TRUE(capture.Await(kDoorFemale)) << "the player is not the one the pick list made";
   Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
   EXPECT_EQ(run.Wait(10), 0);
   EXPECT_EQ(ReadFile(dir / "err"), "") << "the user ended the call: nothing to say";
