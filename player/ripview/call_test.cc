@@ -19,6 +19,9 @@
 
 #include "player/line/connection.h"
 #include "player/line/ssh.h"
+#include "player/term/grid.h"
+#include "player/term/layout.h"
+#include "player/term/test_vt.h"
 #include "player/view/pick_menu.h"
 #include "tests/background.h"
 #include "tests/loopback_board.h"
@@ -830,6 +833,100 @@ TEST_F(RealWindow, TheDoorGameDetectsARipTerminalAndIsPlayedWithTheMouse) {
   Xdotool({"key", "--window", window, "ctrl+bracketright"});  // fails once the window has gone
   EXPECT_EQ(run.Wait(10), 0);
   EXPECT_EQ(ReadFile(dir / "err"), "") << "the user ended the call: nothing to say";
+}
+
+// The cell means block symbols show of ripplay's picture `png` in
+// `layout`: its colours taken back to colour numbers; empty for a picture
+// of more than 16 colours.
+std::vector<int> SymbolMeans(const testing::RgbPicture& png, const Layout& layout) {
+  Picture picture;
+  std::size_t colors = 0;
+  for (std::size_t i = 0; i < picture.pixels.size() && (i + 1) * 3 <= png.rgb.size(); ++i) {
+    const Rgb c{png.rgb[i * 3], png.rgb[i * 3 + 1], png.rgb[i * 3 + 2]};
+    std::size_t k = 0;
+    while (k < colors && (picture.colors[k].r != c.r || picture.colors[k].g != c.g || picture.colors[k].b != c.b)) ++k;
+    if (k == 16) return {};
+    if (k == colors) picture.colors[colors++] = c;
+    picture.pixels[i] = static_cast<std::uint8_t>(k);
+  }
+  PixelGrid grid(layout);
+  grid.Draw(picture, grid.All());
+  const std::vector<std::uint8_t> rgb(grid.rgb(),
+                                      grid.rgb() + static_cast<std::size_t>(grid.stride()) * layout.grid_h());
+  return testing::CellMeans(rgb, layout.cols, layout.rows);
+}
+
+// The same first visit in the terminal front end under tmux, all by key:
+// Tab and Enter click the title's button and the menu's, the pick lists
+// are answered with the arrows and Enter; the title and the main menu in
+// block symbols are ripplay's pictures of the capture.
+TEST(CallInTmux, TheDoorGameIsPlayedByKeys) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  const std::string door = DoorGame();
+  if (door.empty()) GTEST_SKIP() << "../shared/peers/door is not there";
+  TempDir dir;
+  const std::string tmux = "tmux -L glidebar-door-" + std::to_string(::getpid()) + " ";
+  const std::string run = "cd " + Quote(dir.path()) + "; " + Quote(RIPVIEW_BINARY) +
+                          " --terminal --protocol symbols --capture door.rip --exec " + Quote(door) +
+                          " 2>err; echo $? > done; sleep 600";
+  Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+  const Layout layout = FitPicture({100, 40, 0, 0}, false, false);
+  const auto keys = [&](const std::string& names) { Output(tmux + "send-keys " + names); };
+  const auto pane = [&] {  // the pane's picture once it stays the same a while
+    std::string before = Output(tmux + "capture-pane -p -e -N");
+    for (int i = 0; i < 25; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::string now = Output(tmux + "capture-pane -p -e -N");
+      if (now == before) break;
+      before = std::move(now);
+    }
+    testing::Vt vt(100, 40);
+    vt.Feed(before, true);
+    return testing::CellMeans(testing::SymbolPicture(vt, layout.col0, layout.row0, layout.cols, layout.rows),
+                              layout.cols, layout.rows);
+  };
+  const auto ripplay = [&](const char* png) {
+    EXPECT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / png, dir / "door.rip"}).status, 0);
+    return SymbolMeans(testing::ReadPng(dir / png), layout);
+  };
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+  GrowingCapture capture(dir / "door.rip");
+  ASSERT_TRUE(capture.Await(kDoorTitleEnd)) << "the title never came";
+  const std::vector<int> title = ripplay("title.png");
+  // tmux keeps 256 colours: a cell's colour may be a little off.
+  EXPECT_LT(testing::MeanDifference(pane(), title), 10) << "the pane does not show ripplay's picture of the title";
+  keys("Tab Enter");  // the title's one button
+  ASSERT_TRUE(capture.Await(kDoorAdult)) << "the button did not take the door on";
+  keys("Y");
+  ASSERT_TRUE(capture.Await(kDoorName));
+  keys("Tester Enter");
+  ASSERT_TRUE(capture.Await(kDoorSexList));
+  pause();
+  keys("Down Enter");
+  ASSERT_TRUE(capture.Await(kDoorKindList)) << "the pick list was not answered";
+  pause();
+  keys("Down Enter");
+  ASSERT_TRUE(capture.Await(kDoorWin));
+  keys("Win Enter");
+  ASSERT_TRUE(capture.Await(kDoorLose));
+  keys("Lose Enter");
+  ASSERT_TRUE(capture.Await(kDoorCorrect));
+  pause();
+  keys("Enter");
+  ASSERT_TRUE(capture.Await(kDoorMenuEnd)) << "the main menu never came";
+  const std::vector<int> shown = pane();
+  EXPECT_LT(testing::MeanDifference(shown, ripplay("menu.png")), 10)
+      << "the pane does not show ripplay's picture of the main menu";
+  EXPECT_GT(testing::MeanDifference(shown, title), 20) << "the title is not the menu: a check of the check";
+  keys("Tab Tab Tab Enter");  // "Your Stats", the menu's third button
+  ASSERT_TRUE(capture.Await(kDoorHippie)) << "the button did not show the stats";
+  EXPECT_TRUE(capture.Await(kDoorFemale)) << "the player is not the one the pick list made";
+  keys("C-]");
+  for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Output(tmux + "kill-server");
+  EXPECT_EQ(ReadFile(dir / "done"), "0\n");
+  EXPECT_EQ(ReadFile(dir / "err"), "");
 }
 
 }  // namespace
