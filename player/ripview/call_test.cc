@@ -388,6 +388,61 @@ TEST_F(RealWindow, APickListFedIntoATemplateAnsweredByKeyMouseAndEsc) {
   }
 }
 
+// The host-command path whole, against the board: a query whose text
+// defines a template answers nothing, and one whose text feeds a pick list
+// into it, with no line end after it (the board waits for the answer),
+// answers the entry picked by key; with $HKEYOFF$ a button's hot key goes
+// to the board as a key, with $HKEYON$ as the button's command; with
+// $TABOFF$ Tab goes as a key; a click while the board's scene is still
+// arriving goes only once the board's "|#" has come.
+TEST_F(RealWindow, QueriesHotKeysTabAndAClickHeldUntilTheScenesEnd) {
+  const std::vector<Step> steps = {
+      {"!|*\r\n!|1\x1b"
+       "0000[1:]S $?$^M\r\n!|1\x1b"
+       "0000[1]((Who?::a@_A_lpha,b@_B_eta))|#",
+       "S b\r"},
+      {"\r\n!|1B00000202ZM02080F0F080700000807000000|1U0A0A2S1E3C00<>Go<>cmd^M\r\n!|1\x1b"
+       "0000$HKEYOFF$|#\r\n",
+       "x"},
+      {"!|1\x1b"
+       "0000$HKEYON$|#\r\n",
+       "cmd\r"},
+      {"!|1\x1b"
+       "0000$TABOFF$|#\r\n",
+       "\t"},
+      {"!|1M000000HR9P0000000go^M\r\n", ""},
+      {"!|#\r\n", "go\r", 0.6},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    Background run({RIPVIEW_BINARY, "--window", "-s1", board.url()}, Env(), dir.path(), -1, dir / "err");
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "no window";
+    const auto key = [&](const char* name, int then_ms) {
+      EXPECT_EQ(Xdotool({"key", "--window", window, name}), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(then_ms));
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the list on the screen
+    EXPECT_EQ(Xdotool({"windowfocus", "--sync", window}), 0);
+    key("b", 500);
+    key("x", 500);
+    key("x", 500);
+    key("Tab", 150);
+    // Within the board's pause: the scene has not ended yet.
+    EXPECT_EQ(Xdotool({"mousemove", "--window", window, "300", "200", "click", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the scene's end, and the click's command
+    Xdotool({"key", "--window", window, "ctrl+bracketright"});     // fails once the window has gone
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(board.early().back(), "") << "the click went before the scene's end"
+                                        << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(run.Wait(10), 0);
+  }
+}
+
 // What the user is asked and where the user clicks: a variable defined
 // with the host's question, its default taken with Enter; a variable not
 // defined, asked where a query uses it and typed in; a query kept for a
@@ -870,6 +925,10 @@ TEST(CallInTmux, TheDoorGameIsPlayedByKeys) {
                           " --terminal --protocol symbols --capture door.rip --exec " + Quote(door) +
                           " 2>err; echo $? > done; sleep 600";
   Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+  struct KillServer {  // the session ends with the test, passed or not
+    std::string tmux;
+    ~KillServer() { Output(tmux + "kill-server"); }
+  } kill_server{tmux};
   const Layout layout = FitPicture({100, 40, 0, 0}, false, false);
   const auto keys = [&](const std::string& names) { Output(tmux + "send-keys " + names); };
   const auto pane = [&] {  // the pane's picture once it stays the same a while
@@ -924,7 +983,6 @@ TEST(CallInTmux, TheDoorGameIsPlayedByKeys) {
   keys("C-]");
   for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  Output(tmux + "kill-server");
   EXPECT_EQ(ReadFile(dir / "done"), "0\n");
   EXPECT_EQ(ReadFile(dir / "err"), "");
 }
