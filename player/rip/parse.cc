@@ -171,7 +171,10 @@ void LineSplitter::PassArrived() {
     const std::size_t start = CommandsStart(partial_);
     if (start == std::string::npos) return;
     decided_ = cutting_ = true;
-    scanned_ = std::max(scanned_, start + 1);  // the "|" there starts the first command
+    // The "|" there starts the first command, in the physical line and in
+    // continued_ once the line joins the next.
+    scanned_ = std::max(scanned_, start + 1);
+    looked_ = start + 1;
   }
   if (!cutting_) return;
   FindPartialBar();

@@ -144,13 +144,15 @@ TEST(LineSplitterTest, PassArrivedHandsOnWhatIsComplete) {
       {"one command, not yet followed", "!|c0E", ""},
       {"an escaped backslash before a bar", "!|@0000a\\\\|#", "!|@0000a\\\\"},
       {"a command over a join", "!|c0E|L00\\\r\n0000|B00", "!|c0E|L000000"},
+      {"a join before the line's second bar", "!|c0\\\r\nE|L00", "!|c0E"},
       {"text", "ab|cd|ef", ""},
   };
   for (const auto& c : kCases) {
     for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
-      std::string joined, whole;
+      std::string joined, whole, first;
       bool ended = false;
       LineSplitter parts([&](const LinePart& part) {
+        if (part.first) first = part.text;
         joined += part.text;
         ended = part.last;
       });
@@ -165,6 +167,7 @@ TEST(LineSplitterTest, PassArrivedHandsOnWhatIsComplete) {
       LineSplitter lines([&](std::string_view line, std::size_t) { whole += line; });
       lines.Feed(c.before_end + "\r\n");
       EXPECT_TRUE(ended) << c.name << ", in pieces of " << piece;
+      EXPECT_GT(first.size(), 2u) << c.name << ", in pieces of " << piece << ": a part holds whole commands";
       EXPECT_EQ(joined, whole) << c.name << ", in pieces of " << piece;
     }
   }
