@@ -4,6 +4,8 @@
 // write with a pause between, so the caller reads them one at a time),
 // then reads until the bytes it expects have come, or as many, or the
 // step's time is out; at the end it hangs up, or waits for the caller to.
+// A step may first pause, reading: what comes meanwhile is kept apart, so
+// a test can tell that nothing came before the step's bytes were sent.
 #ifndef GLIDEBAR_TESTS_LOOPBACK_BOARD_H_
 #define GLIDEBAR_TESTS_LOOPBACK_BOARD_H_
 
@@ -27,6 +29,7 @@ class LoopbackBoard {
   struct Step {
     std::string send;
     std::string expect;  // what the caller must send back before the next step
+    double pause = 0;    // seconds to wait, reading, before sending
   };
   // `one_byte`: each byte its own write. `wait_hang_up`: at the end, waits
   // for the caller to hang up instead of hanging up itself.
@@ -53,6 +56,8 @@ class LoopbackBoard {
     if (thread_.joinable()) thread_.join();
   }
   const std::vector<std::string>& got() const { return got_; }
+  // What came during each step's pause (counted in its got() too).
+  const std::vector<std::string>& early() const { return early_; }
   bool caller_hung_up() const { return hung_up_; }
 
  private:
@@ -67,6 +72,8 @@ class LoopbackBoard {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::string extra;
     for (const Step& step : steps_) {
+      early_.push_back(step.pause > 0 ? Listen(fd, step.pause) : "");
+      extra += early_.back();
       Send(fd, step.send);
       got_.push_back(Expect(fd, step.expect.size(), extra));
     }
@@ -95,6 +102,21 @@ class LoopbackBoard {
     }
   }
 
+  // Reads what comes for `seconds`.
+  std::string Listen(int fd, double seconds) {
+    std::string got;
+    const auto stop = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < stop) {
+      pollfd q{fd, POLLIN, 0};
+      if (::poll(&q, 1, 10) != 1) continue;
+      char buffer[256];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
   // Reads until `size` bytes have come (bytes past them kept in `extra`
   // for the next step) or the time is out.
   std::string Expect(int fd, std::size_t size, std::string& extra) {
@@ -119,7 +141,7 @@ class LoopbackBoard {
   int listener_ = -1;
   int port_ = 0;
   bool hung_up_ = false;
-  std::vector<std::string> got_;
+  std::vector<std::string> got_, early_;
   std::thread thread_;
 };
 

@@ -29,20 +29,19 @@ class Socket : public Connection {
 // A program on the master side of its pseudo-terminal.
 class Program : public Connection {
  public:
-  Program(int fd, pid_t pid) : Connection(fd), pid_(pid) {}
+  Program(int fd, pid_t pid) : Connection(fd), pid_(pid), group_(pid) {}
   ~Program() override { HangUp(); }
   void HangUp() override {
     Connection::HangUp();
-    if (pid_ <= 0) return;
-    // Closing the master hangs the terminal up; a program that stays is
-    // told again, then ended.
-    ::kill(-pid_, SIGHUP);
-    for (int i = 0; i < 50 && !Reaped(); ++i) ::usleep(10000);
-    if (!Reaped()) {
-      ::kill(-pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
+    if (group_ <= 0) return;
+    // Closing the master hangs the terminal up; what stays of the program's
+    // process group (the program, or a child of it: the door a script
+    // runs) is told again, then ended.
+    ::kill(-group_, SIGHUP);
+    for (int i = 0; i < 50 && (!Reaped() || GroupStays()); ++i) ::usleep(10000);
+    if (!Reaped() || GroupStays()) ::kill(-group_, SIGKILL);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = group_ = -1;
   }
 
  protected:
@@ -61,7 +60,10 @@ class Program : public Connection {
     else if (WIFSIGNALED(status)) error_ = std::string("the program was ended by ") + ::strsignal(WTERMSIG(status));
     return true;
   }
+  bool GroupStays() const { return ::kill(-group_, 0) == 0; }
+
   pid_t pid_;
+  pid_t group_;  // the program's process group, its own
 };
 
 // Waits for a non-blocking connect to finish; 0 or the errno it failed with.

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "player/line/capture.h"
 #include "tests/tool_runner.h"
@@ -145,6 +148,28 @@ TEST(ConnectionTest, HangingUpEndsAProgramThatStays) {
   const auto start = std::chrono::steady_clock::now();
   line->HangUp();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+// A script whose child stays when the terminal hangs up (as a door run by
+// a script may): the child is ended too, not left running.
+TEST(ConnectionTest, HangingUpEndsAChildThatStays) {
+  glidebar::testing::TempDir dir;
+  std::string error;
+  auto line =
+      StartProgram("sh -c 'trap \"\" HUP; echo $$ > " + dir / "child" + "; exec sleep 600' & wait", 80, 43, &error);
+  ASSERT_TRUE(line) << error;
+  for (int i = 0; i < 200 && glidebar::testing::ReadFile(dir / "child").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int child = std::atoi(glidebar::testing::ReadFile(dir / "child").c_str());
+  ASSERT_GT(child, 0);
+  line->HangUp();
+  // Gone, or ended and not yet reaped by its new parent.
+  std::string state = glidebar::testing::ReadFile("/proc/" + std::to_string(child) + "/stat");
+  for (int i = 0; i < 100 && !state.empty() && state.substr(state.rfind(')') + 2, 1) != "Z"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    state = glidebar::testing::ReadFile("/proc/" + std::to_string(child) + "/stat");
+  }
+  EXPECT_TRUE(state.empty() || state.substr(state.rfind(')') + 2, 1) == "Z") << state;
 }
 
 TEST(CaptureTest, EveryByteUnchanged) {

@@ -25,12 +25,18 @@ namespace {
 constexpr char kTelnetd[] = "/usr/sbin/telnetd";
 
 // A board that tells the terminal's type and size, then says back the
-// five bytes it is sent, in hexadecimal.
+// five bytes it is sent, in hexadecimal, and ends at the caller's next
+// byte. The size comes with the caller's NAWS, which telnetd may take in
+// after it has started the board: the board waits for it (5 s at most).
+// telnetd may end as soon as the board does, before it has passed the
+// board's last output on: the board stays until the caller has read it.
 constexpr char kBoard[] =
     "stty raw -echo\n"
+    "n=0; while [ \"$(stty size)\" = '0 0' ] && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done\n"
     "printf 'TERM=%s size=%s\\r\\nCR\\ralone\\r\\nready\\r\\n' \"$TERM\" \"$(stty size)\"\n"
     "reply=$(dd bs=1 count=5 2>/dev/null | od -An -tx1 | tr -d ' \\n')\n"
-    "printf 'got %s\\r\\n' \"$reply\"\n";
+    "printf 'got %s\\r\\n' \"$reply\"\n"
+    "dd bs=1 count=1 >/dev/null 2>&1\n";
 
 // Listens on a loopback port; the first caller gets telnetd running
 // `board`, as inetd runs it.
@@ -106,7 +112,12 @@ TEST(TelnetdTest, ASessionThroughARealTelnetServer) {
   // A 0xFF of the caller's goes doubled and arrives as itself; CR LF is
   // sent as it is (a CR alone would take a NUL after it).
   EXPECT_TRUE(line->Send("ab\xff\r\n"));
-  EXPECT_EQ(ReadUntil(*line, "", 10), "got 6162ff0d0a\r\n");
+  EXPECT_EQ(ReadUntil(*line, "\r\n", 10), "got 6162ff0d0a\r\n");
+  EXPECT_TRUE(line->Send("."));
+  EXPECT_EQ(ReadUntil(*line, "", 10), "") << "nothing more";
+  char c;
+  std::size_t n = 0;
+  EXPECT_EQ(line->ReadSome(&c, 1, &n), Connection::Read::kEnded) << "the board's end ends the call";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "player/text/ansi.h"
+
 namespace glidebar::player {
 namespace {
 
@@ -31,11 +33,20 @@ long MegaNum(std::string_view digits) {
 }
 
 std::size_t CommandsStart(std::string_view line) {
-  // CRs before the "!" leave it at the start of the line: boards send
-  // "\r!|" to be sure of it.
-  const std::size_t bang = line.find_first_not_of('\r');
-  if (bang != std::string_view::npos && line.size() >= bang + 2 && line[bang] == '!' && line[bang + 1] == '|')
-    return bang + 1;
+  // CRs and ANSI sequences before the "!" put no text on the line, so it
+  // still leads: boards send "\r\r!|", and colours and a clear screen
+  // before a screen's first commands. A CR breaks off a sequence under
+  // way, as the text window reads it.
+  AnsiDecoder ansi;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == '!' && ansi.in_text()) {
+      if (line[i + 1] == '|') return i + 1;
+      break;
+    }
+    const AnsiEvent e = ansi.Step(c);
+    if (c != '\r' && (e.kind == AnsiEvent::kPrint || e.kind == AnsiEvent::kControl)) break;
+  }
   // The first Ctrl-A or Ctrl-B (two scans of the line, not one of the pair
   // for every byte of it).
   const std::size_t start = std::min(line.find(kSoh), line.find(kStx));
@@ -138,7 +149,7 @@ void LineSplitter::Feed(std::string_view bytes) {
     }
     if (partial_.size() < kLineLimit) partial_.append(piece.substr(0, kLineLimit - partial_.size()));
     PhysicalLine(partial_);
-    partial_.clear();
+    ClearPartial();
   }
 }
 
@@ -147,10 +158,60 @@ void LineSplitter::Finish() {
   waiting_ = false;
   if (partial_.empty() && continued_.empty() && !started_) return;
   std::string line = std::move(partial_);
-  partial_.clear();
+  ClearPartial();
   if (!line.empty() && line.back() == '\\') line.pop_back();
   continued_ += line;
   EndLine(continued_);
+}
+
+void LineSplitter::PassArrived() {
+  if (!cut_ || partial_.empty()) return;
+  if (!decided_) {
+    // Looked at again on each call until the start has come.
+    const std::size_t start = CommandsStart(partial_);
+    if (start == std::string::npos) return;
+    decided_ = cutting_ = true;
+    // The "|" there starts the first command, in the physical line and in
+    // continued_ once the line joins the next.
+    scanned_ = std::max(scanned_, start + 1);
+    looked_ = start + 1;
+  }
+  if (!cutting_) return;
+  FindPartialBar();
+  const std::size_t cut = partial_bar_;
+  if (cut == std::string::npos || size_ + cut > kLineLimit) return;
+  continued_.append(partial_, 0, cut);
+  size_ += cut;
+  partial_.erase(0, cut);
+  scanned_ -= cut;
+  partial_bar_ = std::string::npos;
+  if (continued_.empty()) return;
+  // The bytes of the line's rest that have come count with this part.
+  on_part_(LinePart{continued_, bytes_, !started_, false});
+  started_ = true;
+  bytes_ = 0;
+  continued_.clear();
+  looked_ = 0;
+}
+
+void LineSplitter::FindPartialBar() {
+  std::size_t i = scanned_;
+  while ((i = partial_.find_first_of("|\\", i)) != std::string::npos) {
+    if (partial_[i] == '|') {
+      partial_bar_ = i++;
+      continue;
+    }
+    if (i + 1 == partial_.size()) break;  // what the backslash escapes has yet to come
+    const char next = partial_[i + 1];
+    i += next == '\\' || next == '|' || next == '!' ? 2 : 1;
+  }
+  scanned_ = i == std::string::npos ? partial_.size() : i;
+}
+
+void LineSplitter::ClearPartial() {
+  partial_.clear();
+  scanned_ = 0;
+  partial_bar_ = std::string::npos;
 }
 
 void LineSplitter::PhysicalLine(std::string_view line) {

@@ -31,9 +31,10 @@ struct RipCommand {
 };
 
 // Where the commands of a logical line start: at the "|" after a leading
-// "!" (CRs before it still leave it leading), or after the line's first
-// Ctrl-A or Ctrl-B; npos for a line of text. What comes before the Ctrl-A
-// or Ctrl-B (or the CRs) is text.
+// "!" (CRs and ANSI sequences before it still leave it leading, as they
+// put no text on the line), or after the line's first Ctrl-A or Ctrl-B;
+// npos for a line of text. What comes before (the CRs and sequences, or
+// the text before the Ctrl-A or Ctrl-B) is text.
 std::size_t CommandsStart(std::string_view line);
 
 // Takes RIP lines apart into commands, keeping its storage from one line to
@@ -118,6 +119,12 @@ class LineSplitter {
   void Feed(std::string_view bytes);
   // Passes on a last line that has no line end.
   void Finish();
+  // Hands on the commands of a line of commands under way that are
+  // complete (a "|" has come after them), though its end has not come: a
+  // board that asks a question waits for the answer before it ends the line.
+  // For a line of text it does nothing, and looks again for a line's start
+  // until one comes, so it is meant for lines known to be commands.
+  void PassArrived();
   // True once the Ctrl-Z has arrived: later bytes are passed over.
   bool ended() const { return ended_; }
   // True while a part waits for the next byte, which tells whether the
@@ -133,6 +140,10 @@ class LineSplitter {
   void PassComplete(bool bar_next);
   // Hands on the end of the logical line and makes ready for the next.
   void EndLine(std::string_view text);
+  // Finds the last unescaped "|" in partial_, from where the last search
+  // stopped.
+  void FindPartialBar();
+  void ClearPartial();
 
   PartFn on_part_;
   bool cut_ = false;       // lines of commands are handed on in parts
@@ -144,8 +155,10 @@ class LineSplitter {
   bool decided_ = false;   // whether it is cut in parts is known
   bool cutting_ = false;   // it is a line of commands, cut in parts
   bool waiting_ = false;
-  std::size_t looked_ = 0;               // continued_ before this is searched for "|"s
-  std::size_t bar_ = std::string::npos;  // the last "|" found that starts a command
+  std::size_t looked_ = 0;                       // continued_ before this is searched for "|"s
+  std::size_t bar_ = std::string::npos;          // the last "|" found that starts a command
+  std::size_t scanned_ = 0;                      // partial_ before this is searched for "|"s
+  std::size_t partial_bar_ = std::string::npos;  // the last "|" found there
   bool ended_ = false;
 };
 

@@ -65,8 +65,22 @@ TEST(CommandsStartTest, WhereCommandsStart) {
     std::string_view line;
     std::size_t start;
   } kCases[] = {
-      {"!|c0E", 1},    {"\r\r!|1K", 3},   {"\r!", kText},         {"a\r!|c0E", kText}, {" !|c0E", kText},
-      {"!c0E", kText}, {"ab\x01|c0E", 3}, {"\x02x\x01|c", kText}, {"\r", kText},       {"", kText},
+      {"!|c0E", 1},
+      {"\r\r!|1K", 3},
+      {"\r!", kText},
+      {"a\r!|c0E", kText},
+      {" !|c0E", kText},
+      {"!c0E", kText},
+      {"ab\x01|c0E", 3},
+      {"\x02x\x01|c", kText},
+      {"\r", kText},
+      {"", kText},
+      // Sequences put no text on the line; a "!" that ends one is no start.
+      {"\x1b[2J\x1b[1;1H\x1b[0;1;34;40m\r\r!|w0", 25},
+      {"\x1b[1;31mX\r!|c0E", kText},
+      {"\x1b[0!|c0E", kText},
+      {"\x1b[1;3\r!|c0E", 7},
+      {"\x1b(B!|c0E", 4},
   };
   for (const auto& c : kCases)
     EXPECT_EQ(CommandsStart(c.line), c.start) << ::testing::PrintToString(std::string(c.line));
@@ -108,6 +122,54 @@ TEST(LineSplitterTest, ContinuedCommandsComeInParts) {
     }
     EXPECT_EQ(joined, whole) << c.name;
     EXPECT_EQ(joined_bytes, whole_bytes) << c.name;
+  }
+}
+
+// The commands of a line under way that a "|" has followed are handed on
+// before the line ends, whatever pieces the bytes come in: never inside an
+// escape, and never text; the line's end hands on the rest, and the parts
+// joined are the line the whole-line reader hands on.
+TEST(LineSplitterTest, PassArrivedHandsOnWhatIsComplete) {
+  const struct {
+    const char* name;
+    std::string before_end;  // fed, with no line end yet
+    std::string passed;      // the parts joined, before the end
+  } kCases[] = {
+      {"a query and the scene's ends",
+       "!|1\x1b"
+       "0000((*Sex?::m@Male,f@Female))|#|#|#",
+       "!|1\x1b"
+       "0000((*Sex?::m@Male,f@Female))|#|#"},
+      {"an escaped bar", "!|@0000a\\|b|#", "!|@0000a\\|b"},
+      {"one command, not yet followed", "!|c0E", ""},
+      {"an escaped backslash before a bar", "!|@0000a\\\\|#", "!|@0000a\\\\"},
+      {"a command over a join", "!|c0E|L00\\\r\n0000|B00", "!|c0E|L000000"},
+      {"a join before the line's second bar", "!|c0\\\r\nE|L00", "!|c0E"},
+      {"text", "ab|cd|ef", ""},
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+      std::string joined, whole, first;
+      bool ended = false;
+      LineSplitter parts([&](const LinePart& part) {
+        if (part.first) first = part.text;
+        joined += part.text;
+        ended = part.last;
+      });
+      const std::size_t step = piece == 0 ? c.before_end.size() : piece;
+      for (std::size_t i = 0; i < c.before_end.size(); i += step) {
+        parts.Feed(std::string_view(c.before_end).substr(i, step));
+        parts.PassArrived();
+      }
+      EXPECT_EQ(joined, c.passed) << c.name << ", in pieces of " << piece;
+      EXPECT_FALSE(ended) << c.name;
+      parts.Feed("\r\n");
+      LineSplitter lines([&](std::string_view line, std::size_t) { whole += line; });
+      lines.Feed(c.before_end + "\r\n");
+      EXPECT_TRUE(ended) << c.name << ", in pieces of " << piece;
+      EXPECT_GT(first.size(), 2u) << c.name << ", in pieces of " << piece << ": a part holds whole commands";
+      EXPECT_EQ(joined, whole) << c.name << ", in pieces of " << piece;
+    }
   }
 }
 

@@ -20,6 +20,9 @@
 
 #include "player/line/connection.h"
 #include "player/line/ssh.h"
+#include "player/term/grid.h"
+#include "player/term/layout.h"
+#include "player/term/test_vt.h"
 #include "player/view/pick_menu.h"
 #include "tests/background.h"
 #include "tests/loopback_board.h"
@@ -447,6 +450,61 @@ TEST_F(RealWindow, APickListFedIntoATemplateAnsweredByKeyMouseAndEsc) {
   }
 }
 
+// The host-command path whole, against the board: a query whose text
+// defines a template answers nothing, and one whose text feeds a pick list
+// into it, with no line end after it (the board waits for the answer),
+// answers the entry picked by key; with $HKEYOFF$ a button's hot key goes
+// to the board as a key, with $HKEYON$ as the button's command; with
+// $TABOFF$ Tab goes as a key; a click while the board's scene is still
+// arriving goes only once the board's "|#" has come.
+TEST_F(RealWindow, QueriesHotKeysTabAndAClickHeldUntilTheScenesEnd) {
+  const std::vector<Step> steps = {
+      {"!|*\r\n!|1\x1b"
+       "0000[1:]S $?$^M\r\n!|1\x1b"
+       "0000[1]((Who?::a@_A_lpha,b@_B_eta))|#",
+       "S b\r"},
+      {"\r\n!|1B00000202ZM02080F0F080700000807000000|1U0A0A2S1E3C00<>Go<>cmd^M\r\n!|1\x1b"
+       "0000$HKEYOFF$|#\r\n",
+       "x"},
+      {"!|1\x1b"
+       "0000$HKEYON$|#\r\n",
+       "cmd\r"},
+      {"!|1\x1b"
+       "0000$TABOFF$|#\r\n",
+       "\t"},
+      {"!|1M000000HR9P0000000go^M\r\n", ""},
+      {"!|#\r\n", "go\r", 0.6},
+  };
+  for (bool one_byte : {false, true}) {
+    TempDir dir;
+    LoopbackBoard board(steps, one_byte, true);
+    Background run({RIPVIEW_BINARY, "--window", "-s1", board.url()}, Env(), dir.path(), -1, dir / "err");
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "no window";
+    const auto key = [&](const char* name, int then_ms) {
+      EXPECT_EQ(Xdotool({"key", "--window", window, name}), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(then_ms));
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the list on the screen
+    EXPECT_EQ(Xdotool({"windowfocus", "--sync", window}), 0);
+    key("b", 500);
+    key("x", 500);
+    key("x", 500);
+    key("Tab", 150);
+    // Within the board's pause: the scene has not ended yet.
+    EXPECT_EQ(Xdotool({"mousemove", "--window", window, "300", "200", "click", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));    // the scene's end, and the click's command
+    Xdotool({"key", "--window", window, "ctrl+bracketright", "q"});  // fails once the window has gone
+    board.Join();
+    ASSERT_EQ(board.got().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(board.early().back(), "") << "the click went before the scene's end"
+                                        << (one_byte ? ", one byte a write" : "");
+    EXPECT_EQ(run.Wait(10), 0);
+  }
+}
+
 // What the user is asked and where the user clicks: a variable defined
 // with the host's question, its default taken with Enter; a variable not
 // defined, asked where a query uses it and typed in; a query kept for a
@@ -798,46 +856,225 @@ TEST(CallInTmux, TheUserAnswersAQuestionInTheTerminal) {
   }
 }
 
-// NY2008 through --exec: it asks whether the terminal is a RIP terminal,
-// ripview answers, and the door draws its title in RIP; the window shows
-// what ripplay draws from the capture; a click on the title's button sends
-// its ^M and the door goes on to its next screen.
-TEST_F(RealWindow, TheDoorGameDetectsARipTerminalAndAnswersAClick) {
+// The door game beside this tree: ../shared/peers/door runs NY2008 on its
+// standard input and output; "" where it is not there.
+std::string DoorGame() {
   const std::string door = std::string(GLIDEBAR_SOURCE_DIR) + "/../shared/peers/door";
-  if (!std::filesystem::exists(door)) GTEST_SKIP() << door << " is not there";
+  return std::filesystem::exists(door) ? door : "";
+}
+
+// The capture of a call as it grows: each Await waits for its text after
+// the text the one before found, so a screen the door sends again is not
+// taken for the one before.
+class GrowingCapture {
+ public:
+  explicit GrowingCapture(std::string path) : path_(std::move(path)) {}
+  // True once `text` has come (within `seconds`).
+  bool Await(const std::string& text, double seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      bytes_ = ReadFile(path_);
+      const std::size_t at = bytes_.find(text, mark_);
+      if (at != std::string::npos) {
+        mark_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // What has come after the last text found.
+  std::string Rest() const { return bytes_.substr(mark_); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string path_, bytes_;
+  std::size_t mark_ = 0;
+};
+
+// What the door sends at each step of a new player's first visit. A pick
+// list's query is carried out as soon as the "|" after it has come: the
+// bytes after that wait until it is answered.
+const char kDoorTitleEnd[] = "Smack [ENTER] to go on.";
+const char kDoorAdult[] = "a sure ya can handle that?";
+const char kDoorName[] = "hat is yer name: ";
+const char kDoorSexList[] = "((*What is your sex?::m@Male,f@Female))|";
+const char kDoorKindList[] = "((*What Are You?::1@Headbanger,2@Hippie,3@Big Fat Dude,4@Crack Addict,5@Punk))|";
+const char kDoorWin[] = "hat do you say when you win:";
+const char kDoorLose[] = "hat do you say when you get yer ass kicked:";
+const char kDoorCorrect[] = "((*Did ya enter all that stuff correctly?::Y@Yes,N@No))|";
+const char kDoorMenuEnd[] = "$HKEYON$|";  // hot keys on while it waits for one
+// The stats screen of a female hippie.
+const char kDoorHippie[] = "H\x1b[0;32mippie";
+const char kDoorFemale[] = "S\x1b[0;31mex: \x1b[1;32mF\x1b[0;32memale";
+
+// NY2008 through --exec, a new player's first visit in the window: it
+// asks whether the terminal is a RIP terminal, ripview answers, and the
+// door draws its title in RIP, which the window shows as ripplay draws the
+// capture; a click on the title's button sends its ^M and the door goes
+// on. Keys answer its questions; its pick list of the player's sex (a
+// query) is answered with the mouse, the next one by key; its main menu is
+// shown as ripplay draws it, and a click on "Your Stats" makes the door
+// show the stats of the player just made.
+TEST_F(RealWindow, TheDoorGameDetectsARipTerminalAndIsPlayedWithTheMouse) {
+  const std::string door = DoorGame();
+  if (door.empty()) GTEST_SKIP() << "../shared/peers/door is not there";
   TempDir dir;
   Background run({RIPVIEW_BINARY, "--window", "-s1", "--capture", "door.rip", "--exec", door}, Env(), dir.path(), -1,
                  dir / "err");
   const std::string window = FindWindow();
   ASSERT_FALSE(window.empty());
-  const std::string title_end = "Smack [ENTER] to go on.";
-  std::string title;
-  for (int i = 0; i < 200 && title.find(title_end) == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    title = ReadFile(dir / "door.rip");
-  }
-  ASSERT_NE(title.find(title_end), std::string::npos) << "the title never came";
-  EXPECT_NE(title.find("\r\x1b[!"), std::string::npos) << "the door asks for a RIP terminal";
-  EXPECT_NE(title.find("|1U"), std::string::npos) << "and, answered, draws its buttons in RIP";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  title = ReadFile(dir / "door.rip");
-  ASSERT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / "title.png", dir / "door.rip"}).status, 0);
-  ToolOptions o;
-  o.env = Env();
-  ASSERT_EQ(glidebar::testing::RunProgram("/usr/bin/import", {"-window", "root", dir / "root.png"}, o).status, 0);
-  EXPECT_TRUE(Holds(testing::ReadPng(dir / "root.png"), testing::ReadPng(dir / "title.png")))
-      << "the window does not show ripplay's picture of the capture";
+  GrowingCapture capture(dir / "door.rip");
+  ASSERT_TRUE(capture.Await(kDoorTitleEnd)) << "the title never came"
+                                            << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_NE(capture.bytes().find("\r\x1b[!"), std::string::npos) << "the door asks for a RIP terminal";
+  EXPECT_NE(capture.bytes().find("|1U"), std::string::npos) << "and, answered, draws its buttons in RIP";
+  const auto window_shows = [&](const char* png) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the screen's last bytes drawn
+    EXPECT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / png, dir / "door.rip"}).status, 0);
+    ToolOptions o;
+    o.env = Env();
+    EXPECT_EQ(glidebar::testing::RunProgram("/usr/bin/import", {"-window", "root", dir / "root.png"}, o).status, 0);
+    return Holds(testing::ReadPng(dir / "root.png"), testing::ReadPng(dir / png));
+  };
+  EXPECT_TRUE(window_shows("title.png")) << "the window does not show ripplay's picture of the title";
+  const auto click = [&](int x, int y) {
+    EXPECT_EQ(Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}), 0);
+  };
   // "Time to Die", the title's one button, from (155, 270) to (465, 300).
-  EXPECT_EQ(Xdotool({"mousemove", "--window", window, "310", "285", "click", "1"}), 0);
-  std::string after;
-  for (int i = 0; i < 100 && after.find("!|") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    after = ReadFile(dir / "door.rip").substr(title.size());
-  }
-  EXPECT_NE(after.find("!|"), std::string::npos) << "the click did not take the door on";
+  EXPECT_EQ(Xdotool({"windowfocus", "--sync", window}), 0);
+  click(310, 285);
+  ASSERT_TRUE(capture.Await(kDoorAdult)) << "the click did not take the door on"
+                                         << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_EQ(Xdotool({"type", "--window", window, "Y"}), 0);
+  ASSERT_TRUE(capture.Await(kDoorName)) << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_EQ(Xdotool({"type", "--window", window, "Tester"}), 0);
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
+  ASSERT_TRUE(capture.Await(kDoorSexList)) << " after: " << ::testing::PrintToString(capture.Rest());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the menu on the screen
+  const Rect female = PickMenu(*ParsePickList("*What is your sex?::m@Male,f@Female")).EntryRect(1);
+  click((female.x0 + female.x1) / 2, (female.y0 + female.y1) / 2);
+  ASSERT_TRUE(capture.Await(kDoorKindList)) << "the pick list was not answered"
+                                            << " after: " << ::testing::PrintToString(capture.Rest());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Down", "Return"}), 0);  // the list has no hot keys
+  ASSERT_TRUE(capture.Await(kDoorWin)) << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_EQ(Xdotool({"type", "--window", window, "Win"}), 0);
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
+  ASSERT_TRUE(capture.Await(kDoorLose)) << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_EQ(Xdotool({"type", "--window", window, "Lose"}), 0);
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
+  ASSERT_TRUE(capture.Await(kDoorCorrect)) << " after: " << ::testing::PrintToString(capture.Rest());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);  // its first entry: yes
+  ASSERT_TRUE(capture.Await(kDoorMenuEnd)) << "the main menu never came"
+                                           << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_TRUE(window_shows("menu.png")) << "the window does not show ripplay's picture of the main menu";
+  // "Your Stats", the menu's third button, from (214, 202) to (373, 215).
+  click(293, 208);
+  ASSERT_TRUE(capture.Await(kDoorHippie)) << "the click did not show the stats"
+                                          << " after: " << ::testing::PrintToString(capture.Rest());
+  EXPECT_TRUE(capture.Await(kDoorFemale)) << "the player is not the one the pick list made";
   Xdotool({"key", "--window", window, "ctrl+bracketright", "q"});  // fails once the window has gone
   EXPECT_EQ(run.Wait(10), 0);
   EXPECT_EQ(ReadFile(dir / "err"), "") << "the user ended the call: nothing to say";
+}
+
+// The cell means block symbols show of ripplay's picture `png` in
+// `layout`: its colours taken back to colour numbers; empty for a picture
+// of more than 16 colours.
+std::vector<int> SymbolMeans(const testing::RgbPicture& png, const Layout& layout) {
+  Picture picture;
+  std::size_t colors = 0;
+  for (std::size_t i = 0; i < picture.pixels.size() && (i + 1) * 3 <= png.rgb.size(); ++i) {
+    const Rgb c{png.rgb[i * 3], png.rgb[i * 3 + 1], png.rgb[i * 3 + 2]};
+    std::size_t k = 0;
+    while (k < colors && (picture.colors[k].r != c.r || picture.colors[k].g != c.g || picture.colors[k].b != c.b)) ++k;
+    if (k == 16) return {};
+    if (k == colors) picture.colors[colors++] = c;
+    picture.pixels[i] = static_cast<std::uint8_t>(k);
+  }
+  PixelGrid grid(layout);
+  grid.Draw(picture, grid.All());
+  const std::vector<std::uint8_t> rgb(grid.rgb(),
+                                      grid.rgb() + static_cast<std::size_t>(grid.stride()) * layout.grid_h());
+  return testing::CellMeans(rgb, layout.cols, layout.rows);
+}
+
+// The same first visit in the terminal front end under tmux, all by key:
+// Tab and Enter click the title's button and the menu's, the pick lists
+// are answered with the arrows and Enter; the title and the main menu in
+// block symbols are ripplay's pictures of the capture.
+TEST(CallInTmux, TheDoorGameIsPlayedByKeys) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  const std::string door = DoorGame();
+  if (door.empty()) GTEST_SKIP() << "../shared/peers/door is not there";
+  TempDir dir;
+  const std::string tmux = "tmux -L glidebar-door-" + std::to_string(::getpid()) + " ";
+  const std::string run = "cd " + Quote(dir.path()) + "; " + Quote(RIPVIEW_BINARY) +
+                          " --terminal --protocol symbols --capture door.rip --exec " + Quote(door) +
+                          " 2>err; echo $? > done; sleep 600";
+  Output(tmux + "-f /dev/null new-session -d -x 100 -y 40 " + Quote(run));
+  struct KillServer {  // the session ends with the test, passed or not
+    std::string tmux;
+    ~KillServer() { Output(tmux + "kill-server"); }
+  } kill_server{tmux};
+  const Layout layout = FitPicture({100, 40, 0, 0}, false, false);
+  const auto keys = [&](const std::string& names) { Output(tmux + "send-keys " + names); };
+  const auto pane = [&] {  // the pane's picture once it stays the same a while
+    std::string before = Output(tmux + "capture-pane -p -e -N");
+    for (int i = 0; i < 25; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::string now = Output(tmux + "capture-pane -p -e -N");
+      if (now == before) break;
+      before = std::move(now);
+    }
+    testing::Vt vt(100, 40);
+    vt.Feed(before, true);
+    return testing::CellMeans(testing::SymbolPicture(vt, layout.col0, layout.row0, layout.cols, layout.rows),
+                              layout.cols, layout.rows);
+  };
+  const auto ripplay = [&](const char* png) {
+    EXPECT_EQ(testing::RunRipplay({"--no-gif", "--png", dir / png, dir / "door.rip"}).status, 0);
+    return SymbolMeans(testing::ReadPng(dir / png), layout);
+  };
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+  GrowingCapture capture(dir / "door.rip");
+  ASSERT_TRUE(capture.Await(kDoorTitleEnd)) << "the title never came";
+  const std::vector<int> title = ripplay("title.png");
+  // tmux keeps 256 colours: a cell's colour may be a little off.
+  EXPECT_LT(testing::MeanDifference(pane(), title), 10) << "the pane does not show ripplay's picture of the title";
+  keys("Tab Enter");  // the title's one button
+  ASSERT_TRUE(capture.Await(kDoorAdult)) << "the button did not take the door on";
+  keys("Y");
+  ASSERT_TRUE(capture.Await(kDoorName));
+  keys("Tester Enter");
+  ASSERT_TRUE(capture.Await(kDoorSexList));
+  pause();
+  keys("Down Enter");
+  ASSERT_TRUE(capture.Await(kDoorKindList)) << "the pick list was not answered";
+  pause();
+  keys("Down Enter");
+  ASSERT_TRUE(capture.Await(kDoorWin));
+  keys("Win Enter");
+  ASSERT_TRUE(capture.Await(kDoorLose));
+  keys("Lose Enter");
+  ASSERT_TRUE(capture.Await(kDoorCorrect));
+  pause();
+  keys("Enter");
+  ASSERT_TRUE(capture.Await(kDoorMenuEnd)) << "the main menu never came";
+  const std::vector<int> shown = pane();
+  EXPECT_LT(testing::MeanDifference(shown, ripplay("menu.png")), 10)
+      << "the pane does not show ripplay's picture of the main menu";
+  EXPECT_GT(testing::MeanDifference(shown, title), 20) << "the title is not the menu: a check of the check";
+  keys("Tab Tab Tab Enter");  // "Your Stats", the menu's third button
+  ASSERT_TRUE(capture.Await(kDoorHippie)) << "the button did not show the stats";
+  EXPECT_TRUE(capture.Await(kDoorFemale)) << "the player is not the one the pick list made";
+  keys("C-] q");
+  for (int i = 0; i < 200 && !glidebar::testing::FileExists(dir / "done"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ReadFile(dir / "done"), "0\n");
+  EXPECT_EQ(ReadFile(dir / "err"), "");
 }
 
 }  // namespace

@@ -270,6 +270,26 @@ double MeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
   return sum / static_cast<double>(a.size());
 }
 
+std::vector<int> CellMeans(const std::vector<std::uint8_t>& rgb, int cols, int rows) {
+  std::vector<int> means;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c)
+      for (int k = 0; k < 3; ++k) {
+        int sum = 0;
+        for (int y = 0; y < 8; ++y)
+          for (int x = 0; x < 8; ++x) sum += rgb[(static_cast<std::size_t>(r * 8 + y) * cols * 8 + c * 8 + x) * 3 + k];
+        means.push_back(sum / 64);
+      }
+  return means;
+}
+
+double MeanDifference(const std::vector<int>& a, const std::vector<int>& b) {
+  if (a.size() != b.size() || a.empty()) return 1e9;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+  return sum / static_cast<double>(a.size());
+}
+
 bool ReadPngRgb(const std::string& path, int* width, int* height, std::vector<std::uint8_t>* rgb) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

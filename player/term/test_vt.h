@@ -75,6 +75,12 @@ std::vector<std::uint8_t> SymbolPicture(const Vt& vt, int col0, int row0, int co
 // The mean difference per channel of two pictures of the same size.
 double MeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
 
+// The mean colour of each 8 x 8 cell of a picture of cols x rows cells
+// (red, green, blue a cell): what block symbols keep of a picture.
+std::vector<int> CellMeans(const std::vector<std::uint8_t>& rgb, int cols, int rows);
+// The mean difference of two lists of cell means of the same length.
+double MeanDifference(const std::vector<int>& a, const std::vector<int>& b);
+
 // A sixel image decoded by libsixel's sixel2png into red, green and blue;
 // false when sixel2png or the PNG reader is missing or fails.
 bool DecodeSixel(const std::string& sixel, int* width, int* height, std::vector<std::uint8_t>* rgb);

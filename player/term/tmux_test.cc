@@ -105,26 +105,6 @@ std::vector<std::uint8_t> Expected(const std::string& script, const Layout& layo
   return std::vector<std::uint8_t>(grid.rgb(), grid.rgb() + static_cast<std::size_t>(grid.stride()) * layout.grid_h());
 }
 
-// The mean colour of each cell: what block symbols keep of a picture.
-std::vector<int> CellMeans(const std::vector<std::uint8_t>& rgb, int cols, int rows) {
-  std::vector<int> means;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c)
-      for (int k = 0; k < 3; ++k) {
-        int sum = 0;
-        for (int y = 0; y < 8; ++y)
-          for (int x = 0; x < 8; ++x) sum += rgb[(static_cast<std::size_t>(r * 8 + y) * cols * 8 + c * 8 + x) * 3 + k];
-        means.push_back(sum / 64);
-      }
-  return means;
-}
-
-double MeanDifference(const std::vector<int>& a, const std::vector<int>& b) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
-  return sum / static_cast<double>(a.size());
-}
-
 // Bars of four colours, a white frame and a circle: a picture whose cells
 // a wrong place or colour would show at once.
 const char kBars[] =
@@ -152,14 +132,16 @@ TEST(InTmux, CapturePaneShowsTheBlockPicture) {
     ASSERT_TRUE(tmux.WaitForText(" - played")) << c.name << "\n" << tmux.Capture(false);
     testing::Vt vt(100, 30);
     vt.Feed(tmux.Settled(), true);
-    const auto shown = CellMeans(testing::SymbolPicture(vt, layout.col0, layout.row0, layout.cols, layout.rows),
-                                 layout.cols, layout.rows);
+    const auto shown = testing::CellMeans(
+        testing::SymbolPicture(vt, layout.col0, layout.row0, layout.cols, layout.rows), layout.cols, layout.rows);
     // tmux keeps 256 colours: a cell's colour may be a little off.
-    EXPECT_LT(MeanDifference(shown, CellMeans(Expected(c.script, layout), layout.cols, layout.rows)), 10) << c.name;
+    EXPECT_LT(testing::MeanDifference(shown, testing::CellMeans(Expected(c.script, layout), layout.cols, layout.rows)),
+              10)
+        << c.name;
     // A picture that is not the one played is far off.
-    EXPECT_GT(
-        MeanDifference(shown, CellMeans(Expected(c.name == "bars" ? "!|*" : kBars, layout), layout.cols, layout.rows)),
-        20)
+    EXPECT_GT(testing::MeanDifference(shown, testing::CellMeans(Expected(c.name == "bars" ? "!|*" : kBars, layout),
+                                                                layout.cols, layout.rows)),
+              20)
         << c.name;
     EXPECT_NE(vt.Text(29).find("a.rip - played"), std::string::npos) << "the status line";
     tmux.Keys("q");

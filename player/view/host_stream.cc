@@ -48,6 +48,9 @@ void HostStream::Feed(std::string_view bytes) {
     Byte(static_cast<unsigned char>(bytes.front()));
     bytes.remove_prefix(1);
   }
+  // The commands complete so far are carried out now, not at the line's
+  // end: the board may wait for what one of them asks.
+  if (in_commands_) commands_.PassArrived();
   FlushText();
 }
 
@@ -134,7 +137,7 @@ void HostStream::Byte(unsigned char c) {
     EndLine();
     return;
   }
-  if (line_start_ && c == '!') {
+  if (line_start_ && c == '!' && queries_.in_text()) {
     FlushText();  // "ESC [ 1 !" just before turns commands off
     if (terminal_.text_window().rip_enabled()) {
       marker_ = c;
@@ -154,9 +157,11 @@ void HostStream::Byte(unsigned char c) {
 }
 
 void HostStream::TextByte(unsigned char c) {
-  line_start_ = false;
   text_ += static_cast<char>(c);
   const AnsiEvent e = queries_.Step(c);
+  // An ANSI sequence puts no text on the line: after colours and a clear
+  // screen, "!|" still starts the line's commands.
+  if (e.kind == AnsiEvent::kPrint || e.kind == AnsiEvent::kControl) line_start_ = false;
   if (e.kind == AnsiEvent::kCsi) Query(e);
   if (text_.size() >= kTextPiece) FlushText();
 }

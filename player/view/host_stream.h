@@ -4,9 +4,12 @@
 // line end cut anywhere, even one byte a read, draws the same screen and
 // gives the same replies as when it arrives whole.
 //
-// A line that starts "!|", or the rest of a line from its first Ctrl-A or
-// Ctrl-B followed by "|", is commands, as in a script (with its backslash
-// continuation and its parts carried out as they arrive); every other byte
+// A line that starts "!|" (after nothing but CRs and ANSI sequences), or
+// the rest of a line from its first Ctrl-A or Ctrl-B followed by "|", is
+// commands, as in a script (with its backslash continuation), each command
+// carried out once the next one starts, though the line has not ended
+// (a board that asks a question sends no line end until it has the
+// answer); every other byte
 // is text for the text window, shown as it comes, so a prompt without a
 // line end shows at once. A line end is CR LF, LF alone, or a CR before
 // LF, as a script's are, so a capture played later draws what was shown.

@@ -56,6 +56,9 @@ const Session kSessions[] = {
     {"a first Ctrl-A not followed by a bar makes the line text", "a\x01x\x01|c09|L0A0A5050\r\n", ""},
     {"a bang not at a line's start is text", "ab!|c09|L0A0A5050\r\n", ""},
     {"CRs before a bang leave it at the line's start", "\r\r!|c09|L0A0A5050\r\nab\r!|c0C|L0B0B6060\r\n", ""},
+    {"colours and a clear screen before a bang leave it at the line's start",
+     "\x1b[2J\x1b[1;1H\x1b[0;1;34;40m\r\r!|c09|L0A0A5050\r\n\x1b[1;31mX\r!|c0C|L0B0B6060\r\n", ""},
+    {"a bang that ends a sequence starts no commands", "\x1b[0!|c09|L0A0A5050\r\n", "RIPSCRIP015400"},
     {"a continued line", "!|c0C|L0000\\\r\n5050|B1010\\\r\n2020\r\nafter\r\n", ""},
     {"RIP off is text, on again is commands", "\x1b[1!\r\n!|c0E|L00000Z9Q\r\n\x1b[2!\r\n!|c0A|L0Z000Z9Q\r\n", ""},
     {"colours, moves, erase, save and restore", "\x1b[1;33;44mX\x1b[s\x1b[5;5HY\x1b[u\x1b[KZ\x1b[2J\x1b[0mW", ""},
@@ -215,6 +218,28 @@ TEST(HostStreamTest, StopsAtBlockModeInAnyPieces) {
       EXPECT_EQ(replies, kRipVersionReply) << c.name << ": the stream goes on after";
     }
   }
+}
+
+// A line of commands is carried out as its commands complete, before its
+// end comes (the board may wait for the answer to one of them), whatever
+// pieces it comes in: colours and a clear screen before it, its bar and
+// its line drawn, the one that no bar has followed yet not.
+TEST(HostStreamTest, CommandsAreCarriedOutBeforeTheLineEnds) {
+  const Fed drawn = Feed("!|c0E|B0A0A1E1E|L00000Z9Q\r\n", 0);
+  const Fed bar_only = Feed("!|c0E|B0A0A1E1E\r\n", 0);
+  const std::string line = "\x1b[2J\x1b[0;1;34;40m\r\r!|c0E|B0A0A1E1E|L00000Z9Q|#";
+  for (std::size_t piece = 1; piece <= line.size(); ++piece) {
+    Terminal terminal;
+    HostStream stream(terminal, [](std::string_view) {});
+    for (std::size_t i = 0; i < line.size(); i += piece) stream.Feed(std::string_view(line).substr(i, piece));
+    EXPECT_TRUE(terminal.screen().pixels() == drawn.pixels) << "pieces of " << piece;
+    stream.Feed("\r\n");
+    EXPECT_TRUE(terminal.screen().pixels() == drawn.pixels) << "pieces of " << piece;
+  }
+  Terminal terminal;
+  HostStream stream(terminal, [](std::string_view) {});
+  stream.Feed("!|c0E|B0A0A1E1E|L00000Z9Q");
+  EXPECT_TRUE(terminal.screen().pixels() == bar_only.pixels) << "the line, with no bar after it, is not yet drawn";
 }
 
 long MaxRssKb() {
