@@ -47,10 +47,18 @@ void TextWindow::Reset() {
   wrap_ = false;
   on_ = true;
   col_ = row_ = 0;
+  ResetAttributes(true);
+}
+
+void TextWindow::ResetAttributes(bool bright) {
+  fg_ = static_cast<std::uint8_t>(kDefaultForeground | (bright ? 8 : 0));
+  bg_ = kDefaultBackground;
+  bold_ = bright;
+  reverse_ = conceal_ = false;
 }
 
 TextWindowSettings TextWindow::settings() const {
-  return {x0_, y0_, x1_, y1_, size_, wrap_, on_, col_, row_, fg_, bg_, bold_, reverse_};
+  return {x0_, y0_, x1_, y1_, size_, wrap_, on_, col_, row_, fg_, bg_, bold_, reverse_, conceal_};
 }
 
 void TextWindow::Restore(const TextWindowSettings& s) {
@@ -60,7 +68,7 @@ void TextWindow::Restore(const TextWindowSettings& s) {
   wrap_ = s.wrap, on_ = s.on;
   col_ = s.col, row_ = s.row;
   fg_ = s.fg, bg_ = s.bg;
-  bold_ = s.bold, reverse_ = s.reverse;
+  bold_ = s.bold, reverse_ = s.reverse, conceal_ = s.conceal;
 }
 
 void TextWindow::SetWindow(int x0, int y0, int x1, int y1, bool wrap, int size) {
@@ -120,7 +128,7 @@ void TextWindow::Cells(int col, int row, std::string_view chars) {
   const int w = cell_.width, h = cell_.height;
   const int x0 = (x0_ + col) * w, y0 = (y0_ + row) * h;
   if (x0 + w > kWidth || chars.empty()) return;  // past the screen's right edge: no cell fits there
-  const std::uint8_t fg = reverse_ ? bg_ : fg_, bg = reverse_ ? fg_ : bg_;
+  const std::uint8_t bg = reverse_ ? fg_ : bg_, fg = conceal_ ? bg : reverse_ ? bg_ : fg_;
   std::array<std::uint16_t, 14 * (kWidth / 7 + 1)> bits;
   std::size_t at = 0;
   for (const unsigned char c : chars) {
@@ -171,9 +179,11 @@ void TextWindow::Control(unsigned char c) {
 void TextWindow::Sgr(const AnsiEvent& e) {
   for (int i = 0; i < std::max(e.count, 1); ++i) {
     const int p = i < e.count ? e.params[static_cast<std::size_t>(i)] : 0;
+    // Blink (5) is shown steady, in its own colours: the terminal's text
+    // is drawn on a graphics screen, which has no blinking and no bright
+    // backgrounds for it to stand for.
     if (p == 0) {
-      fg_ = kDefaultForeground, bg_ = kDefaultBackground;
-      bold_ = reverse_ = false;
+      ResetAttributes(false);
     } else if (p == 1) {
       bold_ = true;
       fg_ |= 8;
@@ -182,10 +192,12 @@ void TextWindow::Sgr(const AnsiEvent& e) {
       fg_ &= 7;
     } else if (p == 7 || p == 27) {
       reverse_ = p == 7;
+    } else if (p == 8 || p == 28) {
+      conceal_ = p == 8;
     } else if (p >= 30 && p <= 37) {
       fg_ = static_cast<std::uint8_t>(kAnsiToPc[p - 30] | (bold_ ? 8 : 0));
     } else if (p == 39) {
-      fg_ = kDefaultForeground;
+      fg_ = static_cast<std::uint8_t>(kDefaultForeground | (bold_ ? 8 : 0));
     } else if (p >= 40 && p <= 47) {
       bg_ = kAnsiToPc[p - 40];
     } else if (p == 49) {

@@ -39,19 +39,21 @@ struct TextWindowSettings {
   bool wrap = false, on = true;
   int col = 0, row = 0;
   std::uint8_t fg = 15, bg = 0;
-  bool bold = false, reverse = false;
+  bool bold = true, reverse = false, conceal = false;
 };
 
 class TextWindow {
  public:
-  // The colours of text before any ANSI colour, and after a reset.
-  static constexpr std::uint8_t kDefaultForeground = 15;
+  // The colours of "ESC [ 0 m": light grey on black, as ANSI-BBS
+  // terminals reset. Before any colour, and after Reset, text is the same
+  // grey made bright (white), so a colour given then is bright too.
+  static constexpr std::uint8_t kDefaultForeground = 7;
   static constexpr std::uint8_t kDefaultBackground = 0;
 
   explicit TextWindow(Screen& screen) : screen_(screen) {}
 
   // The full screen of 80 x 43 cells of 8 x 8, not wrapping, cursor at
-  // home. Colours and the RIP switch stay.
+  // home, text bright white on black. The RIP switch stays.
   void Reset();
   // A window of cell corners in cells of |w size `size`; all zeros hides
   // the window, so text is not shown. Corners past the size's range are
@@ -94,6 +96,8 @@ class TextWindow {
   void Control(unsigned char c);
   void Csi(const AnsiEvent& e);
   void Sgr(const AnsiEvent& e);
+  // The attributes of "ESC [ 0 m", made bright when `bright`.
+  void ResetAttributes(bool bright);
   void EraseInDisplay(int mode);
   void EraseInLine(int mode);
   void LineFeed();
@@ -116,9 +120,10 @@ class TextWindow {
   bool rip_enabled_ = true;
   int col_ = 0, row_ = 0;
   int saved_col_ = 0, saved_row_ = 0;
-  std::uint8_t fg_ = kDefaultForeground, bg_ = kDefaultBackground;
-  bool bold_ = false;
+  std::uint8_t fg_ = kDefaultForeground | 8, bg_ = kDefaultBackground;
+  bool bold_ = true;
   bool reverse_ = false;
+  bool conceal_ = false;  // glyphs in the background colour
 };
 
 }  // namespace glidebar::player

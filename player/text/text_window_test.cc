@@ -53,14 +53,14 @@ void Check(const Case& c) {
 TEST(TextWindowAnsiTest, ColoursAndCursorMovesAct) {
   const Case kCases[] = {
       {"default colours", BLOCK, {{0, 0, 8, 8, 15}}},
-      {"foreground", "\x1b[31m" BLOCK, {{0, 0, 8, 8, 4}}},
+      {"foreground", "\x1b[0;31m" BLOCK, {{0, 0, 8, 8, 4}}},
       {"bold foreground", "\x1b[1;32m" BLOCK, {{0, 0, 8, 8, 10}}},
       {"bold then a colour", "\x1b[1m\x1b[34m" BLOCK, {{0, 0, 8, 8, 9}}},
-      {"reset", "\x1b[1;31m\x1b[0m" BLOCK, {{0, 0, 8, 8, 15}}},
-      {"empty reset", "\x1b[1;31m\x1b[m" BLOCK, {{0, 0, 8, 8, 15}}},
+      {"reset", "\x1b[1;31m\x1b[0m" BLOCK, {{0, 0, 8, 8, 7}}},
+      {"empty reset", "\x1b[1;31m\x1b[m" BLOCK, {{0, 0, 8, 8, 7}}},
       {"normal intensity", "\x1b[1;36m\x1b[22m" BLOCK, {{0, 0, 8, 8, 3}}},
       {"background paints the cell", "\x1b[44m ", {{0, 0, 8, 8, 1}}},
-      {"reverse", "\x1b[33;44;7m ", {{0, 0, 8, 8, 6}}},
+      {"reverse", "\x1b[0;33;44;7m ", {{0, 0, 8, 8, 6}}},
       {"cursor position", "\x1b[3;5H" BLOCK, {{32, 16, 8, 8, 15}, {0, 0, 8, 8, 0}}},
       {"cursor position defaults to home", "\x1b[3;5H\x1b[H" BLOCK, {{0, 0, 8, 8, 15}}},
       {"forward and back", "\x1b[5C\x1b[2D" BLOCK, {{24, 0, 8, 8, 15}, {0, 0, 24, 8, 0}}},
@@ -90,6 +90,29 @@ TEST(TextWindowAnsiTest, ColoursAndCursorMovesAct) {
   for (const Case& c : kCases) Check(c);
 }
 
+// The attributes as the board's terminals showed them: "ESC [ 0 m" is
+// light grey, the start and a RIP reset bright white (so a colour given
+// then is bright), blink steady in its own colours, conceal unseen.
+TEST(TextWindowAnsiTest, AttributesAsBoardTerminalsShowThem) {
+  const Case kCases[] = {
+      {"a colour before any reset is bright", "\x1b[31m" BLOCK, {{0, 0, 8, 8, 12}}},
+      {"reset is light grey", "\x1b[0m" BLOCK, {{0, 0, 8, 8, 7}}},
+      {"a colour after a reset is dark", "\x1b[0m\x1b[32m" BLOCK, {{0, 0, 8, 8, 2}}},
+      {"default foreground", "\x1b[0;31m\x1b[39m" BLOCK, {{0, 0, 8, 8, 7}}},
+      {"default foreground keeps bold", "\x1b[0;1;31m\x1b[39m" BLOCK, {{0, 0, 8, 8, 15}}},
+      {"RIP reset makes text bright white on black",
+       "\x1b[0;31;44;7;8m\r\n!|*\r\n" BLOCK " ",
+       {{0, 0, 8, 8, 15}, {8, 0, 8, 8, 0}}},
+      {"bold reverse puts the bright colour behind", "\x1b[0;1;7m ", {{0, 0, 8, 8, 15}}},
+      {"blink is steady in its own colours", "\x1b[0;5;31;44m" BLOCK " ", {{0, 0, 8, 8, 4}, {8, 0, 8, 8, 1}}},
+      {"blink off changes nothing", "\x1b[0;5;31m\x1b[25m" BLOCK, {{0, 0, 8, 8, 4}}},
+      {"conceal draws the glyph in the background", "\x1b[0;44;8m" BLOCK, {{0, 0, 8, 8, 1}}},
+      {"reveal", "\x1b[0;8m\x1b[28m" BLOCK, {{0, 0, 8, 8, 7}}},
+      {"reset ends conceal", "\x1b[8m\x1b[0m" BLOCK, {{0, 0, 8, 8, 7}}},
+  };
+  for (const Case& c : kCases) Check(c);
+}
+
 TEST(TextWindowAnsiTest, NothingOfASequenceIsDrawn) {
   const Case kCases[] = {
       {"music", "\x1b[MF T200 O2 L8 cdef\x0e" BLOCK, {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
@@ -102,7 +125,7 @@ TEST(TextWindowAnsiTest, NothingOfASequenceIsDrawn) {
       {"a sequence broken by a line end", "\x1b[12\r\n" BLOCK, {{0, 0, 640, 8, 0}, {0, 8, 8, 8, 15}}},
       {"a long sequence",
        "\x1b[" + std::string(100, '1') + ";" + std::string(100, ';') + "m" BLOCK,
-       {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
+       {{0, 0, 8, 8, 7}, {8, 0, 632, 8, 0}}},  // its last parameter, empty, resets,
   };
   for (const Case& c : kCases) Check(c);
 }
