@@ -44,7 +44,7 @@ void TextWindow::Reset() {
   cell_ = CellOf(0);
   x1_ = cell_.max_x;
   y1_ = cell_.max_y;
-  wrap_ = false;
+  wrap_ = true;
   on_ = true;
   col_ = row_ = 0;
   ResetAttributes(true);

@@ -36,7 +36,7 @@ CellSize CellOf(int size);
 struct TextWindowSettings {
   int x0 = 0, y0 = 0, x1 = 79, y1 = 42;
   int size = 0;
-  bool wrap = false, on = true;
+  bool wrap = true, on = true;
   int col = 0, row = 0;
   std::uint8_t fg = 15, bg = 0;
   bool bold = true, reverse = false, conceal = false;
@@ -52,8 +52,9 @@ class TextWindow {
 
   explicit TextWindow(Screen& screen) : screen_(screen) {}
 
-  // The full screen of 80 x 43 cells of 8 x 8, not wrapping, cursor at
-  // home, text bright white on black. The RIP switch stays.
+  // The full screen of 80 x 43 cells of 8 x 8, wrapping and scrolling as
+  // a terminal's screen does, cursor at home, text bright white on black.
+  // The RIP switch stays.
   void Reset();
   // A window of cell corners in cells of |w size `size`; all zeros hides
   // the window, so text is not shown. Corners past the size's range are
@@ -115,7 +116,7 @@ class TextWindow {
   int x0_ = 0, y0_ = 0, x1_ = 79, y1_ = 42;
   int size_ = 0;
   CellSize cell_ = CellOf(0);
-  bool wrap_ = false;
+  bool wrap_ = true;
   bool on_ = true;
   bool rip_enabled_ = true;
   int col_ = 0, row_ = 0;

@@ -189,7 +189,15 @@ TEST(TextWindowTest, WrapAndScroll) {
       {"no wrap",
        "!|w0000010100\r\n" BLOCK BLOCK BLOCK "\r\n" LEFT_HALF "\r\n\x1b[C" UPPER_HALF,
        {{0, 0, 16, 8, 15}, {16, 0, 8, 8, 0}, {0, 8, 4, 8, 15}, {4, 8, 4, 8, 0}, {8, 8, 8, 4, 15}, {8, 12, 8, 4, 0}}},
-      {"the full screen does not wrap", "!|*\r\n" + std::string(81, '\xDB'), {{0, 0, 640, 8, 15}, {0, 8, 8, 8, 0}}},
+      // The full screen, at the start and after a RIP reset, wraps and
+      // scrolls as a BBS terminal's screen does.
+      {"the full screen wraps",
+       "!|w0000010100\r\n!|*\r\n" + std::string(81, '\xDB'),
+       {{0, 0, 640, 8, 15}, {0, 8, 8, 8, 15}, {8, 8, 8, 8, 0}}},
+      {"the screen wraps from the start", std::string(81, '\xDB'), {{0, 8, 8, 8, 15}, {8, 8, 8, 8, 0}}},
+      {"the full screen scrolls",
+       "!|*\r\n\x1b[2;1H" BLOCK "\x1b[43;1H\n" BLOCK "\x01|c0F",
+       {{0, 0, 8, 8, 15}, {0, 8, 8, 8, 0}, {0, 328, 8, 8, 0}, {0, 336, 8, 8, 15}}},
       {"line feeds scroll a wrapping window", "!|w0000010110\r\n" BLOCK "\r\n\r\n", {{0, 0, 16, 16, 0}}},
   };
   for (const Case& c : kCases) Check(c);
