@@ -146,6 +146,36 @@ void TextWindow::Scroll() {
   FillCells(Rows() - 1, 0, Columns() - 1, bg_);
 }
 
+void TextWindow::ShiftCells(int n) {
+  const int cols = Columns(), col = std::min(col_, cols - 1);
+  const int k = std::min(std::abs(n), cols - col);
+  const int w = cell_.width, top = (y0_ + row_) * cell_.height;
+  const int left = (x0_ + col) * w, right = std::min((x1_ + 1) * w, kWidth) - 1;
+  const int width = right - left + 1 - k * w;  // pixels of each row that move
+  std::array<std::uint8_t, kWidth> line;
+  for (int y = top; width > 0 && y < std::min(top + cell_.height, kHeight); ++y) {
+    const int from = n > 0 ? left : left + k * w, to = n > 0 ? left + k * w : left;
+    for (int i = 0; i < width; ++i) line[static_cast<std::size_t>(i)] = screen_.At(from + i, y);
+    screen_.SetRect(Rect{to, y, to + width - 1, y}, line.data(), kWidth);
+  }
+  if (n > 0) FillCells(row_, col, col + k - 1, bg_);
+  else FillCells(row_, cols - k, cols - 1, bg_);
+}
+
+void TextWindow::ShiftLines(int n) {
+  const int rows = Rows(), k = std::min(std::abs(n), rows - row_);
+  const int h = cell_.height;
+  const int x0 = x0_ * cell_.width, x1 = std::min((x1_ + 1) * cell_.width, kWidth) - 1;
+  const int top = (y0_ + row_) * h, bottom = std::min((y0_ + rows) * h, kHeight);
+  const int moved = bottom - top - k * h;
+  if (moved > 0) {
+    if (n > 0) screen_.MoveRows(x0, x1, top, top + k * h, moved);
+    else screen_.MoveRows(x0, x1, top + k * h, top, moved);
+  }
+  if (n > 0) FillRows(row_, row_ + k - 1, bg_);
+  else FillRows(rows - k, rows - 1, bg_);
+}
+
 void TextWindow::LineFeed() {
   if (row_ + 1 < Rows()) {
     ++row_;
@@ -256,6 +286,11 @@ void TextWindow::Csi(const AnsiEvent& e) {
       break;
     case 'J': EraseInDisplay(e.Param(0, 0)); break;
     case 'K': EraseInLine(e.Param(0, 0)); break;
+    case '@': ShiftCells(n); break;
+    case 'P': ShiftCells(-n); break;
+    case 'X': FillCells(row_, col_, col_ + n - 1, bg_); break;
+    case 'L': ShiftLines(n); break;
+    case 'M': ShiftLines(-n); break;  // with no parameter it was music
     case 's': saved_col_ = col_, saved_row_ = row_; break;
     case 'u': col_ = std::min(saved_col_, cols - 1), row_ = std::min(saved_row_, rows - 1); break;
     case 'm': Sgr(e); break;

@@ -101,6 +101,13 @@ class TextWindow {
   void ResetAttributes(bool bright);
   void EraseInDisplay(int mode);
   void EraseInLine(int mode);
+  // Cells from the cursor to the window's right edge moved `n` cells right
+  // (`n` > 0, blanks inserted) or left (`n` < 0, cells deleted); the cells
+  // left open take the background colour.
+  void ShiftCells(int n);
+  // Rows from the cursor's to the window's bottom moved `n` rows down
+  // (`n` > 0, blank lines inserted) or up (`n` < 0, lines deleted).
+  void ShiftLines(int n);
   void LineFeed();
   void Scroll();
   // Cells col0..col1 of window row `row` to colour `c`.
