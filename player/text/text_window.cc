@@ -47,6 +47,7 @@ void TextWindow::Reset() {
   wrap_ = true;
   on_ = true;
   col_ = row_ = 0;
+  margin_top_ = 0, margin_bottom_ = -1;
   ResetAttributes(true);
 }
 
@@ -67,6 +68,7 @@ void TextWindow::Restore(const TextWindowSettings& s) {
   cell_ = CellOf(s.size);
   wrap_ = s.wrap, on_ = s.on;
   col_ = s.col, row_ = s.row;
+  margin_top_ = 0, margin_bottom_ = -1;
   fg_ = s.fg, bg_ = s.bg;
   bold_ = s.bold, reverse_ = s.reverse, conceal_ = s.conceal;
 }
@@ -87,7 +89,7 @@ void TextWindow::SetWindow(int x0, int y0, int x1, int y1, bool wrap, int size) 
   cell_ = cell;
   wrap_ = wrap;
   on_ = true;
-  if (!same) col_ = row_ = 0;
+  if (!same) col_ = row_ = 0, margin_top_ = 0, margin_bottom_ = -1;
 }
 
 void TextWindow::FillCells(int row, int col0, int col1, std::uint8_t c) {
@@ -138,13 +140,7 @@ void TextWindow::Cells(int col, int row, std::string_view chars) {
   screen_.Stamp(x0, y0, w, h, bits.data(), fg, bg, static_cast<int>(chars.size()));
 }
 
-void TextWindow::Scroll() {
-  const int h = cell_.height;
-  const int x0 = x0_ * cell_.width, x1 = std::min((x1_ + 1) * cell_.width, kWidth) - 1;
-  const int top = y0_ * h, bottom = std::min((y1_ + 1) * h, kHeight);
-  screen_.MoveRows(x0, x1, top + h, top, bottom - top - h);
-  FillCells(Rows() - 1, 0, Columns() - 1, bg_);
-}
+void TextWindow::Scroll() { ShiftLines(RegionTop(), RegionBottom(), -1); }
 
 void TextWindow::ShiftCells(int n) {
   const int cols = Columns(), col = std::min(col_, cols - 1);
@@ -162,25 +158,32 @@ void TextWindow::ShiftCells(int n) {
   else FillCells(row_, cols - k, cols - 1, bg_);
 }
 
-void TextWindow::ShiftLines(int n) {
-  const int rows = Rows(), k = std::min(std::abs(n), rows - row_);
+void TextWindow::ShiftLines(int first, int last, int n) {
+  const int k = std::min(std::abs(n), last - first + 1);
   const int h = cell_.height;
   const int x0 = x0_ * cell_.width, x1 = std::min((x1_ + 1) * cell_.width, kWidth) - 1;
-  const int top = (y0_ + row_) * h, bottom = std::min((y0_ + rows) * h, kHeight);
+  const int top = (y0_ + first) * h, bottom = std::min((y0_ + last + 1) * h, kHeight);
   const int moved = bottom - top - k * h;
   if (moved > 0) {
     if (n > 0) screen_.MoveRows(x0, x1, top, top + k * h, moved);
     else screen_.MoveRows(x0, x1, top + k * h, top, moved);
   }
-  if (n > 0) FillRows(row_, row_ + k - 1, bg_);
-  else FillRows(rows - k, rows - 1, bg_);
+  if (n > 0) FillRows(first, first + k - 1, bg_);
+  else FillRows(last - k + 1, last, bg_);
+}
+
+void TextWindow::SetRegion(const AnsiEvent& e) {
+  const int top = e.Param(0, 1) - 1, bottom = std::min(e.Param(1, Rows()), Rows()) - 1;
+  if (top >= bottom) return;  // a region of one row or none is refused
+  margin_top_ = top, margin_bottom_ = bottom;
+  col_ = row_ = 0;
 }
 
 void TextWindow::LineFeed() {
-  if (row_ + 1 < Rows()) {
+  if (row_ == RegionBottom()) {
+    if (wrap_) Scroll();
+  } else if (row_ + 1 < Rows()) {
     ++row_;
-  } else if (wrap_) {
-    Scroll();
   }
 }
 
@@ -289,8 +292,13 @@ void TextWindow::Csi(const AnsiEvent& e) {
     case '@': ShiftCells(n); break;
     case 'P': ShiftCells(-n); break;
     case 'X': FillCells(row_, col_, col_ + n - 1, bg_); break;
-    case 'L': ShiftLines(n); break;
-    case 'M': ShiftLines(-n); break;  // with no parameter it was music
+    case 'L':
+    case 'M': {  // lines from the cursor's to the region's bottom; "ESC [ M" alone was music
+      const bool in_region = row_ >= RegionTop() && row_ <= RegionBottom();
+      ShiftLines(row_, in_region ? RegionBottom() : rows - 1, e.final == 'L' ? n : -n);
+      break;
+    }
+    case 'r': SetRegion(e); break;
     case 's': saved_col_ = col_, saved_row_ = row_; break;
     case 'u': col_ = std::min(saved_col_, cols - 1), row_ = std::min(saved_row_, rows - 1); break;
     case 'm': Sgr(e); break;

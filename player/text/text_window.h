@@ -13,6 +13,7 @@
 #ifndef GLIDEBAR_PLAYER_TEXT_TEXT_WINDOW_H_
 #define GLIDEBAR_PLAYER_TEXT_TEXT_WINDOW_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -105,9 +106,14 @@ class TextWindow {
   // (`n` > 0, blanks inserted) or left (`n` < 0, cells deleted); the cells
   // left open take the background colour.
   void ShiftCells(int n);
-  // Rows from the cursor's to the window's bottom moved `n` rows down
-  // (`n` > 0, blank lines inserted) or up (`n` < 0, lines deleted).
-  void ShiftLines(int n);
+  // Window rows first..last moved `n` rows down (`n` > 0, blank lines
+  // inserted at `first`) or up (`n` < 0, lines deleted there).
+  void ShiftLines(int first, int last, int n);
+  // The rows a line feed scrolls ("ESC [ t ; b r"), the whole window when
+  // none are set.
+  int RegionTop() const { return std::min(margin_top_, Rows() - 1); }
+  int RegionBottom() const { return margin_bottom_ >= 0 ? std::min(margin_bottom_, Rows() - 1) : Rows() - 1; }
+  void SetRegion(const AnsiEvent& e);
   void LineFeed();
   void Scroll();
   // Cells col0..col1 of window row `row` to colour `c`.
@@ -128,6 +134,7 @@ class TextWindow {
   bool rip_enabled_ = true;
   int col_ = 0, row_ = 0;
   int saved_col_ = 0, saved_row_ = 0;
+  int margin_top_ = 0, margin_bottom_ = -1;  // the scrolling region; -1: the window's bottom
   std::uint8_t fg_ = kDefaultForeground | 8, bg_ = kDefaultBackground;
   bool bold_ = true;
   bool reverse_ = false;

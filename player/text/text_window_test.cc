@@ -217,6 +217,17 @@ TEST(TextWindowTest, WrapAndScroll) {
       {"the full screen scrolls",
        "!|*\r\n\x1b[2;1H" BLOCK "\x1b[43;1H\n" BLOCK "\x01|c0F",
        {{0, 0, 8, 8, 15}, {0, 8, 8, 8, 0}, {0, 328, 8, 8, 0}, {0, 336, 8, 8, 15}}},
+      {"a scrolling region scrolls only its rows",
+       BLOCK "\x1b[5;1H" BLOCK "\x1b[2;4r\x1b[2;1H" LEFT_HALF "\x1b[4;1H" RIGHT_HALF "\n\x01|c0F",
+       {{0, 0, 8, 8, 15}, {0, 8, 8, 8, 0}, {0, 16, 4, 8, 0}, {4, 16, 4, 8, 15}, {0, 24, 8, 8, 0}, {0, 32, 8, 8, 15}}},
+      {"a scrolling region homes the cursor", "\x1b[3;3H\x1b[2;4r" BLOCK, {{0, 0, 8, 8, 15}}},
+      {"a region of one row is refused", "\x1b[3;3H\x1b[2;2r" BLOCK, {{16, 16, 8, 8, 15}, {0, 0, 8, 8, 0}}},
+      {"lines deleted in a region",
+       "\x1b[2;1H" LEFT_HALF "\x1b[3;1H" BLOCK "\x1b[5;1H" BLOCK "\x1b[1;3r\x1b[2;1H\x1b[1M",
+       {{0, 8, 8, 8, 15}, {0, 16, 8, 8, 0}, {0, 32, 8, 8, 15}}},
+      {"a RIP reset ends the region",
+       "\x1b[1;2r\r\n!|*\r\n\x1b[2;1H" BLOCK "\n\x01|c0F",
+       {{0, 8, 8, 8, 15}, {0, 0, 8, 8, 0}}},
       {"line feeds scroll a wrapping window", "!|w0000010110\r\n" BLOCK "\r\n\r\n", {{0, 0, 16, 16, 0}}},
   };
   for (const Case& c : kCases) Check(c);
