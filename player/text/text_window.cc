@@ -263,30 +263,39 @@ void TextWindow::EraseInLine(int mode) {
   else if (mode == 2) FillCells(row_, 0, Columns() - 1, bg_);
 }
 
+bool TextWindow::MoveCursor(const AnsiEvent& e) {
+  const int rows = Rows(), cols = Columns();
+  const int n = e.Param(0, 1);
+  if (e.final >= 'A' && e.final <= 'D') col_ = std::min(col_, cols - 1);  // off the right margin first
+  switch (e.final) {
+    case 'A': row_ = std::max(0, row_ - n); return true;
+    case 'B': row_ = std::min(rows - 1, row_ + n); return true;
+    case 'C': col_ = std::min(cols - 1, col_ + n); return true;
+    case 'D': col_ = std::max(0, col_ - n); return true;
+    case 'E': row_ = std::min(rows - 1, row_ + n), col_ = 0; return true;
+    case 'F': row_ = std::max(0, row_ - n), col_ = 0; return true;
+    case 'G': col_ = std::min(cols, n) - 1; return true;
+    case 'd': row_ = std::min(rows, n) - 1; return true;
+    case 'H':
+    case 'f':
+      row_ = std::min(rows, e.Param(0, 1)) - 1;
+      col_ = std::min(cols, e.Param(1, 1)) - 1;
+      return true;
+    case 's': saved_col_ = col_, saved_row_ = row_; return true;
+    case 'u': col_ = std::min(saved_col_, cols - 1), row_ = std::min(saved_row_, rows - 1); return true;
+    default: return false;
+  }
+}
+
 void TextWindow::Csi(const AnsiEvent& e) {
   if (e.final == '!') {  // RIPscrip's own: 1 turns RIP commands off, 2 on
     if (e.count > 0 && e.params[0] == 1) rip_enabled_ = false;
     if (e.count > 0 && e.params[0] == 2) rip_enabled_ = true;
     return;
   }
-  if (!on_ || e.marker != 0) return;
-  const int rows = Rows(), cols = Columns();
+  if (!on_ || e.marker != 0 || MoveCursor(e)) return;
   const int n = e.Param(0, 1);
-  if (e.final >= 'A' && e.final <= 'D') col_ = std::min(col_, cols - 1);  // off the right margin first
   switch (e.final) {
-    case 'A': row_ = std::max(0, row_ - n); break;
-    case 'B': row_ = std::min(rows - 1, row_ + n); break;
-    case 'C': col_ = std::min(cols - 1, col_ + n); break;
-    case 'D': col_ = std::max(0, col_ - n); break;
-    case 'E': row_ = std::min(rows - 1, row_ + n), col_ = 0; break;
-    case 'F': row_ = std::max(0, row_ - n), col_ = 0; break;
-    case 'G': col_ = std::min(cols, n) - 1; break;
-    case 'd': row_ = std::min(rows, n) - 1; break;
-    case 'H':
-    case 'f':
-      row_ = std::min(rows, e.Param(0, 1)) - 1;
-      col_ = std::min(cols, e.Param(1, 1)) - 1;
-      break;
     case 'J': EraseInDisplay(e.Param(0, 0)); break;
     case 'K': EraseInLine(e.Param(0, 0)); break;
     case '@': ShiftCells(n); break;
@@ -295,12 +304,10 @@ void TextWindow::Csi(const AnsiEvent& e) {
     case 'L':
     case 'M': {  // lines from the cursor's to the region's bottom; "ESC [ M" alone was music
       const bool in_region = row_ >= RegionTop() && row_ <= RegionBottom();
-      ShiftLines(row_, in_region ? RegionBottom() : rows - 1, e.final == 'L' ? n : -n);
+      ShiftLines(row_, in_region ? RegionBottom() : Rows() - 1, e.final == 'L' ? n : -n);
       break;
     }
     case 'r': SetRegion(e); break;
-    case 's': saved_col_ = col_, saved_row_ = row_; break;
-    case 'u': col_ = std::min(saved_col_, cols - 1), row_ = std::min(saved_row_, rows - 1); break;
     case 'm': Sgr(e); break;
     default: break;  // other sequences change nothing that is drawn
   }

@@ -2,7 +2,8 @@
 // The terminal's text window: the text between RIP commands, shown as a
 // teletype shows it, in character cells of one of five sizes (8 x 8, 7 x 8,
 // 8 x 14, 7 x 14 and 16 x 14: the size argument of |w), with the ANSI
-// colours and cursor moves of the text acting on it.
+// colours, cursor moves, erases, inserted and deleted characters and lines
+// and scrolling regions of the text acting on it.
 //
 // Text is drawn as an ANSI terminal draws it, each character's cell whole:
 // its glyph in the foreground colour on the background colour, the default
@@ -97,6 +98,8 @@ class TextWindow {
   void Print(unsigned char c);
   void Control(unsigned char c);
   void Csi(const AnsiEvent& e);
+  // Carries out a cursor move, save or restore; false for other sequences.
+  bool MoveCursor(const AnsiEvent& e);
   void Sgr(const AnsiEvent& e);
   // The attributes of "ESC [ 0 m", made bright when `bright`.
   void ResetAttributes(bool bright);
