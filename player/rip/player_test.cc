@@ -106,8 +106,8 @@ TEST(FrameClockTest, FastCrawlMergesWholeSteps) {
 // that had arrived by its time, frames are an interval apart, and the last
 // shows the end.
 TEST(FrameClockTest, AFrameShowsWhatHadArrivedByItsTime) {
-  std::string script;
-  std::vector<double> arrived;  // when each pixel's line has arrived
+  std::string script = "!|w0000000000\r\n";  // no text window: the pauses' line ends do not scroll
+  std::vector<double> arrived;               // when each pixel's line has arrived
   for (int i = 0; i < 300; ++i) {
     const std::string line =
         std::string("!|X0") + "0123456789ABCDEFGHIJ"[i % 20] + "0" + "0123456789ABCDEFGHIJ"[i / 20] + "\r\n";

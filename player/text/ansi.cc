@@ -6,6 +6,7 @@ namespace {
 
 constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kMusicEnd = 0x0E;  // Ctrl-N
+constexpr unsigned char kBell = 0x07;
 constexpr int kMaxParamValue = 9999;
 
 AnsiEvent Print(unsigned char c) {
@@ -31,6 +32,10 @@ AnsiEvent AnsiDecoder::Step(unsigned char c) {
         return {};
       }
       if (c < 0x20 || c >= 0x7F) return BreakOff(c);
+      if (state_ == State::kEscape && (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X')) {
+        state_ = State::kString;
+        return {};
+      }
       if (c < 0x30) {  // "ESC ( B" and the like: wait for the final byte
         state_ = State::kEscapeIntermediate;
         return {};
@@ -46,6 +51,11 @@ AnsiEvent AnsiDecoder::Step(unsigned char c) {
     case State::kMusic:
       if (c == '\r' || c == '\n') return BreakOff(c);
       if (c == kMusicEnd) state_ = State::kText;
+      return {};
+    case State::kString:
+      if (c == '\r' || c == '\n') return BreakOff(c);
+      if (c == kBell) state_ = State::kText;
+      if (c == kEsc) state_ = State::kEscape;  // "ESC \" ends it; the backslash then ends that escape
       return {};
   }
   return {};

@@ -7,7 +7,9 @@
 // ANSI music ("ESC [ M", "ESC [ N" or "ESC [ |" with no parameters, then
 // notes up to a Ctrl-N) is passed over whole, so nothing of it is shown; a
 // line end also ends it, so a music string that never ends cannot swallow
-// the text after it. A sequence that breaks off (a control code or a byte
+// the text after it. Strings a terminal keeps for itself ("ESC ]" a
+// title, "ESC P", "ESC _", "ESC ^", "ESC X") are passed over the same way,
+// up to BEL or "ESC \" or a line end. A sequence that breaks off (a control code or a byte
 // past 126 in it) is dropped and the byte that broke it is taken as it
 // comes. Parameters past kMaxParams share the last one, values stop at
 // 9999, so no sequence needs more than this fixed state.
@@ -49,7 +51,7 @@ class AnsiDecoder {
   bool in_text() const { return state_ == State::kText; }
 
  private:
-  enum class State { kText, kEscape, kEscapeIntermediate, kCsi, kMusic };
+  enum class State { kText, kEscape, kEscapeIntermediate, kCsi, kMusic, kString };
   AnsiEvent StartCsi();
   AnsiEvent CsiByte(unsigned char c);
   // Drops the sequence under way and takes `c` as plain text.

@@ -44,13 +44,22 @@ void TextWindow::Reset() {
   cell_ = CellOf(0);
   x1_ = cell_.max_x;
   y1_ = cell_.max_y;
-  wrap_ = false;
+  wrap_ = true;
   on_ = true;
   col_ = row_ = 0;
+  margin_top_ = 0, margin_bottom_ = -1;
+  ResetAttributes(true);
+}
+
+void TextWindow::ResetAttributes(bool bright) {
+  fg_ = static_cast<std::uint8_t>(kDefaultForeground | (bright ? 8 : 0));
+  bg_ = kDefaultBackground;
+  bold_ = bright;
+  reverse_ = conceal_ = false;
 }
 
 TextWindowSettings TextWindow::settings() const {
-  return {x0_, y0_, x1_, y1_, size_, wrap_, on_, col_, row_, fg_, bg_, bold_, reverse_};
+  return {x0_, y0_, x1_, y1_, size_, wrap_, on_, col_, row_, fg_, bg_, bold_, reverse_, conceal_};
 }
 
 void TextWindow::Restore(const TextWindowSettings& s) {
@@ -59,8 +68,9 @@ void TextWindow::Restore(const TextWindowSettings& s) {
   cell_ = CellOf(s.size);
   wrap_ = s.wrap, on_ = s.on;
   col_ = s.col, row_ = s.row;
+  margin_top_ = 0, margin_bottom_ = -1;
   fg_ = s.fg, bg_ = s.bg;
-  bold_ = s.bold, reverse_ = s.reverse;
+  bold_ = s.bold, reverse_ = s.reverse, conceal_ = s.conceal;
 }
 
 void TextWindow::SetWindow(int x0, int y0, int x1, int y1, bool wrap, int size) {
@@ -79,7 +89,7 @@ void TextWindow::SetWindow(int x0, int y0, int x1, int y1, bool wrap, int size) 
   cell_ = cell;
   wrap_ = wrap;
   on_ = true;
-  if (!same) col_ = row_ = 0;
+  if (!same) col_ = row_ = 0, margin_top_ = 0, margin_bottom_ = -1;
 }
 
 void TextWindow::FillCells(int row, int col0, int col1, std::uint8_t c) {
@@ -120,7 +130,7 @@ void TextWindow::Cells(int col, int row, std::string_view chars) {
   const int w = cell_.width, h = cell_.height;
   const int x0 = (x0_ + col) * w, y0 = (y0_ + row) * h;
   if (x0 + w > kWidth || chars.empty()) return;  // past the screen's right edge: no cell fits there
-  const std::uint8_t fg = reverse_ ? bg_ : fg_, bg = reverse_ ? fg_ : bg_;
+  const std::uint8_t bg = reverse_ ? fg_ : bg_, fg = conceal_ ? bg : reverse_ ? bg_ : fg_;
   std::array<std::uint16_t, 14 * (kWidth / 7 + 1)> bits;
   std::size_t at = 0;
   for (const unsigned char c : chars) {
@@ -130,19 +140,50 @@ void TextWindow::Cells(int col, int row, std::string_view chars) {
   screen_.Stamp(x0, y0, w, h, bits.data(), fg, bg, static_cast<int>(chars.size()));
 }
 
-void TextWindow::Scroll() {
+void TextWindow::Scroll() { ShiftLines(RegionTop(), RegionBottom(), -1); }
+
+void TextWindow::ShiftCells(int n) {
+  const int cols = Columns(), col = std::min(col_, cols - 1);
+  const int k = std::min(std::abs(n), cols - col);
+  const int w = cell_.width, top = (y0_ + row_) * cell_.height;
+  const int left = (x0_ + col) * w, right = std::min((x1_ + 1) * w, kWidth) - 1;
+  const int width = right - left + 1 - k * w;  // pixels of each row that move
+  std::array<std::uint8_t, kWidth> line;
+  for (int y = top; width > 0 && y < std::min(top + cell_.height, kHeight); ++y) {
+    const int from = n > 0 ? left : left + k * w, to = n > 0 ? left + k * w : left;
+    for (int i = 0; i < width; ++i) line[static_cast<std::size_t>(i)] = screen_.At(from + i, y);
+    screen_.SetRect(Rect{to, y, to + width - 1, y}, line.data(), kWidth);
+  }
+  if (n > 0) FillCells(row_, col, col + k - 1, bg_);
+  else FillCells(row_, cols - k, cols - 1, bg_);
+}
+
+void TextWindow::ShiftLines(int first, int last, int n) {
+  const int k = std::min(std::abs(n), last - first + 1);
   const int h = cell_.height;
   const int x0 = x0_ * cell_.width, x1 = std::min((x1_ + 1) * cell_.width, kWidth) - 1;
-  const int top = y0_ * h, bottom = std::min((y1_ + 1) * h, kHeight);
-  screen_.MoveRows(x0, x1, top + h, top, bottom - top - h);
-  FillCells(Rows() - 1, 0, Columns() - 1, bg_);
+  const int top = (y0_ + first) * h, bottom = std::min((y0_ + last + 1) * h, kHeight);
+  const int moved = bottom - top - k * h;
+  if (moved > 0) {
+    if (n > 0) screen_.MoveRows(x0, x1, top, top + k * h, moved);
+    else screen_.MoveRows(x0, x1, top + k * h, top, moved);
+  }
+  if (n > 0) FillRows(first, first + k - 1, bg_);
+  else FillRows(last - k + 1, last, bg_);
+}
+
+void TextWindow::SetRegion(const AnsiEvent& e) {
+  const int top = e.Param(0, 1) - 1, bottom = std::min(e.Param(1, Rows()), Rows()) - 1;
+  if (top >= bottom) return;  // a region of one row or none is refused
+  margin_top_ = top, margin_bottom_ = bottom;
+  col_ = row_ = 0;
 }
 
 void TextWindow::LineFeed() {
-  if (row_ + 1 < Rows()) {
+  if (row_ == RegionBottom()) {
+    if (wrap_) Scroll();
+  } else if (row_ + 1 < Rows()) {
     ++row_;
-  } else if (wrap_) {
-    Scroll();
   }
 }
 
@@ -171,9 +212,11 @@ void TextWindow::Control(unsigned char c) {
 void TextWindow::Sgr(const AnsiEvent& e) {
   for (int i = 0; i < std::max(e.count, 1); ++i) {
     const int p = i < e.count ? e.params[static_cast<std::size_t>(i)] : 0;
+    // Blink (5) is shown steady, in its own colours: the terminal's text
+    // is drawn on a graphics screen, which has no blinking and no bright
+    // backgrounds for it to stand for.
     if (p == 0) {
-      fg_ = kDefaultForeground, bg_ = kDefaultBackground;
-      bold_ = reverse_ = false;
+      ResetAttributes(false);
     } else if (p == 1) {
       bold_ = true;
       fg_ |= 8;
@@ -182,10 +225,12 @@ void TextWindow::Sgr(const AnsiEvent& e) {
       fg_ &= 7;
     } else if (p == 7 || p == 27) {
       reverse_ = p == 7;
+    } else if (p == 8 || p == 28) {
+      conceal_ = p == 8;
     } else if (p >= 30 && p <= 37) {
       fg_ = static_cast<std::uint8_t>(kAnsiToPc[p - 30] | (bold_ ? 8 : 0));
     } else if (p == 39) {
-      fg_ = kDefaultForeground;
+      fg_ = static_cast<std::uint8_t>(kDefaultForeground | (bold_ ? 8 : 0));
     } else if (p >= 40 && p <= 47) {
       bg_ = kAnsiToPc[p - 40];
     } else if (p == 49) {
@@ -218,34 +263,51 @@ void TextWindow::EraseInLine(int mode) {
   else if (mode == 2) FillCells(row_, 0, Columns() - 1, bg_);
 }
 
+bool TextWindow::MoveCursor(const AnsiEvent& e) {
+  const int rows = Rows(), cols = Columns();
+  const int n = e.Param(0, 1);
+  if (e.final >= 'A' && e.final <= 'D') col_ = std::min(col_, cols - 1);  // off the right margin first
+  switch (e.final) {
+    case 'A': row_ = std::max(0, row_ - n); return true;
+    case 'B': row_ = std::min(rows - 1, row_ + n); return true;
+    case 'C': col_ = std::min(cols - 1, col_ + n); return true;
+    case 'D': col_ = std::max(0, col_ - n); return true;
+    case 'E': row_ = std::min(rows - 1, row_ + n), col_ = 0; return true;
+    case 'F': row_ = std::max(0, row_ - n), col_ = 0; return true;
+    case 'G': col_ = std::min(cols, n) - 1; return true;
+    case 'd': row_ = std::min(rows, n) - 1; return true;
+    case 'H':
+    case 'f':
+      row_ = std::min(rows, e.Param(0, 1)) - 1;
+      col_ = std::min(cols, e.Param(1, 1)) - 1;
+      return true;
+    case 's': saved_col_ = col_, saved_row_ = row_; return true;
+    case 'u': col_ = std::min(saved_col_, cols - 1), row_ = std::min(saved_row_, rows - 1); return true;
+    default: return false;
+  }
+}
+
 void TextWindow::Csi(const AnsiEvent& e) {
   if (e.final == '!') {  // RIPscrip's own: 1 turns RIP commands off, 2 on
     if (e.count > 0 && e.params[0] == 1) rip_enabled_ = false;
     if (e.count > 0 && e.params[0] == 2) rip_enabled_ = true;
     return;
   }
-  if (!on_ || e.marker != 0) return;
-  const int rows = Rows(), cols = Columns();
+  if (!on_ || e.marker != 0 || MoveCursor(e)) return;
   const int n = e.Param(0, 1);
-  if (e.final >= 'A' && e.final <= 'D') col_ = std::min(col_, cols - 1);  // off the right margin first
   switch (e.final) {
-    case 'A': row_ = std::max(0, row_ - n); break;
-    case 'B': row_ = std::min(rows - 1, row_ + n); break;
-    case 'C': col_ = std::min(cols - 1, col_ + n); break;
-    case 'D': col_ = std::max(0, col_ - n); break;
-    case 'E': row_ = std::min(rows - 1, row_ + n), col_ = 0; break;
-    case 'F': row_ = std::max(0, row_ - n), col_ = 0; break;
-    case 'G': col_ = std::min(cols, n) - 1; break;
-    case 'd': row_ = std::min(rows, n) - 1; break;
-    case 'H':
-    case 'f':
-      row_ = std::min(rows, e.Param(0, 1)) - 1;
-      col_ = std::min(cols, e.Param(1, 1)) - 1;
-      break;
     case 'J': EraseInDisplay(e.Param(0, 0)); break;
     case 'K': EraseInLine(e.Param(0, 0)); break;
-    case 's': saved_col_ = col_, saved_row_ = row_; break;
-    case 'u': col_ = std::min(saved_col_, cols - 1), row_ = std::min(saved_row_, rows - 1); break;
+    case '@': ShiftCells(n); break;
+    case 'P': ShiftCells(-n); break;
+    case 'X': FillCells(row_, col_, col_ + n - 1, bg_); break;
+    case 'L':
+    case 'M': {  // lines from the cursor's to the region's bottom; "ESC [ M" alone was music
+      const bool in_region = row_ >= RegionTop() && row_ <= RegionBottom();
+      ShiftLines(row_, in_region ? RegionBottom() : Rows() - 1, e.final == 'L' ? n : -n);
+      break;
+    }
+    case 'r': SetRegion(e); break;
     case 'm': Sgr(e); break;
     default: break;  // other sequences change nothing that is drawn
   }

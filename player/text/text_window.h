@@ -2,7 +2,8 @@
 // The terminal's text window: the text between RIP commands, shown as a
 // teletype shows it, in character cells of one of five sizes (8 x 8, 7 x 8,
 // 8 x 14, 7 x 14 and 16 x 14: the size argument of |w), with the ANSI
-// colours and cursor moves of the text acting on it.
+// colours, cursor moves, erases, inserted and deleted characters and lines
+// and scrolling regions of the text acting on it.
 //
 // Text is drawn as an ANSI terminal draws it, each character's cell whole:
 // its glyph in the foreground colour on the background colour, the default
@@ -13,6 +14,7 @@
 #ifndef GLIDEBAR_PLAYER_TEXT_TEXT_WINDOW_H_
 #define GLIDEBAR_PLAYER_TEXT_TEXT_WINDOW_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -36,22 +38,25 @@ CellSize CellOf(int size);
 struct TextWindowSettings {
   int x0 = 0, y0 = 0, x1 = 79, y1 = 42;
   int size = 0;
-  bool wrap = false, on = true;
+  bool wrap = true, on = true;
   int col = 0, row = 0;
   std::uint8_t fg = 15, bg = 0;
-  bool bold = false, reverse = false;
+  bool bold = true, reverse = false, conceal = false;
 };
 
 class TextWindow {
  public:
-  // The colours of text before any ANSI colour, and after a reset.
-  static constexpr std::uint8_t kDefaultForeground = 15;
+  // The colours of "ESC [ 0 m": light grey on black, as ANSI-BBS
+  // terminals reset. Before any colour, and after Reset, text is the same
+  // grey made bright (white), so a colour given then is bright too.
+  static constexpr std::uint8_t kDefaultForeground = 7;
   static constexpr std::uint8_t kDefaultBackground = 0;
 
   explicit TextWindow(Screen& screen) : screen_(screen) {}
 
-  // The full screen of 80 x 43 cells of 8 x 8, not wrapping, cursor at
-  // home. Colours and the RIP switch stay.
+  // The full screen of 80 x 43 cells of 8 x 8, wrapping and scrolling as
+  // a terminal's screen does, cursor at home, text bright white on black.
+  // The RIP switch stays.
   void Reset();
   // A window of cell corners in cells of |w size `size`; all zeros hides
   // the window, so text is not shown. Corners past the size's range are
@@ -93,9 +98,25 @@ class TextWindow {
   void Print(unsigned char c);
   void Control(unsigned char c);
   void Csi(const AnsiEvent& e);
+  // Carries out a cursor move, save or restore; false for other sequences.
+  bool MoveCursor(const AnsiEvent& e);
   void Sgr(const AnsiEvent& e);
+  // The attributes of "ESC [ 0 m", made bright when `bright`.
+  void ResetAttributes(bool bright);
   void EraseInDisplay(int mode);
   void EraseInLine(int mode);
+  // Cells from the cursor to the window's right edge moved `n` cells right
+  // (`n` > 0, blanks inserted) or left (`n` < 0, cells deleted); the cells
+  // left open take the background colour.
+  void ShiftCells(int n);
+  // Window rows first..last moved `n` rows down (`n` > 0, blank lines
+  // inserted at `first`) or up (`n` < 0, lines deleted there).
+  void ShiftLines(int first, int last, int n);
+  // The rows a line feed scrolls ("ESC [ t ; b r"), the whole window when
+  // none are set.
+  int RegionTop() const { return std::min(margin_top_, Rows() - 1); }
+  int RegionBottom() const { return margin_bottom_ >= 0 ? std::min(margin_bottom_, Rows() - 1) : Rows() - 1; }
+  void SetRegion(const AnsiEvent& e);
   void LineFeed();
   void Scroll();
   // Cells col0..col1 of window row `row` to colour `c`.
@@ -111,14 +132,16 @@ class TextWindow {
   int x0_ = 0, y0_ = 0, x1_ = 79, y1_ = 42;
   int size_ = 0;
   CellSize cell_ = CellOf(0);
-  bool wrap_ = false;
+  bool wrap_ = true;
   bool on_ = true;
   bool rip_enabled_ = true;
   int col_ = 0, row_ = 0;
   int saved_col_ = 0, saved_row_ = 0;
-  std::uint8_t fg_ = kDefaultForeground, bg_ = kDefaultBackground;
-  bool bold_ = false;
+  int margin_top_ = 0, margin_bottom_ = -1;  // the scrolling region; -1: the window's bottom
+  std::uint8_t fg_ = kDefaultForeground | 8, bg_ = kDefaultBackground;
+  bool bold_ = true;
   bool reverse_ = false;
+  bool conceal_ = false;  // glyphs in the background colour
 };
 
 }  // namespace glidebar::player

@@ -53,14 +53,14 @@ void Check(const Case& c) {
 TEST(TextWindowAnsiTest, ColoursAndCursorMovesAct) {
   const Case kCases[] = {
       {"default colours", BLOCK, {{0, 0, 8, 8, 15}}},
-      {"foreground", "\x1b[31m" BLOCK, {{0, 0, 8, 8, 4}}},
+      {"foreground", "\x1b[0;31m" BLOCK, {{0, 0, 8, 8, 4}}},
       {"bold foreground", "\x1b[1;32m" BLOCK, {{0, 0, 8, 8, 10}}},
       {"bold then a colour", "\x1b[1m\x1b[34m" BLOCK, {{0, 0, 8, 8, 9}}},
-      {"reset", "\x1b[1;31m\x1b[0m" BLOCK, {{0, 0, 8, 8, 15}}},
-      {"empty reset", "\x1b[1;31m\x1b[m" BLOCK, {{0, 0, 8, 8, 15}}},
+      {"reset", "\x1b[1;31m\x1b[0m" BLOCK, {{0, 0, 8, 8, 7}}},
+      {"empty reset", "\x1b[1;31m\x1b[m" BLOCK, {{0, 0, 8, 8, 7}}},
       {"normal intensity", "\x1b[1;36m\x1b[22m" BLOCK, {{0, 0, 8, 8, 3}}},
       {"background paints the cell", "\x1b[44m ", {{0, 0, 8, 8, 1}}},
-      {"reverse", "\x1b[33;44;7m ", {{0, 0, 8, 8, 6}}},
+      {"reverse", "\x1b[0;33;44;7m ", {{0, 0, 8, 8, 6}}},
       {"cursor position", "\x1b[3;5H" BLOCK, {{32, 16, 8, 8, 15}, {0, 0, 8, 8, 0}}},
       {"cursor position defaults to home", "\x1b[3;5H\x1b[H" BLOCK, {{0, 0, 8, 8, 15}}},
       {"forward and back", "\x1b[5C\x1b[2D" BLOCK, {{24, 0, 8, 8, 15}, {0, 0, 24, 8, 0}}},
@@ -86,6 +86,45 @@ TEST(TextWindowAnsiTest, ColoursAndCursorMovesAct) {
       {"tab", "\t" BLOCK, {{64, 0, 8, 8, 15}, {0, 0, 64, 8, 0}}},
       {"form feed erases and homes", BLOCK BLOCK "\f" BLOCK, {{0, 0, 8, 8, 15}, {8, 0, 8, 8, 0}}},
       {"backspace", BLOCK BLOCK "\b\x1b[41m ", {{0, 0, 8, 8, 15}, {8, 0, 8, 8, 4}}},
+      {"insert characters",
+       BLOCK LEFT_HALF "\x1b[2D\x1b[@",
+       {{0, 0, 8, 8, 0}, {8, 0, 8, 8, 15}, {16, 0, 4, 8, 15}, {20, 0, 4, 8, 0}}},
+      {"delete characters", BLOCK LEFT_HALF BLOCK "\x1b[3D\x1b[2P", {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
+      {"deleted characters open the row's end in the background colour",
+       "\x1b[41m\x1b[P",
+       {{0, 0, 632, 8, 0}, {632, 0, 8, 8, 4}}},
+      {"insert past the edge blanks the rest", BLOCK BLOCK "\x1b[D\x1b[9999@", {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
+      {"erase characters", BLOCK BLOCK BLOCK "\x1b[3D\x1b[42m\x1b[2X", {{0, 0, 16, 8, 2}, {16, 0, 8, 8, 15}}},
+      {"insert a line",
+       "\x1b[2;1H" BLOCK "\x1b[H" LEFT_HALF "\x1b[L",
+       {{0, 0, 8, 8, 0}, {0, 8, 4, 8, 15}, {4, 8, 4, 8, 0}, {0, 16, 8, 8, 15}}},
+      {"delete a line",
+       "\x1b[2;1H" LEFT_HALF "\x1b[H" BLOCK "\x1b[1M",
+       {{0, 0, 4, 8, 15}, {4, 0, 4, 8, 0}, {0, 8, 8, 8, 0}}},
+      {"delete lines past the bottom", BLOCK "\x1b[2;1H" BLOCK "\x1b[44m\x1b[H\x1b[9999M", {{0, 0, 640, 344, 1}}},
+  };
+  for (const Case& c : kCases) Check(c);
+}
+
+// The attributes as the board's terminals showed them: "ESC [ 0 m" is
+// light grey, the start and a RIP reset bright white (so a colour given
+// then is bright), blink steady in its own colours, conceal unseen.
+TEST(TextWindowAnsiTest, AttributesAsBoardTerminalsShowThem) {
+  const Case kCases[] = {
+      {"a colour before any reset is bright", "\x1b[31m" BLOCK, {{0, 0, 8, 8, 12}}},
+      {"reset is light grey", "\x1b[0m" BLOCK, {{0, 0, 8, 8, 7}}},
+      {"a colour after a reset is dark", "\x1b[0m\x1b[32m" BLOCK, {{0, 0, 8, 8, 2}}},
+      {"default foreground", "\x1b[0;31m\x1b[39m" BLOCK, {{0, 0, 8, 8, 7}}},
+      {"default foreground keeps bold", "\x1b[0;1;31m\x1b[39m" BLOCK, {{0, 0, 8, 8, 15}}},
+      {"RIP reset makes text bright white on black",
+       "\x1b[0;31;44;7;8m\r\n!|*\r\n" BLOCK " ",
+       {{0, 0, 8, 8, 15}, {8, 0, 8, 8, 0}}},
+      {"bold reverse puts the bright colour behind", "\x1b[0;1;7m ", {{0, 0, 8, 8, 15}}},
+      {"blink is steady in its own colours", "\x1b[0;5;31;44m" BLOCK " ", {{0, 0, 8, 8, 4}, {8, 0, 8, 8, 1}}},
+      {"blink off changes nothing", "\x1b[0;5;31m\x1b[25m" BLOCK, {{0, 0, 8, 8, 4}}},
+      {"conceal draws the glyph in the background", "\x1b[0;44;8m" BLOCK, {{0, 0, 8, 8, 1}}},
+      {"reveal", "\x1b[0;8m\x1b[28m" BLOCK, {{0, 0, 8, 8, 7}}},
+      {"reset ends conceal", "\x1b[8m\x1b[0m" BLOCK, {{0, 0, 8, 8, 7}}},
   };
   for (const Case& c : kCases) Check(c);
 }
@@ -99,10 +138,13 @@ TEST(TextWindowAnsiTest, NothingOfASequenceIsDrawn) {
       {"many sequences",
        "\x1b[1;31m\x1b[2;3H\x1b[!\x1b[0!\x1b[?25l\x1b[=7h\x1b[12;34r\x1b(B\x1b[5M\x1b[2@",
        {{0, 0, 640, 350, 0}}},
+      {"a title string", "\x1b]0;title\x07" BLOCK, {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
+      {"a string ended by ESC \\", "\x1bP1;2q#0\x1b\\" BLOCK, {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
+      {"a string that never ends stops at the line end", "\x1b]0;abc\r\n" BLOCK, {{0, 0, 640, 8, 0}, {0, 8, 8, 8, 15}}},
       {"a sequence broken by a line end", "\x1b[12\r\n" BLOCK, {{0, 0, 640, 8, 0}, {0, 8, 8, 8, 15}}},
       {"a long sequence",
        "\x1b[" + std::string(100, '1') + ";" + std::string(100, ';') + "m" BLOCK,
-       {{0, 0, 8, 8, 15}, {8, 0, 632, 8, 0}}},
+       {{0, 0, 8, 8, 7}, {8, 0, 632, 8, 0}}},  // its last parameter, empty, resets,
   };
   for (const Case& c : kCases) Check(c);
 }
@@ -166,7 +208,26 @@ TEST(TextWindowTest, WrapAndScroll) {
       {"no wrap",
        "!|w0000010100\r\n" BLOCK BLOCK BLOCK "\r\n" LEFT_HALF "\r\n\x1b[C" UPPER_HALF,
        {{0, 0, 16, 8, 15}, {16, 0, 8, 8, 0}, {0, 8, 4, 8, 15}, {4, 8, 4, 8, 0}, {8, 8, 8, 4, 15}, {8, 12, 8, 4, 0}}},
-      {"the full screen does not wrap", "!|*\r\n" + std::string(81, '\xDB'), {{0, 0, 640, 8, 15}, {0, 8, 8, 8, 0}}},
+      // The full screen, at the start and after a RIP reset, wraps and
+      // scrolls as a BBS terminal's screen does.
+      {"the full screen wraps",
+       "!|w0000010100\r\n!|*\r\n" + std::string(81, '\xDB'),
+       {{0, 0, 640, 8, 15}, {0, 8, 8, 8, 15}, {8, 8, 8, 8, 0}}},
+      {"the screen wraps from the start", std::string(81, '\xDB'), {{0, 8, 8, 8, 15}, {8, 8, 8, 8, 0}}},
+      {"the full screen scrolls",
+       "!|*\r\n\x1b[2;1H" BLOCK "\x1b[43;1H\n" BLOCK "\x01|c0F",
+       {{0, 0, 8, 8, 15}, {0, 8, 8, 8, 0}, {0, 328, 8, 8, 0}, {0, 336, 8, 8, 15}}},
+      {"a scrolling region scrolls only its rows",
+       BLOCK "\x1b[5;1H" BLOCK "\x1b[2;4r\x1b[2;1H" LEFT_HALF "\x1b[4;1H" RIGHT_HALF "\n\x01|c0F",
+       {{0, 0, 8, 8, 15}, {0, 8, 8, 8, 0}, {0, 16, 4, 8, 0}, {4, 16, 4, 8, 15}, {0, 24, 8, 8, 0}, {0, 32, 8, 8, 15}}},
+      {"a scrolling region homes the cursor", "\x1b[3;3H\x1b[2;4r" BLOCK, {{0, 0, 8, 8, 15}}},
+      {"a region of one row is refused", "\x1b[3;3H\x1b[2;2r" BLOCK, {{16, 16, 8, 8, 15}, {0, 0, 8, 8, 0}}},
+      {"lines deleted in a region",
+       "\x1b[2;1H" LEFT_HALF "\x1b[3;1H" BLOCK "\x1b[5;1H" BLOCK "\x1b[1;3r\x1b[2;1H\x1b[1M",
+       {{0, 8, 8, 8, 15}, {0, 16, 8, 8, 0}, {0, 32, 8, 8, 15}}},
+      {"a RIP reset ends the region",
+       "\x1b[1;2r\r\n!|*\r\n\x1b[2;1H" BLOCK "\n\x01|c0F",
+       {{0, 8, 8, 8, 15}, {0, 0, 8, 8, 0}}},
       {"line feeds scroll a wrapping window", "!|w0000010110\r\n" BLOCK "\r\n\r\n", {{0, 0, 16, 16, 0}}},
   };
   for (const Case& c : kCases) Check(c);

@@ -198,7 +198,10 @@ void HostStream::Query(const AnsiEvent& e) {
   } else if (e.final == 'n' && p == 6) {
     FlushText();
     const TextWindow& w = terminal_.text_window();
-    reply_("\x1b[" + std::to_string(w.row() + 1) + ";" + std::to_string(w.column() + 1) + "R");
+    // A character in the last column leaves the cursor past it until the
+    // next one wraps; it is reported in that last column.
+    const int column = std::min(w.column(), w.Columns() - 1);
+    reply_("\x1b[" + std::to_string(w.row() + 1) + ";" + std::to_string(column + 1) + "R");
   } else if (e.final == 'n' && p == 5) {
     reply_("\x1b[0n");
   } else if (e.final == 'c' && p == 0) {
