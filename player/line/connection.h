@@ -48,6 +48,10 @@ class Connection {
   // Hangs up: the socket closed, or the program's terminal hung up and
   // the program waited for.
   virtual void HangUp();
+  // Tells the board the terminal's new size in cells: telnet's NAWS once
+  // the board has asked for it, SSH's pty, a program's terminal (which
+  // then signals the program); a raw socket has no way to, so nothing.
+  virtual void Resize(int /*columns*/, int /*rows*/) {}
   // Hands the descriptor over to a connection that speaks a protocol on
   // this one (telnet on TCP); this one is then hung up.
   int TakeFd() { return std::exchange(fd_, -1); }
