@@ -121,10 +121,12 @@ TEST(ConnectionTest, TelnetTellsTheSizeWhileTheBoardHasNawsOn) {
   ASSERT_TRUE(line) << error;
   const int board = ::accept(server, nullptr, nullptr);
   ASSERT_GE(board, 0);
+  // What the board has, up to `n` bytes, waiting at most 2 s for each.
   auto read_board = [board](std::size_t n) {
     std::string got;
     char c;
-    while (got.size() < n && ::read(board, &c, 1) == 1) got += c;
+    pollfd p{board, POLLIN, 0};
+    while (got.size() < n && ::poll(&p, 1, 2000) == 1 && ::read(board, &c, 1) == 1) got += c;
     return got;
   };
   const auto naws = [](int columns, int rows) {
