@@ -81,7 +81,8 @@ bool HasTelnet();
 
 // Connects to HOST:PORT as ConnectTcp does and speaks telnet on the
 // connection: BINARY both ways and SGA taken when the board offers them,
-// ECHO as the board offers, NAWS with `columns` x `rows`, TTYPE "ANSI" and
+// ECHO as the board offers, NAWS with `columns` x `rows` (and each size
+// Resize gives after, while the board has NAWS on), TTYPE "ANSI" and
 // then "RIPVIEW"; IAC doubled on the way out and undone on the way in, and
 // the board's CR NUL a CR until it sends in BINARY, so
 // the bytes read and sent are the board's own. nullptr with the reason in
