@@ -26,11 +26,24 @@ class Socket : public Connection {
   explicit Socket(int fd) : Connection(fd) {}
 };
 
+// Sets the size of the pseudo-terminal `fd` is a side of; false when it
+// cannot be set.
+bool SetSize(int fd, int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  return ::ioctl(fd, TIOCSWINSZ, &size) == 0;
+}
+
 // A program on the master side of its pseudo-terminal.
 class Program : public Connection {
  public:
   Program(int fd, pid_t pid) : Connection(fd), pid_(pid), group_(pid) {}
   ~Program() override { HangUp(); }
+  // The kernel sends the program SIGWINCH when the size changes.
+  void Resize(int columns, int rows) override {
+    if (fd_ >= 0) SetSize(fd_, columns, rows);
+  }
   void HangUp() override {
     Connection::HangUp();
     if (group_ <= 0) return;
@@ -87,10 +100,7 @@ bool SetUpSlave(int slave, int columns, int rows) {
   if (::tcgetattr(slave, &t) != 0) return false;
   ::cfmakeraw(&t);
   if (::tcsetattr(slave, TCSANOW, &t) != 0) return false;
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns);
-  size.ws_row = static_cast<unsigned short>(rows);
-  return ::ioctl(slave, TIOCSWINSZ, &size) == 0;
+  return SetSize(slave, columns, rows);
 }
 
 // In the child: the pseudo-terminal as its controlling terminal and its

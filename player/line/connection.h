@@ -48,6 +48,10 @@ class Connection {
   // Hangs up: the socket closed, or the program's terminal hung up and
   // the program waited for.
   virtual void HangUp();
+  // Tells the board the terminal's new size in cells: telnet's NAWS once
+  // the board has asked for it, SSH's pty, a program's terminal (which
+  // then signals the program); a raw socket has no way to, so nothing.
+  virtual void Resize(int /*columns*/, int /*rows*/) {}
   // Hands the descriptor over to a connection that speaks a protocol on
   // this one (telnet on TCP); this one is then hung up.
   int TakeFd() { return std::exchange(fd_, -1); }
@@ -77,7 +81,8 @@ bool HasTelnet();
 
 // Connects to HOST:PORT as ConnectTcp does and speaks telnet on the
 // connection: BINARY both ways and SGA taken when the board offers them,
-// ECHO as the board offers, NAWS with `columns` x `rows`, TTYPE "ANSI" and
+// ECHO as the board offers, NAWS with `columns` x `rows` (and each size
+// Resize gives after, while the board has NAWS on), TTYPE "ANSI" and
 // then "RIPVIEW"; IAC doubled on the way out and undone on the way in, and
 // the board's CR NUL a CR until it sends in BINARY, so
 // the bytes read and sent are the board's own. nullptr with the reason in

@@ -109,6 +109,51 @@ TEST(ConnectionTest, TelnetEscapesWhatItSends) {
   ::close(server);
 }
 
+// NAWS: the size goes once the board asks for it (the size of the last
+// Resize before), again on each Resize while it is on, never after DONT.
+TEST(ConnectionTest, TelnetTellsTheSizeWhileTheBoardHasNawsOn) {
+  if (!HasTelnet()) GTEST_SKIP() << "this build has no telnet";
+  int port = 0;
+  const int server = Listen(&port);
+  ASSERT_GE(server, 0);
+  std::string error;
+  auto line = ConnectTelnet("127.0.0.1", std::to_string(port), 5, 80, 43, &error);
+  ASSERT_TRUE(line) << error;
+  const int board = ::accept(server, nullptr, nullptr);
+  ASSERT_GE(board, 0);
+  // What the board has, up to `n` bytes, waiting at most 2 s for each.
+  auto read_board = [board](std::size_t n) {
+    std::string got;
+    char c;
+    pollfd p{board, POLLIN, 0};
+    while (got.size() < n && ::poll(&p, 1, 2000) == 1 && ::read(board, &c, 1) == 1) got += c;
+    return got;
+  };
+  const auto naws = [](int columns, int rows) {
+    std::string sb = "\xff\xfa\x1f";
+    for (const int v : {columns >> 8, columns & 0xFF, rows >> 8, rows & 0xFF}) {
+      sb += static_cast<char>(v);
+      if (v == 0xFF) sb += '\xff';  // IAC doubled inside the subnegotiation
+    }
+    return sb + "\xff\xf0";
+  };
+  line->Resize(60, 20);                             // not asked for yet: nothing goes
+  ASSERT_EQ(::write(board, "\xff\xfd\x1f", 3), 3);  // DO NAWS
+  EXPECT_EQ(ReadAll(*line, 0.3), "");
+  EXPECT_EQ(read_board(3), "\xff\xfb\x1f");  // WILL NAWS
+  EXPECT_EQ(read_board(naws(60, 20).size()), naws(60, 20));
+  line->Resize(255, 1);
+  EXPECT_EQ(read_board(naws(255, 1).size()), naws(255, 1));
+  ASSERT_EQ(::write(board, "\xff\xfe\x1f", 3), 3);  // DONT NAWS
+  EXPECT_EQ(ReadAll(*line, 0.3), "");
+  EXPECT_EQ(read_board(3), "\xff\xfc\x1f");  // WONT NAWS
+  line->Resize(40, 10);
+  line->Send("x");
+  EXPECT_EQ(read_board(1), "x");
+  ::close(board);
+  ::close(server);
+}
+
 TEST(ConnectionTest, RefusedAndUnknownSayWhy) {
   int port = 0;
   const int server = Listen(&port);
@@ -130,6 +175,20 @@ TEST(ConnectionTest, AProgramOnItsOwnTerminal) {
   EXPECT_EQ(ReadAll(*line, 10, &last), "43 80\nansi\n-icanon\n");
   EXPECT_EQ(last, Connection::Read::kEnded);
   EXPECT_EQ(line->error(), "");
+}
+
+// The size a Resize sets is the terminal's, and the program is told of
+// the change as a terminal's programs are.
+TEST(ConnectionTest, AProgramSeesItsTerminalResized) {
+  std::string error;
+  auto line = StartProgram("trap 'echo winch' WINCH; echo ready; read x; stty size", 80, 43, &error);
+  ASSERT_TRUE(line) << error;
+  std::string got;
+  for (int i = 0; i < 500 && got.find('\n') == std::string::npos; ++i) got += ReadAll(*line, 0.02);
+  ASSERT_EQ(got, "ready\n");  // the trap is set
+  line->Resize(48, 20);
+  line->Send("go\n");
+  EXPECT_EQ(ReadAll(*line, 10), "winch\n20 48\n");
 }
 
 TEST(ConnectionTest, AProgramReadsWhatIsSentAndItsStatusIsSaid) {

@@ -119,6 +119,10 @@ class Ssh : public Connection {
 
   void HangUp() override { Close(); }
 
+  void Resize(int columns, int rows) override {
+    if (channel_ != nullptr) ssh_channel_change_pty_size(channel_, columns, rows);
+  }
+
  private:
   bool SetOptions(const std::string& host, const std::string& port) {
     const bool no_config = false;

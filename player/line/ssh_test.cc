@@ -26,12 +26,15 @@ using glidebar::testing::ReadFile;
 using glidebar::testing::SshServer;
 
 // A board that tells its terminal's type and size, asks the terminal's
-// RIP version and says what came back.
+// RIP version and says what came back, then tells its size again after
+// the next byte.
 constexpr char kBoard[] =
     "stty raw -echo\n"
     "printf 'TERM=%s size=%s\\r\\n\\033[!' \"$TERM\" \"$(stty size)\"\n"
     "reply=$(dd bs=1 count=14 2>/dev/null)\n"
-    "printf 'got %s\\r\\n' \"$reply\"\n";
+    "printf 'got %s\\r\\n' \"$reply\"\n"
+    "dd bs=1 count=1 >/dev/null 2>&1\n"
+    "printf 'size=%s\\r\\n' \"$(stty size)\"\n";
 
 // Reads from `line` until `wanted` has come, it ends or `seconds` pass.
 std::string ReadUntil(Connection& line, const std::string& wanted, double seconds) {
@@ -112,7 +115,10 @@ TEST_F(SshTest, SessionBothWaysOnAPtyOfTheTerminalsSizeAndType) {
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(ReadUntil(*line, "\x1b[!", 10), "TERM=ansi size=43 80\r\n\x1b[!");
   EXPECT_TRUE(line->Send("RIPSCRIP015400"));
-  EXPECT_EQ(ReadUntil(*line, "", 10), "got RIPSCRIP015400\r\n") << "the board's end is the call's";
+  EXPECT_EQ(ReadUntil(*line, "\r\n", 10), "got RIPSCRIP015400\r\n");
+  line->Resize(48, 20);  // the pty's new size, told before the byte it waits for
+  EXPECT_TRUE(line->Send("x"));
+  EXPECT_EQ(ReadUntil(*line, "", 10), "size=20 48\r\n") << "the board's end is the call's";
   EXPECT_EQ(line->error(), "");
 }
 

@@ -58,6 +58,14 @@ class Telnet : public Connection {
     return Read::kBytes;
   }
 
+  void Resize(int columns, int rows) override {
+    columns_ = columns;
+    rows_ = rows;
+    if (!naws_) return;
+    SendSize();
+    Flush();
+  }
+
   bool Send(std::string_view bytes) override {
     dropped_ = false;
     // Without BINARY a CR alone goes as CR NUL, as the network terminal's
@@ -101,10 +109,11 @@ class Telnet : public Connection {
         break;
       case TELNET_EV_SEND: dropped_ = !Queue(std::string_view(event.data.buffer, event.data.size)) || dropped_; break;
       case TELNET_EV_DO:
-        if (event.neg.telopt == kNaws) SendSize();
+        if (event.neg.telopt == kNaws) naws_ = true, SendSize();
         if (event.neg.telopt == TELNET_TELOPT_BINARY) binary_out_ = true;
         break;
       case TELNET_EV_DONT:
+        if (event.neg.telopt == kNaws) naws_ = false;
         if (event.neg.telopt == TELNET_TELOPT_BINARY) binary_out_ = false;
         break;
       case TELNET_EV_TTYPE:
@@ -141,6 +150,7 @@ class Telnet : public Connection {
   bool binary_out_ = false;
   bool binary_in_ = false;
   bool after_cr_ = false;  // the board's last byte was a CR
+  bool naws_ = false;      // the board asked for the size, and is told each change
   bool dropped_ = false;
   int ttypes_ = 0;
 };

@@ -296,6 +296,22 @@ TEST(CallTest, CallsThatCannotBeMadeSayWhyInOneLine) {
   }
 }
 
+// A door on its own terminal sees the size of the text window the board
+// sets, and the full screen's again after a reset: each size it finds is
+// written to a file (waiting at most 5 s for the size to change).
+TEST(CallTest, AProgramsTerminalFollowsTheTextWindow) {
+  TempDir dir;
+  const std::string wait_while =
+      "n=0; while [ \"$(stty size)\" = \"$was\" ] && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done; ";
+  const std::string door = "was=$(stty size); printf '!|w00001B0J00\\r\\n'; " + wait_while +
+                           "stty size > small; was=$(stty size); printf '!|*\\r\\n'; " + wait_while +
+                           "stty size > reset";
+  const ToolResult r = RunRipview({"--window", "--once", "--exec", door}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "small"), "20 48\n");
+  EXPECT_EQ(ReadFile(dir / "reset"), "43 80\n");
+}
+
 // A real window of its own X server, and xdotool at its keys and mouse.
 class RealWindow : public ::testing::Test {
  protected:

@@ -45,6 +45,8 @@ constexpr double kTransferStatusGap = 0.25;
 // wake the display's wait.
 constexpr int kSettleTurns = 400;
 constexpr int kTurnMs = 5;
+// The largest size in cells the board is told.
+constexpr int kMaxTold = 255;
 
 bool EndsWithIgnoringCase(const std::string& name, std::string_view end) {
   if (name.size() < end.size()) return false;
@@ -118,6 +120,8 @@ class Session {
       return processed ? HostCommandBytes(*processed) : std::string();
     });
     stream_ = std::make_unique<HostStream>(*terminal_, reply);
+    told_columns_ = terminal_->text_window().Columns();
+    told_rows_ = terminal_->text_window().Rows();
     interval_ = 1.0 / std::max(1, options.play.fps);
     SetSpeed(options.play.baud);
   }
@@ -155,6 +159,9 @@ class Session {
   // Passes the board's bytes to the stream, and the buttons they drew to
   // the templates.
   void Feed(std::string_view bytes);
+  // Tells the board the text window's size in cells when it differs from
+  // the size last told.
+  void TellSize();
   void SetSpeed(long baud);
   // How long the play may wait before it has something to do.
   double WaitFor() const;
@@ -196,6 +203,9 @@ class Session {
   bool quit_ = false;  // the user quit in a pick list or while a question was asked
   bool status_bar_ = true;
   bool feeding_ = false;  // the board's bytes are being read
+  // The size the board was last told: the text window's when the call
+  // starts, the size the connection was made with.
+  int told_columns_ = 0, told_rows_ = 0;
   double last_show_ = -kForever;
   bool full_ = true;
   std::uint64_t shown_changes_ = 0;
@@ -413,6 +423,7 @@ void Session::Feed(std::string_view bytes) {
   feeding_ = true;
   stream_->Feed(bytes);
   feeding_ = false;
+  TellSize();
   const Buttons& buttons = terminal_->buttons();
   const std::uint64_t fresh =
       std::min<std::uint64_t>(buttons.regions_added() - regions_seen_, buttons.mouse_regions().size());
@@ -427,6 +438,20 @@ void Session::Feed(std::string_view bytes) {
     StartBlock(*block, rest);
   }
 }
+void Session::TellSize() {
+  const TextWindow& window = terminal_->text_window();
+  // A hidden window has no size the board can use: the last one stands.
+  if (!window.visible()) return;
+  // The window is held to the screen; the bound is kept here all the same,
+  // as the telnet and terminal sizes take no more than this.
+  const int columns = std::clamp(window.Columns(), 1, kMaxTold);
+  const int rows = std::clamp(window.Rows(), 1, kMaxTold);
+  if (columns == told_columns_ && rows == told_rows_) return;
+  told_columns_ = columns;
+  told_rows_ = rows;
+  line_.Resize(columns, rows);
+}
+
 void Session::SendHeld() {
   scene_at_ = -kForever;
   for (const std::string& bytes : held_clicks_) line_.Send(bytes);

@@ -6,7 +6,9 @@
 // click's, a hot key's or Enter's host command goes to the board, processed
 // (templates, pick lists asked on the screen, text variables, control
 // characters), instead of being printed. The screen is shown as it stands,
-// at most fps times a second.
+// at most fps times a second. The board is told the text window's size
+// in cells (Connection::Resize) after each piece of its bytes that leaves
+// it changed; a hidden window leaves the last size told.
 //
 // One key is the terminal's own and is never sent: Ctrl-] opens the
 // terminal's menu (call_menu.h), whose first item hangs up. When the board

@@ -55,7 +55,9 @@ class ScriptedLine : public Connection {
     return true;
   }
   void HangUp() override {}
+  void Resize(int columns, int rows) override { sizes.emplace_back(columns, rows); }
   std::vector<std::pair<double, std::string>> sent;
+  std::vector<std::pair<int, int>> sizes;  // each size told, in order
 
  private:
   FakeClock& clock_;
@@ -99,6 +101,37 @@ TEST(CallPlayTest, AClickWaitsForTheEndOfTheScene) {
     EXPECT_EQ(line.sent[0].second, "go\r") << c.name;
     EXPECT_GE(line.sent[0].first, c.earliest) << c.name;
     EXPECT_LE(line.sent[0].first, c.latest) << c.name;
+  }
+}
+
+// The board is told the text window's size in cells each time a piece of
+// its bytes leaves it changed: not for a window of the same size elsewhere,
+// nor a hidden one.
+TEST(CallPlayTest, TheBoardIsToldTheTextWindowsSize) {
+  const std::string small = "!|w00001B0J00\r\n", full = "!|w0000271600\r\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<std::pair<int, int>> sizes;
+  } kCases[] = {
+      {"a smaller window", {small}, {{48, 20}}},
+      {"then a reset", {small, "!|*\r\n"}, {{48, 20}, {80, 43}}},
+      {"then the full screen", {small, full}, {{48, 20}, {80, 43}}},
+      {"the same size elsewhere", {small, "!|w0A0A1L0T00\r\n"}, {{48, 20}}},
+      {"the size in force", {full, "text\r\n"}, {}},
+      {"hidden", {"!|w0000000000\r\n"}, {}},
+      {"changed and back in one piece", {small + full}, {}},
+  };
+  for (const auto& c : kCases) {
+    FakeClock clock;
+    PollingDisplay display(clock, {});
+    std::vector<std::pair<double, std::string>> script;
+    for (const std::string& piece : c.pieces) script.emplace_back(0.5 * static_cast<double>(script.size()), piece);
+    ScriptedLine line(clock, script, 1.5);
+    CallOptions options;
+    options.once = true;
+    EXPECT_EQ(CallPlay(display, clock, options).Run(line).how, CallEnd::How::kHungUp) << c.name;
+    EXPECT_EQ(line.sizes, c.sizes) << c.name;
   }
 }
 
