@@ -362,6 +362,7 @@ TextVariableHost Session::VariableHost() {
     Status(true);
   };
   host.warn = options_.warn;
+  host.now = options_.now;
   return host;
 }
 
