@@ -66,8 +66,13 @@ std::string TextVariables::ExpandForTextWindow(std::string_view text) {
 }
 
 std::string TextVariables::ExpandAll(std::string_view text) {
-  tm_.reset();
-  asks_ = 0;
+  // The queries of a local scene played here expand inside this
+  // expansion: its limits hold for them too.
+  if (expanding_++ == 0) {
+    tm_.reset();
+    asks_ = 0;
+    plays_ = 0;
+  }
   std::string out;
   std::size_t i = 0;
   while (i < text.size() && out.size() < kMaxExpansion) {
@@ -91,6 +96,7 @@ std::string TextVariables::ExpandAll(std::string_view text) {
     }
   }
   if (out.size() > kMaxExpansion) out.resize(kMaxExpansion);
+  --expanding_;
   return out;
 }
 
@@ -356,12 +362,12 @@ void TextVariables::SetMouse(int x, int y, bool down) {
 
 void TextVariables::PlayLocal(std::string_view name) {
   std::string why;
-  const std::optional<std::string> scene = ReadLocalScene(terminal_.icons().folder(), name, ".RIP", &why);
-  if (!scene) {
-    if (host_.warn) host_.warn("local scene", std::string(name) + ": " + why);
-    return;
-  }
-  if (!terminal_.PlayScene(*scene) && host_.warn) host_.warn("local scene", std::string(name) + ": scenes too deep");
+  // Past the limits the file is not even read.
+  std::optional<std::string> scene;
+  if (plays_ >= kMaxPlays || !terminal_.CanPlayScene()) why = "too many scenes played inside one another";
+  else scene = ReadLocalScene(terminal_.icons().folder(), name, ".RIP", &why);
+  ++plays_;
+  if ((!scene || !terminal_.PlayScene(*scene)) && host_.warn) host_.warn("local scene", std::string(name) + ": " + why);
 }
 
 }  // namespace glidebar::player

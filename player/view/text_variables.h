@@ -15,8 +15,8 @@
 // nothing and ask nothing.
 //
 // Bounded whatever the host sends: at most kMaxUserVariables user
-// variables of at most kMaxWidth bytes each, at most kMaxAsks questions
-// and kMaxExpansion bytes from one expansion; the saved screens, mouse
+// variables of at most kMaxWidth bytes each, at most kMaxAsks questions,
+// kMaxPlays local scenes and kMaxExpansion bytes from one expansion; the saved screens, mouse
 // regions, clipboard and text window are one set each (and ten screens).
 #ifndef GLIDEBAR_PLAYER_VIEW_TEXT_VARIABLES_H_
 #define GLIDEBAR_PLAYER_VIEW_TEXT_VARIABLES_H_
@@ -66,6 +66,7 @@ class TextVariables {
   static constexpr std::size_t kMaxUserVariables = 128;
   static constexpr int kMaxWidth = 60;
   static constexpr int kMaxAsks = 8;
+  static constexpr int kMaxPlays = 8;
   static constexpr std::size_t kMaxExpansion = std::size_t{64} << 10;
   // The flags of `|1D`.
   static constexpr long kDefineSave = 1, kDefineNotBlank = 2, kDefineQuiet = 4;
@@ -136,6 +137,8 @@ class TextVariables {
   std::map<std::string, std::string, std::less<>> users_;
   std::optional<std::tm> tm_;  // the time of the expansion under way
   int asks_ = 0;               // the questions of the expansion under way
+  int plays_ = 0;              // the local scenes it played
+  int expanding_ = 0;          // the expansions under way, one inside another
   bool text_cells_ = false;    // mouse positions in text cells
   int mouse_x_ = 0, mouse_y_ = 0;
   bool mouse_down_ = false;
