@@ -53,15 +53,16 @@ std::string Format(const std::tm& tm, const char* format) {
 
 TextVariables::TextVariables(Terminal& terminal, TextVariableHost host) : terminal_(terminal), host_(std::move(host)) {}
 
-std::string TextVariables::Expand(std::string_view text) {
-  text_cells_ = false;
-  return ExpandAll(text);
-}
+std::string TextVariables::Expand(std::string_view text) { return ExpandIn(text, false); }
 
-std::string TextVariables::ExpandForTextWindow(std::string_view text) {
-  text_cells_ = true;
+std::string TextVariables::ExpandForTextWindow(std::string_view text) { return ExpandIn(text, true); }
+
+std::string TextVariables::ExpandIn(std::string_view text, bool text_cells) {
+  // A local scene played by the expansion may expand a query of its own:
+  // the outer expansion's mouse goes on in its own cells.
+  const bool outer = std::exchange(text_cells_, text_cells);
   std::string out = ExpandAll(text);
-  text_cells_ = false;
+  text_cells_ = outer;
   return out;
 }
 

@@ -113,6 +113,8 @@ class TextVariables {
     Image image;
     Rect viewport;
   };
+  // Expands `text` with mouse positions in text cells or in pixels.
+  std::string ExpandIn(std::string_view text, bool text_cells);
   std::string ExpandAll(std::string_view text);
   // The value of the variable `upper` into `out`; false when it is none.
   bool Variable(std::string_view upper, std::string& out);
