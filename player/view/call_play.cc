@@ -299,7 +299,10 @@ std::optional<CallEnd> Session::MenuKey(int key) {
 void Session::SendCommand(const std::optional<std::string>& command) {
   if (!command || command->empty()) return;
   HostCommandHooks hooks = Hooks();
+  // A chain of templates cannot ask or play more than one expansion does.
+  variables_->BeginCommand();
   const std::optional<std::string> text = commands_.Process(*command, hooks);
+  variables_->EndCommand();
   if (!text || text->empty()) return;
   note_ = "sent: " + Cp437ToUtf8(*text);
   std::string bytes = HostCommandBytes(*text);

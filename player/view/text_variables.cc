@@ -69,11 +69,7 @@ std::string TextVariables::ExpandIn(std::string_view text, bool text_cells) {
 std::string TextVariables::ExpandAll(std::string_view text) {
   // The queries of a local scene played here expand inside this
   // expansion: its limits hold for them too.
-  if (expanding_++ == 0) {
-    tm_.reset();
-    asks_ = 0;
-    plays_ = 0;
-  }
+  if (expanding_++ == 0 && !in_command_) StartLimits();
   std::string out;
   std::size_t i = 0;
   while (i < text.size() && out.size() < kMaxExpansion) {
@@ -99,6 +95,17 @@ std::string TextVariables::ExpandAll(std::string_view text) {
   if (out.size() > kMaxExpansion) out.resize(kMaxExpansion);
   --expanding_;
   return out;
+}
+
+void TextVariables::BeginCommand() {
+  in_command_ = true;
+  StartLimits();
+}
+
+void TextVariables::StartLimits() {
+  tm_.reset();
+  asks_ = 0;
+  plays_ = 0;
 }
 
 bool TextVariables::Variable(std::string_view upper, std::string& out) {

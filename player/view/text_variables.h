@@ -97,6 +97,12 @@ class TextVariables {
   // or not, for $X$, $Y$, $XY$, $XYM$ and $M$.
   void SetMouse(int x, int y, bool down);
 
+  // A host command is made from many expansions (its text between pick
+  // lists and templates, each template of a chain): between these two
+  // they share the limits and the time of one expansion.
+  void BeginCommand();
+  void EndCommand() { in_command_ = false; }
+
   // The windows were reset (`|*`): the text cursor is on again.
   void WindowsReset() { cursor_ = true; }
 
@@ -113,6 +119,8 @@ class TextVariables {
     Image image;
     Rect viewport;
   };
+  // The time, the questions and the scenes of an expansion start afresh.
+  void StartLimits();
   // Expands `text` with mouse positions in text cells or in pixels.
   std::string ExpandIn(std::string_view text, bool text_cells);
   std::string ExpandAll(std::string_view text);
@@ -141,6 +149,7 @@ class TextVariables {
   int asks_ = 0;               // the questions of the expansion under way
   int plays_ = 0;              // the local scenes it played
   int expanding_ = 0;          // the expansions under way, one inside another
+  bool in_command_ = false;    // between BeginCommand and EndCommand
   bool text_cells_ = false;    // mouse positions in text cells
   int mouse_x_ = 0, mouse_y_ = 0;
   bool mouse_down_ = false;
