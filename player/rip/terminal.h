@@ -86,7 +86,7 @@ class Terminal {
   // itself over and over costs kMaxScenePlays plays, not a power of its
   // plays.
   static constexpr int kMaxSceneDepth = 4;
-  static constexpr int kMaxScenePlays = 16;
+  static constexpr int kMaxScenePlays = 64;
   // Plays a whole script (a local scene) at once, from the start of a
   // line, inside the line under way, which goes on after it as it stood;
   // false, playing nothing, when the limits above are reached.
