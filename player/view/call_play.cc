@@ -355,7 +355,9 @@ void Session::Command(const RipCommand& command) {
 TextVariableHost Session::VariableHost() {
   TextVariableHost host;
   host.ask = [this](const VariableQuestion& q) -> std::optional<std::string> {
-    if (quit_) return std::nullopt;  // the user has gone: nothing more is asked
+    // The user or the board has gone (the board's last command may come
+    // after its hang-up): nothing more is asked.
+    if (quit_ || line_end_) return std::nullopt;
     Show(true);
     return AskOnScreen(display_, terminal_->screen(), q, &quit_);
   };

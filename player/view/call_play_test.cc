@@ -106,6 +106,22 @@ TEST(CallPlayTest, AClickWaitsForTheEndOfTheScene) {
 
 using Kind = ViewEvent::Kind;
 
+// The board's last command, carried out once it has hung up, asks the
+// user nothing: no question box waits for an answer nobody takes.
+TEST(CallPlayTest, NothingIsAskedOnceTheBoardHasHungUp) {
+  for (const std::string last : {"!|1\x1b"
+                                 "0000$NAME$",
+                                 "!|1D00000NAME:?Who?"}) {
+    FakeClock clock;
+    ScriptedDisplay display(clock, {});
+    ScriptedLine line(clock, {{0, last}}, 0.5);
+    CallOptions options;
+    options.once = true;
+    EXPECT_EQ(CallPlay(display, clock, options).Run(line).how, CallEnd::How::kHungUp) << last;
+    EXPECT_TRUE(display.forever_at.empty()) << last;
+  }
+}
+
 // A click's chain of templates plays no more local scenes, however long
 // it is, than one expansion may: each template of the chain is an
 // expansion of its own, but the command's limits are one.
