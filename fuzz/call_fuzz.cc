@@ -195,8 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Call whole = Play(script, std::numeric_limits<std::size_t>::max());
   const Call cut = Play(script, piece);
   // A user who quits ends the call between two reads, which the pieces
-  // place differently: only a call the board ended is the same throughout.
-  if (whole.how != cut.how) std::abort();
-  if (whole.how == CallEnd::How::kHungUp && (whole.shown != cut.shown || whole.sent != cut.sent)) std::abort();
+  // place differently (before or after the board's end): only a call the
+  // board ended is the same throughout.
+  if (whole.how == CallEnd::How::kQuit || cut.how == CallEnd::How::kQuit) return 0;
+  if (whole.how != cut.how || whole.shown != cut.shown || whole.sent != cut.sent) std::abort();
   return 0;
 }
