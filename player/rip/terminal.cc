@@ -62,14 +62,15 @@ void Terminal::Line(const LinePart& part) {
 }
 
 bool Terminal::PlayScene(std::string_view script) {
-  if (scene_depth_ >= kMaxSceneDepth) return false;
+  if (!CanPlayScene()) return false;
   ++scene_depth_;
+  ++scene_plays_;
   const bool outer_commands = commands_line_;
   LineSplitter lines([this](std::string_view line, std::size_t) { Line(line); });
   lines.Feed(script);
   lines.Finish();
   commands_line_ = outer_commands;
-  --scene_depth_;
+  if (--scene_depth_ == 0) scene_plays_ = 0;
   return true;
 }
 

@@ -81,13 +81,18 @@ class Terminal {
   // One command. Commands that are not known, or whose arguments are short
   // or not MegaNums, are skipped, as terminals do.
   void Execute(const RipCommand& command);
-  // The scenes played inside one another, at most.
+  // The scenes played inside one another, at most, and the scenes played
+  // in all while the outermost of them is under way: a scene that plays
+  // itself over and over costs kMaxScenePlays plays, not a power of its
+  // plays.
   static constexpr int kMaxSceneDepth = 4;
+  static constexpr int kMaxScenePlays = 64;
   // Plays a whole script (a local scene) at once, from the start of a
   // line, inside the line under way, which goes on after it as it stood;
-  // false, playing nothing, when kMaxSceneDepth scenes are already under
-  // way.
+  // false, playing nothing, when the limits above are reached.
   bool PlayScene(std::string_view script);
+  // Whether PlayScene would play a scene now, asked before its file is read.
+  bool CanPlayScene() const { return scene_depth_ < kMaxSceneDepth && scene_plays_ < kMaxScenePlays; }
   // Full-screen windows, cleared screen, default palette, empty
   // clipboard, no mouse regions; the drawing state and the button style
   // stay.
@@ -109,6 +114,7 @@ class Terminal {
   CommandSplitter splitter_;
   bool commands_line_ = false;  // the logical line being read is commands, not text
   int scene_depth_ = 0;         // the local scenes under way
+  int scene_plays_ = 0;         // those played since the outermost began
   std::vector<Point> points_;
 };
 

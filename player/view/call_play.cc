@@ -392,7 +392,10 @@ std::optional<CallEnd> Session::MenuKey(int key) {
 void Session::SendCommand(const std::optional<std::string>& command) {
   if (!command || command->empty()) return;
   HostCommandHooks hooks = Hooks();
+  // A chain of templates cannot ask or play more than one expansion does.
+  variables_->BeginCommand();
   const std::optional<std::string> text = commands_.Process(*command, hooks);
+  variables_->EndCommand();
   if (!text || text->empty()) return;
   note_ = "sent: " + Cp437ToUtf8(*text);
   std::string bytes = HostCommandBytes(*text);
@@ -468,7 +471,9 @@ void Session::Command(const RipCommand& command) {
 TextVariableHost Session::VariableHost() {
   TextVariableHost host;
   host.ask = [this](const VariableQuestion& q) -> std::optional<std::string> {
-    if (quit_) return std::nullopt;  // the user has gone: nothing more is asked
+    // The user or the board has gone (the board's last command may come
+    // after its hang-up): nothing more is asked.
+    if (quit_ || line_end_) return std::nullopt;
     Show(true);
     std::optional<std::string> answer = AskOnScreen(display_, terminal_->screen(), q, &quit_);
     Status(true);
@@ -480,6 +485,7 @@ TextVariableHost Session::VariableHost() {
     Status(true);
   };
   host.warn = options_.warn;
+  host.now = options_.now;
   return host;
 }
 

@@ -35,6 +35,7 @@
 #ifndef GLIDEBAR_PLAYER_VIEW_CALL_PLAY_H_
 #define GLIDEBAR_PLAYER_VIEW_CALL_PLAY_H_
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ struct CallOptions {
   enum class Uploads { kAsk, kYes, kNo } uploads = Uploads::kAsk;
   // Receives each warning of the play (a broken font, an icon not found).
   std::function<void(std::string_view kind, const std::string& message)> warn;
+  // The time the text variables show; empty: the system's clock.
+  std::function<std::time_t()> now;
 };
 
 // How a call ended, and the line that says so ("" when the user quit).

@@ -26,7 +26,9 @@
 
 #include "player/view/call_menu.h"
 #include "player/view/test_display.h"
+#include "player/view/text_variables.h"
 #include "tests/play.h"
+#include "tests/tool_runner.h"
 
 namespace glidebar::player {
 namespace {
@@ -136,6 +138,47 @@ TEST(CallPlayTest, TheBoardIsToldTheTextWindowsSize) {
 }
 
 using Kind = ViewEvent::Kind;
+
+// The board's last command, carried out once it has hung up, asks the
+// user nothing: no question box waits for an answer nobody takes.
+TEST(CallPlayTest, NothingIsAskedOnceTheBoardHasHungUp) {
+  for (const std::string last : {"!|1\x1b"
+                                 "0000$NAME$",
+                                 "!|1D00000NAME:?Who?"}) {
+    FakeClock clock;
+    ScriptedDisplay display(clock, {});
+    ScriptedLine line(clock, {{0, last}}, 0.5);
+    CallOptions options;
+    options.once = true;
+    EXPECT_EQ(CallPlay(display, clock, options).Run(line).how, CallEnd::How::kHungUp) << last;
+    EXPECT_TRUE(display.forever_at.empty()) << last;
+  }
+}
+
+// A click's chain of templates plays no more local scenes, however long
+// it is, than one expansion may: each template of the chain is an
+// expansion of its own, but the command's limits are one.
+TEST(CallPlayTest, AChainOfTemplatesPlaysABoundedNumberOfScenes) {
+  glidebar::testing::TempDir dir;
+  glidebar::testing::WriteFile(dir / "one.rip",
+                               "!|1\x1b"
+                               "0000d\r\n");
+  const std::string scene =
+      "!|1M0000008P9P0000000[0:]$>ONE$\r\n!|1M008Q00HR9P0000000[" + std::string(60, '0') + "]x\r\n!|#\r\n";
+  FakeClock clock;
+  PollingDisplay display(
+      clock,
+      {ScriptedDisplay::Mouse(0.2, Kind::kPress, 100, 150), ScriptedDisplay::Mouse(0.2, Kind::kRelease, 100, 150),
+       ScriptedDisplay::Mouse(0.3, Kind::kPress, 500, 150), ScriptedDisplay::Mouse(0.3, Kind::kRelease, 500, 150)});
+  ScriptedLine line(clock, {{0, scene}}, 1.5);
+  CallOptions options;
+  options.play.icons_dir = dir.path();
+  options.once = true;
+  CallPlay(display, clock, options).Run(line);
+  std::string sent;
+  for (const auto& [time, bytes] : line.sent) sent += bytes;
+  EXPECT_EQ(sent, std::string(TextVariables::kMaxPlays, 'd'));
+}
 
 // The caller's end of a socket pair as a connection.
 class PairLine : public Connection {

@@ -56,16 +56,6 @@ std::optional<std::pair<PickList, std::size_t>> ListAt(std::string_view text, st
   return std::make_pair(std::move(*list), close + 2);
 }
 
-// Puts the value the user picks from `list` (nothing when the user picks
-// none) in `out`; false when the user abandoned the list.
-bool AskInto(const PickList& list, const HostCommandHooks& hooks, std::string* out) {
-  const PickAnswer answer = hooks.pick ? hooks.pick(list) : PickAnswer{};
-  if (answer.how == PickAnswer::How::kAbandon) return false;
-  if (answer.how == PickAnswer::How::kChosen && answer.index < list.entries.size())
-    Append(out, list.entries[answer.index].value);
-  return true;
-}
-
 // What "$name$" is to the templates: the input ("$?$"), an embedded
 // template's slot ("$?x$"), or a text variable's name.
 constexpr int kInput = -1, kNotOurs = -2;
@@ -114,7 +104,17 @@ int DefinedSlot(std::string_view command) {
   return TemplateSlot(command[1]);
 }
 
+bool HostCommands::AskInto(const PickList& list, const HostCommandHooks& hooks, std::string* out) {
+  // A long chain of templates cannot keep the user answering lists.
+  const PickAnswer answer = hooks.pick && picks_++ < kMaxPicks ? hooks.pick(list) : PickAnswer{};
+  if (answer.how == PickAnswer::How::kAbandon) return false;
+  if (answer.how == PickAnswer::How::kChosen && answer.index < list.entries.size())
+    Append(out, list.entries[answer.index].value);
+  return true;
+}
+
 std::optional<std::string> HostCommands::Process(std::string_view command, const HostCommandHooks& hooks) {
+  picks_ = 0;
   if (const int slot = DefinedSlot(command); slot >= 0) {
     Define(slot, std::string(command.substr(4, kMaxHostCommand)));
     return std::nullopt;

@@ -29,6 +29,9 @@ namespace glidebar::player {
 inline constexpr std::size_t kMaxHostCommand = 4095;
 inline constexpr std::size_t kMaxPickList = 1024;
 inline constexpr std::size_t kMaxPickEntries = 20;
+// The most pick lists one command asks (its chain's templates included);
+// those past it are answered as none chosen.
+inline constexpr int kMaxPicks = 8;
 inline constexpr int kTemplates = 36;
 
 // One entry of a pick list: the value put into the command and the label
@@ -94,7 +97,12 @@ class HostCommands {
               std::string* out);
   bool Embed(int slot, const std::string* input, int depth, const HostCommandHooks& hooks, std::string* out);
 
+  // Puts the value the user picks from `list` (nothing when none) in
+  // `out`; false when the user abandoned the list.
+  bool AskInto(const PickList& list, const HostCommandHooks& hooks, std::string* out);
+
   std::array<std::optional<std::string>, kTemplates> templates_;
+  int picks_ = 0;  // the lists the command under way has asked
 };
 
 // The definition a click on check box `index` makes when its command

@@ -111,6 +111,14 @@ TEST(HostCommandTest, ResultsStopAt4095Bytes) {
     return {};
   };
   EXPECT_EQ(commands.Process(long_list, ask), long_list);
+  // A chain of sixty templates that each ask a list asks kMaxPicks of
+  // them; the rest are answered as none chosen.
+  commands.Process("[2:]$?$((Pick::a@A,b@B))", none);
+  int asked = 0;
+  HostCommandHooks pick_b;
+  pick_b.pick = [&asked](const PickList&) { return ++asked, PickAnswer{PickAnswer::How::kChosen, 1}; };
+  EXPECT_EQ(*commands.Process("[" + std::string(60, '2') + "]", pick_b), std::string(kMaxPicks, 'b'));
+  EXPECT_EQ(asked, kMaxPicks);
 }
 
 TEST(HostCommandTest, PickListsRead) {

@@ -85,9 +85,11 @@ void HostQueries::Command(const RipCommand& command) {
     case 'R': {
       std::string why;
       if (Take(args, 8) < 0) return;
-      const std::optional<std::string> scene = ReadLocalScene(terminal_.icons().folder(), args, "", &why);
-      if (!scene) terminal_.Warn("local scene", std::string(args) + ": " + why);
-      else if (!terminal_.PlayScene(*scene)) terminal_.Warn("local scene", std::string(args) + ": scenes too deep");
+      // Past the scenes' limits the file is not even read.
+      std::optional<std::string> scene;
+      if (!terminal_.CanPlayScene()) why = "too many scenes played inside one another";
+      else scene = ReadLocalScene(terminal_.icons().folder(), args, "", &why);
+      if (!scene || !terminal_.PlayScene(*scene)) terminal_.Warn("local scene", std::string(args) + ": " + why);
       break;
     }
     default: break;

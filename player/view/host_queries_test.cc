@@ -180,5 +180,39 @@ TEST_F(HostQueriesTest, DefineKillNoMoreAndScenes) {
     EXPECT_EQ(Replies("!|1R00000000" + std::string(refused)), "") << refused;
 }
 
+// A scene that plays itself many times over, by |1R or by "$>NAME$" in a
+// query, stops at the plays' limit rather than a power of its plays, and
+// so does a query that names one scene many times.
+TEST_F(HostQueriesTest, ScenesThatPlayThemselvesOverAreBounded) {
+  // A query that answers "d", then `what` `times` times over.
+  const auto query = [](const std::string& what, int times) {
+    std::string line =
+        "!|1\x1b"
+        "0000d";
+    for (int i = 0; i < times; ++i) line += what;
+    return line;
+  };
+  WriteFile(icons_ + "/fan.rip", query("|1R00000000FAN.RIP", 8) + "\r\n");
+  WriteFile(icons_ + "/fan2.rip", query("$>FAN2$", 8) + "\r\n");
+  WriteFile(icons_ + "/one.rip", query("", 0) + "\r\n");
+  const struct {
+    std::string line;
+    std::size_t least, most;  // the scenes played
+  } kCases[] = {
+      {"!|1R00000000fan.rip", Terminal::kMaxSceneDepth, Terminal::kMaxScenePlays},
+      {"!|1\x1b"
+       "0000$>FAN2$",
+       Terminal::kMaxSceneDepth, Terminal::kMaxScenePlays},
+      // Its own "d" is one more than the scenes.
+      {query("$>ONE$", 100), TextVariables::kMaxPlays + 1, TextVariables::kMaxPlays + 1},
+  };
+  for (const auto& c : kCases) {
+    const std::string replies = Replies(c.line);
+    const std::size_t played = static_cast<std::size_t>(std::count(replies.begin(), replies.end(), 'd'));
+    EXPECT_GE(played, c.least) << c.line;
+    EXPECT_LE(played, c.most) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace glidebar::player

@@ -345,7 +345,10 @@ bool ScriptPlay::ViewKey(int key, double now, std::optional<Next>* next) {
 bool ScriptPlay::Send(const std::optional<std::string>& command) {
   if (!command || command->empty()) return true;
   bool abandoned = false;
+  // A chain of templates cannot ask or play more than one expansion does.
+  variables_->BeginCommand();
   const std::optional<std::string> text = commands_.Process(*command, Hooks(&abandoned));
+  variables_->EndCommand();
   if (abandoned) return false;
   if (!text || text->empty()) return true;
   if (options_.send) options_.send(*text);

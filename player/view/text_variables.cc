@@ -53,21 +53,23 @@ std::string Format(const std::tm& tm, const char* format) {
 
 TextVariables::TextVariables(Terminal& terminal, TextVariableHost host) : terminal_(terminal), host_(std::move(host)) {}
 
-std::string TextVariables::Expand(std::string_view text) {
-  text_cells_ = false;
-  return ExpandAll(text);
-}
+std::string TextVariables::Expand(std::string_view text) { return ExpandIn(text, false); }
 
-std::string TextVariables::ExpandForTextWindow(std::string_view text) {
-  text_cells_ = true;
+std::string TextVariables::ExpandForTextWindow(std::string_view text) { return ExpandIn(text, true); }
+
+std::string TextVariables::ExpandIn(std::string_view text, bool text_cells) {
+  // A local scene played by the expansion may expand a query of its own:
+  // the outer expansion's mouse goes on in its own cells.
+  const bool outer = std::exchange(text_cells_, text_cells);
   std::string out = ExpandAll(text);
-  text_cells_ = false;
+  text_cells_ = outer;
   return out;
 }
 
 std::string TextVariables::ExpandAll(std::string_view text) {
-  tm_.reset();
-  asks_ = 0;
+  // The queries of a local scene played here expand inside this
+  // expansion: its limits hold for them too.
+  if (expanding_++ == 0 && !in_command_) StartLimits();
   std::string out;
   std::size_t i = 0;
   while (i < text.size() && out.size() < kMaxExpansion) {
@@ -91,7 +93,19 @@ std::string TextVariables::ExpandAll(std::string_view text) {
     }
   }
   if (out.size() > kMaxExpansion) out.resize(kMaxExpansion);
+  --expanding_;
   return out;
+}
+
+void TextVariables::BeginCommand() {
+  in_command_ = true;
+  StartLimits();
+}
+
+void TextVariables::StartLimits() {
+  tm_.reset();
+  asks_ = 0;
+  plays_ = 0;
 }
 
 bool TextVariables::Variable(std::string_view upper, std::string& out) {
@@ -356,12 +370,12 @@ void TextVariables::SetMouse(int x, int y, bool down) {
 
 void TextVariables::PlayLocal(std::string_view name) {
   std::string why;
-  const std::optional<std::string> scene = ReadLocalScene(terminal_.icons().folder(), name, ".RIP", &why);
-  if (!scene) {
-    if (host_.warn) host_.warn("local scene", std::string(name) + ": " + why);
-    return;
-  }
-  if (!terminal_.PlayScene(*scene) && host_.warn) host_.warn("local scene", std::string(name) + ": scenes too deep");
+  // Past the limits the file is not even read.
+  std::optional<std::string> scene;
+  if (plays_ >= kMaxPlays || !terminal_.CanPlayScene()) why = "too many scenes played inside one another";
+  else scene = ReadLocalScene(terminal_.icons().folder(), name, ".RIP", &why);
+  ++plays_;
+  if ((!scene || !terminal_.PlayScene(*scene)) && host_.warn) host_.warn("local scene", std::string(name) + ": " + why);
 }
 
 }  // namespace glidebar::player

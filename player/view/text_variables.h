@@ -15,8 +15,8 @@
 // nothing and ask nothing.
 //
 // Bounded whatever the host sends: at most kMaxUserVariables user
-// variables of at most kMaxWidth bytes each, at most kMaxAsks questions
-// and kMaxExpansion bytes from one expansion; the saved screens, mouse
+// variables of at most kMaxWidth bytes each, at most kMaxAsks questions,
+// kMaxPlays local scenes and kMaxExpansion bytes from one expansion; the saved screens, mouse
 // regions, clipboard and text window are one set each (and ten screens).
 #ifndef GLIDEBAR_PLAYER_VIEW_TEXT_VARIABLES_H_
 #define GLIDEBAR_PLAYER_VIEW_TEXT_VARIABLES_H_
@@ -66,6 +66,7 @@ class TextVariables {
   static constexpr std::size_t kMaxUserVariables = 128;
   static constexpr int kMaxWidth = 60;
   static constexpr int kMaxAsks = 8;
+  static constexpr int kMaxPlays = 8;
   static constexpr std::size_t kMaxExpansion = std::size_t{64} << 10;
   // The flags of `|1D`.
   static constexpr long kDefineSave = 1, kDefineNotBlank = 2, kDefineQuiet = 4;
@@ -96,6 +97,12 @@ class TextVariables {
   // or not, for $X$, $Y$, $XY$, $XYM$ and $M$.
   void SetMouse(int x, int y, bool down);
 
+  // A host command is made from many expansions (its text between pick
+  // lists and templates, each template of a chain): between these two
+  // they share the limits and the time of one expansion.
+  void BeginCommand();
+  void EndCommand() { in_command_ = false; }
+
   // The windows were reset (`|*`): the text cursor is on again.
   void WindowsReset() { cursor_ = true; }
 
@@ -112,6 +119,10 @@ class TextVariables {
     Image image;
     Rect viewport;
   };
+  // The time, the questions and the scenes of an expansion start afresh.
+  void StartLimits();
+  // Expands `text` with mouse positions in text cells or in pixels.
+  std::string ExpandIn(std::string_view text, bool text_cells);
   std::string ExpandAll(std::string_view text);
   // The value of the variable `upper` into `out`; false when it is none.
   bool Variable(std::string_view upper, std::string& out);
@@ -136,6 +147,9 @@ class TextVariables {
   std::map<std::string, std::string, std::less<>> users_;
   std::optional<std::tm> tm_;  // the time of the expansion under way
   int asks_ = 0;               // the questions of the expansion under way
+  int plays_ = 0;              // the local scenes it played
+  int expanding_ = 0;          // the expansions under way, one inside another
+  bool in_command_ = false;    // between BeginCommand and EndCommand
   bool text_cells_ = false;    // mouse positions in text cells
   int mouse_x_ = 0, mouse_y_ = 0;
   bool mouse_down_ = false;

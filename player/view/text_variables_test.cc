@@ -115,6 +115,23 @@ TEST_F(TextVariablesTest, TextWindowAndTextCells) {
   EXPECT_EQ(v.Expand("$DTW$$TWIN$ $TWW$ $CURSOR$"), "NO 0 NO");
 }
 
+// A local scene played while a click in the text window is expanded
+// expands a query of its own; the click's mouse stays in text cells.
+TEST_F(TextVariablesTest, AnInnerExpansionLeavesTheTextCells) {
+  WriteFile(icons_ + "/inner.rip", "!|c0C\r\n");
+  TextVariables* variables = nullptr;
+  TerminalOptions o = Options();
+  o.on_command = [&variables](const RipCommand&) {
+    if (variables) variables->Expand("$X$");
+  };
+  Terminal terminal(o);
+  TextVariables v = Make(terminal);
+  variables = &v;
+  terminal.Line("!|w0A05140F02");
+  v.SetMouse(8 * 12 + 3, 14 * 7 + 1, false);
+  EXPECT_EQ(v.ExpandForTextWindow("$X$$>INNER$$X$"), "0202");
+}
+
 TEST_F(TextVariablesTest, ActiveVariablesActOnTheTerminal) {
   Terminal terminal(Options());
   TextVariables v = Make(terminal);
