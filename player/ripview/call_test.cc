@@ -576,7 +576,7 @@ TEST_F(RealWindow, TheUserAnswersQuestionsAndClicksAnswerQueries) {
     ASSERT_EQ(board.got().size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i)
       EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
-    EXPECT_EQ(run.Wait(10), 0);
+    EXPECT_EQ(run.Wait(10), 0) << ReadFile(dir / "err");
   }
 }
 
