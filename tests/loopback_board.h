@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -59,6 +60,9 @@ class LoopbackBoard {
   // What came during each step's pause (counted in its got() too).
   const std::vector<std::string>& early() const { return early_; }
   bool caller_hung_up() const { return hung_up_; }
+  // How many steps have had what they expect (or run out of time) so far;
+  // safe to ask while the session goes on, so a test can wait for it.
+  int steps_done() const { return steps_done_.load(); }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -76,6 +80,7 @@ class LoopbackBoard {
       extra += early_.back();
       Send(fd, step.send);
       got_.push_back(Expect(fd, step.expect.size(), extra));
+      steps_done_.fetch_add(1);
     }
     if (wait_hang_up_) {
       const auto stop = Clock::now() + std::chrono::duration<double>(seconds_);
@@ -141,6 +146,7 @@ class LoopbackBoard {
   int listener_ = -1;
   int port_ = 0;
   bool hung_up_ = false;
+  std::atomic<int> steps_done_{0};
   std::vector<std::string> got_, early_;
   std::thread thread_;
 };

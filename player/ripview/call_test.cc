@@ -355,9 +355,10 @@ class RealWindow : public ::testing::Test {
     o.env = Env();
     return glidebar::testing::RunProgram("/usr/bin/xdotool", {"getwindowname", window}, o).out;
   }
-  // True once `check` is, tried for a few seconds.
+  // True once `check` is, tried for up to ten seconds: a busy machine
+  // can take that long, and a check that holds returns at once.
   static bool Eventually(const std::function<bool()>& check) {
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 100; ++i) {
       if (check()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -555,21 +556,27 @@ TEST_F(RealWindow, TheUserAnswersQuestionsAndClicksAnswerQueries) {
     asked("asked: Your name");
     EXPECT_EQ(Xdotool({"windowfocus", "--sync", window, "key", "--window", window, "Return"}), 0);
     asked("asked: CITY");
+    // Each answer is waited for at the board, then a moment given for the
+    // next step's bytes to be read and its query to be in place.
+    const auto answered = [&](int steps) {
+      EXPECT_TRUE(Eventually([&] { return board.steps_done() >= steps; })) << "step " << steps - 1 << " unanswered";
+      pause(300);
+    };
     EXPECT_EQ(Xdotool({"type", "--window", window, "Oslo"}), 0);
     EXPECT_EQ(Xdotool({"key", "--window", window, "Return"}), 0);
-    pause(500);
+    answered(2);
     EXPECT_EQ(Xdotool({"mousemove", "--window", window, "300", "150", "click", "1"}), 0);
-    pause(500);
+    answered(3);
     EXPECT_EQ(Xdotool({"mousemove", "--window", window, "310", "160", "click", "1"}), 0);
     pause(300);
     EXPECT_EQ(Xdotool({"type", "--window", window, "z"}), 0);
-    pause(300);
+    answered(4);
     Xdotool({"key", "--window", window, "ctrl+bracketright", "q"});  // fails once the window has gone
     board.Join();
     ASSERT_EQ(board.got().size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i)
       EXPECT_EQ(board.got()[i], steps[i].expect) << "step " << i << (one_byte ? ", one byte a write" : "");
-    EXPECT_EQ(run.Wait(10), 0);
+    EXPECT_EQ(run.Wait(10), 0) << ReadFile(dir / "err");
   }
 }
 

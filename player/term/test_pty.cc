@@ -51,16 +51,19 @@ Pty::~Pty() {
   if (report_ >= 0) ::close(report_);
 }
 
-void Pty::ReadSome(int timeout_ms) {
+bool Pty::ReadSome(int timeout_ms) {
   if (master_ < 0) {
     ::poll(nullptr, 0, timeout_ms);
-    return;
+    return false;
   }
   pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  if (::poll(&p, 1, timeout_ms) <= 0) return true;
   char buf[65536];
   const ssize_t n = ::read(master_, buf, sizeof buf);
-  if (n <= 0) return;
+  // With every copy of the process's side closed, a read gives what is
+  // left and then EIO: the output has ended.
+  if (n == 0 || (n < 0 && errno == EIO)) return false;
+  if (n < 0) return true;
   output_.append(buf, static_cast<std::size_t>(n));
   for (auto& [question, answer] : answers_) {
     if (answer.empty()) continue;
@@ -69,6 +72,7 @@ void Pty::ReadSome(int timeout_ms) {
       answer.clear();
     }
   }
+  return true;
 }
 
 bool Pty::ReadUntil(const std::string& text, int timeout_ms) {
@@ -133,7 +137,14 @@ int Pty::Wait(int timeout_ms) {
   for (;;) {
     int status;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      Drain(50);
+      // What the process wrote last (the terminal given back, say) may
+      // still be on its way: it is read to the end of the output, not for
+      // a fixed time, which a busy machine can use up before one read.
+      // A process it left behind may keep the terminal open; that is
+      // waited for a few seconds at most.
+      const auto last = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (ReadSome(10) && std::chrono::steady_clock::now() < last) {
+      }
       pid_ = -1;
       return status;
     }

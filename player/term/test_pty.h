@@ -58,7 +58,10 @@ class Pty {
   pid_t pid() const { return pid_; }
 
  private:
-  void ReadSome(int timeout_ms);
+  // Reads what comes within `timeout_ms`; false once the output has ended
+  // (the process's side of the terminal closed, everything read) or the
+  // terminal's side was closed.
+  bool ReadSome(int timeout_ms);
 
   int master_ = -1;
   int report_ = -1;
