@@ -25,6 +25,20 @@
 
 namespace glidebar::testing {
 
+// A socket listening for one caller on a loopback port of the system's
+// choosing; `*port` is that port, left 0 when it could not be had.
+inline int ListenOnLoopback(int* port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener, 1) == 0 &&
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    *port = ntohs(a.sin_port);
+  return listener;
+}
+
 class LoopbackBoard {
  public:
   struct Step {
@@ -36,14 +50,7 @@ class LoopbackBoard {
   // for the caller to hang up instead of hanging up itself.
   LoopbackBoard(std::vector<Step> steps, bool one_byte, bool wait_hang_up = false, double step_seconds = 20)
       : steps_(std::move(steps)), one_byte_(one_byte), wait_hang_up_(wait_hang_up), seconds_(step_seconds) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener_, 1) == 0 &&
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
+    listener_ = ListenOnLoopback(&port_);
     thread_ = std::thread([this] { Play(); });
   }
   ~LoopbackBoard() {

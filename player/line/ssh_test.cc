@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "player/line/test_line.h"
 #include "tests/background.h"
 #include "tests/ssh_server.h"
 #include "tests/tool_runner.h"
@@ -35,22 +36,6 @@ constexpr char kBoard[] =
     "printf 'got %s\\r\\n' \"$reply\"\n"
     "dd bs=1 count=1 >/dev/null 2>&1\n"
     "printf 'size=%s\\r\\n' \"$(stty size)\"\n";
-
-// Reads from `line` until `wanted` has come, it ends or `seconds` pass.
-std::string ReadUntil(Connection& line, const std::string& wanted, double seconds) {
-  std::string got;
-  const auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < stop && (wanted.empty() || got.find(wanted) == std::string::npos)) {
-    char buffer[256];
-    std::size_t n = 0;
-    const Connection::Read r = line.ReadSome(buffer, sizeof buffer, &n);
-    got.append(buffer, n);
-    if (r == Connection::Read::kEnded || r == Connection::Read::kFailed) break;
-    pollfd p{line.fd(), POLLIN, 0};
-    ::poll(&p, 1, 20);
-  }
-  return got;
-}
 
 class SshTest : public ::testing::Test {
  protected:

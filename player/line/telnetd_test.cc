@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "player/line/connection.h"
+#include "player/line/test_line.h"
+#include "tests/loopback_board.h"
 #include "tests/tool_runner.h"
 
 namespace glidebar::player {
@@ -43,14 +45,7 @@ constexpr char kBoard[] =
 class OneCallTelnetd {
  public:
   explicit OneCallTelnetd(const std::string& board) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener_, 1) == 0 &&
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
+    listener_ = glidebar::testing::ListenOnLoopback(&port_);
     thread_ = std::thread([this, board] { Serve(board); });
   }
   ~OneCallTelnetd() {
@@ -78,23 +73,6 @@ class OneCallTelnetd {
   int port_ = 0;
   std::thread thread_;
 };
-
-// Reads from `line` until `wanted` has come, it ends or `seconds` pass.
-std::string ReadUntil(Connection& line, const std::string& wanted, double seconds) {
-  std::string got;
-  const auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < stop && (wanted.empty() || got.find(wanted) == std::string::npos)) {
-    char buffer[256];
-    std::size_t n = 0;
-    const Connection::Read r = line.ReadSome(buffer, sizeof buffer, &n);
-    got.append(buffer, n);
-    if (r == Connection::Read::kEnded || r == Connection::Read::kFailed) break;
-    pollfd p{line.fd(), static_cast<short>(POLLIN | (line.wants_write() ? POLLOUT : 0)), 0};
-    ::poll(&p, 1, 20);
-    line.Flush();
-  }
-  return got;
-}
 
 TEST(TelnetdTest, ASessionThroughARealTelnetServer) {
   if (!HasTelnet()) GTEST_SKIP() << "this build has no telnet";

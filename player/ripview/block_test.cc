@@ -48,14 +48,7 @@ class ProgramBoard {
  public:
   ProgramBoard(std::string before, std::string command, std::string dir, bool telnet = false)
       : before_(std::move(before)), command_(std::move(command)), dir_(std::move(dir)), telnet_(telnet) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener_, 1) == 0 &&
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
+    listener_ = glidebar::testing::ListenOnLoopback(&port_);
     thread_ = std::thread([this] { Play(); });
   }
   ~ProgramBoard() {
